@@ -1,0 +1,115 @@
+// Key sources and the key script reader.
+#include "platform/keyboard.h"
+
+#include <deque>
+
+#include "platform/cp437.h"
+
+namespace {
+
+std::deque<BiosKey> g_script;
+const KeySource* g_source = &kScriptSource;
+
+bool scriptHasKey() { return !g_script.empty(); }
+
+bool scriptRead(BiosKey* key) {
+  if (g_script.empty()) return false;
+  *key = g_script.front();
+  g_script.pop_front();
+  return true;
+}
+
+uint8_t scriptShiftState() { return 0; }
+
+// Scan codes of the US layout for the printable ASCII characters 32..126.
+constexpr uint8_t kScanOfAscii[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  //  !"#$%&'()*+,-./
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 0-9:;<=>?
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // @A-O
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // P-Z[\]^_
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // `a-o
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // p-z{|}~
+};
+
+struct NamedKey {
+  const char* name;
+  BiosKey key;
+};
+
+// Brace names that a script may use at this level; the full key syntax
+// of macros is read by the key-code layer.
+constexpr NamedKey kNamedKeys[] = {
+    {"ESC", kKeyEscape}, {"ESCAPE", kKeyEscape}, {"~", kKeyEnter},
+    {"{", static_cast<BiosKey>(0x1A7B)}, {"}", static_cast<BiosKey>(0x1B7D)},
+};
+
+bool nameEquals(std::string_view a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char x = a[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (x != b[i]) return false;
+  }
+  return i == a.size() && !b[i];
+}
+
+}  // namespace
+
+const KeySource kScriptSource = {"script", scriptHasKey, scriptRead, scriptShiftState};
+
+void keyboardUseSource(const KeySource* source) { g_source = source ? source : &kScriptSource; }
+const KeySource* keyboardSource() { return g_source; }
+
+BiosKey keystrokeForChar(uint8_t ch) {
+  if (ch == '\r' || ch == '\n') return kKeyEnter;
+  if (ch == 27) return kKeyEscape;
+  if (ch == 8) return kKeyBackspace;
+  if (ch == 9) return kKeyTab;
+  if (ch >= 32 && ch <= 126) return static_cast<BiosKey>((kScanOfAscii[ch - 32] << 8) | ch);
+  return ch;  // characters typed with Alt and the numeric pad carry no scan code
+}
+
+bool parseKeyScript(std::string_view text, std::vector<BiosKey>& keys, std::string* error) {
+  std::string cp = utf8ToCp437(text);
+  for (size_t i = 0; i < cp.size(); ++i) {
+    uint8_t ch = static_cast<uint8_t>(cp[i]);
+    if (ch == '~') {
+      keys.push_back(kKeyEnter);
+    } else if (ch == '{') {
+      // "{}}" names the closing brace itself, "{{}" the opening one.
+      size_t close = cp.compare(i, 3, "{}}") == 0 ? i + 2 : cp.find('}', i + 1);
+      if (close == std::string::npos) {
+        if (error) *error = "unclosed \"{\" at position " + std::to_string(i + 1);
+        return false;
+      }
+      std::string_view name = std::string_view(cp).substr(i + 1, close - i - 1);
+      bool found = false;
+      for (const auto& n : kNamedKeys) {
+        if (nameEquals(name, n.name)) {
+          keys.push_back(n.key);
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        if (error) *error = "unknown key name {" + cp437ToUtf8(name) + "} at position " + std::to_string(i + 1);
+        return false;
+      }
+      i = close;
+    } else if (ch == '\n' || ch == '\r') {
+      // Line breaks in a key file only separate lines; "~" types Enter.
+    } else {
+      keys.push_back(keystrokeForChar(ch));
+    }
+  }
+  return true;
+}
+
+void scriptKeysClear() { g_script.clear(); }
+void scriptKeysAppend(const std::vector<BiosKey>& keys) { g_script.insert(g_script.end(), keys.begin(), keys.end()); }
+size_t scriptKeysLeft() { return g_script.size(); }
+
+bool keyboardHasKey() { return g_source->hasKey && g_source->hasKey(); }
+bool keyboardRead(BiosKey* key) { return g_source->read && g_source->read(key); }
+uint8_t keyboardShiftState() { return g_source->shiftState ? g_source->shiftState() : 0; }
+bool keyboardEnhanced() { return true; }
