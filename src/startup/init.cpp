@@ -1,0 +1,328 @@
+// Start-up and run control: process start, the command line, the
+// application start, the main loop and the fatal exit.
+#include "startup/init.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/critical.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+#include "startup/messages.h"
+#include "startup/stamp.h"
+#include "store/model.h"
+#include "vm/vm.h"
+
+RunState run;
+RunHooks runHooks{};
+
+namespace {
+
+constexpr int kModeReady = 0;
+constexpr int kModeMenu = 5;
+constexpr int kResultSwitchApplication = 2000;
+
+std::string g_dumpPath;
+bool g_startDirRegistered = false;
+bool g_exiting = false;
+
+void restoreStartDir() { changeDirectory(run.startDir); }
+
+void releaseVirtualMemory() { vmRelease(); }
+
+bool hasExtension(std::string_view path) { return !pathExtension(path).empty(); }
+
+// Key fetch until the macro interpreter provides one: the keyboard's
+// keystrokes as key codes (characters as themselves, extended keys as
+// 400 + scan code). A key script that is used up ends the engine as the
+// quit command does.
+int keyboardKey() {
+  BiosKey key = 0;
+  if (!keyboardRead(&key)) quitEngine();
+  uint8_t ch = key & 0xFF;
+  if (ch != 0 && ch != 0xE0) return ch;
+  return 400 + (key >> 8);
+}
+
+void classifyDisplay() {
+  DisplayInfo info = displayDetect();
+  run.isHercules = info.adapter == DisplayAdapter::Hercules;
+  run.isEga = info.adapter == DisplayAdapter::EGA;
+  run.isColour = info.adapter == DisplayAdapter::CGA || info.adapter == DisplayAdapter::MCGA ||
+                 info.adapter == DisplayAdapter::EGA || info.adapter == DisplayAdapter::VGA;
+  run.isMono = info.adapter == DisplayAdapter::MDA || info.adapter == DisplayAdapter::Hercules || info.monoMonitor;
+  // Every adapter not named above counts as a VGA.
+  run.isVga = !(run.isHercules || run.isEga || info.adapter == DisplayAdapter::CGA ||
+                info.adapter == DisplayAdapter::MCGA || info.adapter == DisplayAdapter::MDA);
+}
+
+// "VMPATH" names the swap file's directory; absent: the current one. The
+// directory is kept as a full path because the data file's directory
+// becomes current later.
+void readEnvironment() {
+  run.noEms = envPresent("NOEMS");
+  std::string dir = envValue("VMPATH");
+  if (dir.empty()) dir.assign(1, '.');
+  if (!directoryExists(dir)) {
+    std::string found = fileFindCaseless(dir);
+    if (!found.empty()) dir = found;
+  }
+  run.swapPath = fullPath(dir);
+}
+
+// The data file's name and directory, once the application is known.
+void completeDataPath() {
+  if (run.dataPath.empty()) {
+    if (run.boundMode) {
+      run.dataPath = pathJoin(currentDirectory(), run.appName);
+    } else {
+      std::string_view name = pathName(run.appPath);
+      std::string_view ext = pathExtension(run.appPath);
+      std::string base(name.substr(0, ext.empty() ? name.size() : name.size() - ext.size() - 1));
+      run.dataPath = std::string(pathDirectory(run.appPath)) + base;
+    }
+  }
+  if (!hasExtension(run.dataPath) && !run.dataFileExtension.empty()) run.dataPath += "." + run.dataFileExtension;
+  std::string valid = validateCommandPath(run.dataPath);
+  if (valid.empty()) assertionFailed("LOADER", 808);
+  run.dataPath = valid;
+  std::string dir(pathDirectory(run.dataPath));
+  if (!dir.empty() && !changeDirectory(dir)) assertionFailed("LOADER", 817);
+  if (!g_startDirRegistered) {
+    g_startDirRegistered = true;
+    registerExitHandler(restoreStartDir);
+  }
+}
+
+}  // namespace
+
+// ---- command line ---------------------------------------------------------
+
+std::string validateCommandPath(std::string_view path) {
+  if (path.empty() || path.size() > kMaxRunPath) return {};
+  std::string_view name = pathName(path);
+  if (name.empty() || name == "." || name == "..") return {};
+  if (name.find(':') != std::string_view::npos) return {};
+  std::string full = fullPath(path);
+  if (full.size() > kMaxRunPath) return {};
+  return full;
+}
+
+std::string resolveApplicationName(std::string_view path) {
+  std::string given(path);
+  if (hasExtension(given)) {
+    std::string found = fileFindCaseless(given);
+    return found.empty() ? given : found;
+  }
+  for (const char* ext : {".OVR", ".ovr"}) {
+    if (fileExists(given + ext)) return given + ext;
+  }
+  std::string found = fileFindCaseless(given + ".OVR");
+  return found.empty() ? given + ".OVR" : found;
+}
+
+void usageMessage() {
+  std::string text = messageText(kMsgCorrectSyntax) + ": " + run.appName + " ";
+  if (!run.boundMode) text += messageText(kMsgProgramName) + " ";
+  text += messageText(kMsgDataFileName);
+  showComposedMessage(text);
+  fatalExit(2);
+}
+
+void readCommandLine(const std::vector<std::string>& args) {
+  size_t most = run.boundMode ? 1 : 2;
+  if (args.size() > most) usageMessage();
+  if (!run.boundMode) {
+    if (!args.empty()) {
+      run.appPath = validateCommandPath(args[0]);
+      if (run.appPath.empty()) usageMessage();
+    }
+    if (args.size() >= 2) {
+      run.dataPath = validateCommandPath(args[1]);
+      if (run.dataPath.empty()) usageMessage();
+    }
+    if (run.appPath.empty()) usageMessage();
+    run.appPath = resolveApplicationName(run.appPath);
+    if (!fileExists(run.appPath)) {
+      showMessageWithName(kMsgFileNotFound, run.appPath);
+      usageMessage();
+    }
+    return;
+  }
+  if (!args.empty()) {
+    run.dataPath = validateCommandPath(args[0]);
+    if (run.dataPath.empty()) usageMessage();
+  }
+  if (run.dataPath.empty()) run.dataPath = pathJoin(run.startDir, run.appName);
+  // The bound application is part of this program's own file.
+  run.appPath = selfExecutablePath();
+  if (run.appPath.empty() || !fileExists(run.appPath)) {
+    showMessageWithName(kMsgFileNotFound, run.appName);
+    usageMessage();
+  }
+}
+
+// ---- process start --------------------------------------------------------
+
+void processStart(const std::vector<std::string>& args) {
+  run.randomSeed = clockTimeOfDay();
+  ProgramStamp stamp = readProgramStamp();
+  run.appName = stamp.appName;
+  run.boundMode = stamp.boundMode;
+
+  setStoreErrorHandler(storeErrorHandler);
+  setCriticalErrorHandler(criticalErrorHandler);
+  breakHook();
+  run.enhancedKeyboard = keyboardEnhanced();
+  readEnvironment();
+  classifyDisplay();
+  if (runHooks.buildPrimitiveIndex) runHooks.buildPrimitiveIndex();
+  run.startDir = currentDirectory();
+  if (run.startDir.empty()) assertionFailed("INIT", 124);
+  readCommandLine(args);
+  if (runHooks.openApplication && !runHooks.openApplication()) fatalExit(1);
+
+  applicationStart();
+  // The application-screen layout gives pull-down menus; otherwise the
+  // ring menu across the whole width.
+  run.menuStyle = 1;
+  run.menuWidth = 80;
+}
+
+void applicationStart() {
+  if (!run.started) {
+    VmSettings settings;
+    settings.noEms = run.noEms;
+    settings.swapDirectory = run.swapPath;
+    if (!vmStart(settings) || !registerExitHandler(releaseVirtualMemory)) assertionFailed("CELLFUNC", 711);
+    run.started = true;
+  }
+  if (runHooks.loadApplication) {
+    // The settings block carries display flags of its own; the machine's win.
+    RunState saved = run;
+    runHooks.loadApplication();
+    run.isVga = saved.isVga;
+    run.isEga = saved.isEga;
+    run.isColour = saved.isColour;
+    run.isMono = saved.isMono;
+    run.isHercules = saved.isHercules;
+  }
+  sheet.defaultLabelPrefix = normalisedLabelPrefix(sheet.defaultLabelPrefix);
+  completeDataPath();
+  if (runHooks.loadDataFile) runHooks.loadDataFile();
+  run.mode = kModeReady;
+  if (runHooks.repaint) runHooks.repaint();
+  bool breakDuringLoad = breakFlag() != 0;
+  if (!breakDuringLoad && runHooks.queueAutoStartMacros) runHooks.queueAutoStartMacros();
+}
+
+void restartApplication() {
+  if (runHooks.releaseMenus) runHooks.releaseMenus();
+  applicationStart();
+}
+
+// ---- main loop --------------------------------------------------------------
+
+int mainLoopStep() {
+  if (runHooks.valueStackLevel) {
+    int level = runHooks.valueStackLevel();
+    if (level != 0) {
+      showMessage(kMsgStackNotEmpty);
+      if (level < 0) fatalExit(1);
+      if (runHooks.resetValueStack) runHooks.resetValueStack();
+    }
+  }
+  run.commandResult = 0;
+  setBreakFlag(0);
+  if (runHooks.repaint) runHooks.repaint();
+  screenFlush();
+  int key = runHooks.nextKey ? runHooks.nextKey() : keyboardKey();
+  if (key == kNoKey) return 0;
+  if (key == '/' || key == '<') {
+    runCommandMenu();
+    if (run.commandResult == kResultSwitchApplication) {
+      restartApplication();
+      return 1;
+    }
+    return 0;
+  }
+  if (runHooks.readyKey) {
+    runHooks.readyKey(key);
+  } else {
+    soundBeep();  // nothing takes keys yet in READY mode
+  }
+  return 0;
+}
+
+void runForever() {
+  for (;;) mainLoopStep();
+}
+
+void runCommandMenu() {
+  if (!runHooks.runMainMenu) {
+    soundBeep();
+    return;
+  }
+  int previous = run.mode;
+  run.mode = kModeMenu;
+  runHooks.runMainMenu();
+  run.mode = previous;
+}
+
+// ---- ending -----------------------------------------------------------------
+
+void setScreenDumpPath(std::string_view path) { g_dumpPath = std::string(path); }
+
+void fatalExit(int exitCode) {
+  if (g_exiting) processExit(exitCode);  // a failure while ending: just go
+  g_exiting = true;
+  if (!g_dumpPath.empty() && !screenDump(g_dumpPath))
+    consoleError("talyx: cannot write the screen to " + g_dumpPath + "\n");
+  if (runHooks.releaseMenus) runHooks.releaseMenus();
+  screenClose();
+  breakUnhook();
+  fileCloseAll();
+  if (exitCode != 0) {
+    std::string said = lastMessageForConsole();
+    if (!said.empty()) consoleError("talyx: " + cp437ToUtf8(said) + "\n");
+  }
+  processExit(exitCode);
+}
+
+void quitEngine() {
+  clearLastMessageShown();
+  fatalExit(0);
+}
+
+void assertionFailed(const char* module, int line) {
+  showComposedMessageNumbered(kMsgAssertion, module, line);
+  fatalExit(3);
+}
+
+void storeErrorHandler(int code) {
+  if (code == kErrBadAddress) {
+    showError(code);
+    return;
+  }
+  if (code == kErrNoTextSpace) {
+    showMessage(kMsgOutOfMemorySave);
+    if (runHooks.saveOffer) {
+      while (!runHooks.saveOffer()) showMessage(kMsgOutOfMemorySave);
+    }
+    fatalExit(4);
+  }
+  showError(code);
+  fatalExit(4);
+}
+
+void criticalErrorHandler(int code) {
+  switch (code) {
+    case kCriticalWriteProtect: showError(31); break;
+    case kCriticalNotReady: showError(25); break;
+    case kCriticalOutOfPaper: showError(29); break;
+    case kCriticalSharing: showError(37); break;
+    default: showError(30); break;
+  }
+}

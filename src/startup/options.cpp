@@ -1,0 +1,127 @@
+// Option parsing and the program's entry.
+#include "startup/options.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "startup/init.h"
+#include "startup/stamp.h"
+
+namespace {
+
+bool readWholeFile(const std::string& path, std::string* text) {
+  FileHandle f = fileOpen(path, FileAccess::Read);
+  if (f == kNoFile) return false;
+  char buffer[4096];
+  long n;
+  while ((n = fileRead(f, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
+  fileClose(f);
+  return n == 0;
+}
+
+}  // namespace
+
+EngineOptions parseEngineOptions(const std::vector<std::string>& argv) {
+  EngineOptions o;
+  size_t i = 1;
+  auto value = [&](const std::string& arg, const char* name, std::string* out) {
+    std::string prefix = std::string(name) + "=";
+    if (arg.compare(0, prefix.size(), prefix) == 0) {
+      *out = arg.substr(prefix.size());
+      return true;
+    }
+    if (arg != name) return false;
+    if (i + 1 >= argv.size()) {
+      o.error = std::string(name) + " needs a value";
+      return true;
+    }
+    *out = argv[++i];
+    return true;
+  };
+  for (; i < argv.size(); ++i) {
+    const std::string& arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-' || arg[1] != '-') break;
+    std::string text;
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--help") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (value(arg, "--keys", &text)) {
+      o.keys += text;
+    } else if (value(arg, "--keys-file", &text)) {
+      if (o.error.empty() && !readWholeFile(text, &o.keys)) o.error = "cannot read the key file " + text;
+    } else if (value(arg, "--dump-screen", &text)) {
+      o.dumpPath = text;
+    } else {
+      o.error = "unknown option " + arg;
+    }
+    if (!o.error.empty()) return o;
+  }
+  for (; i < argv.size(); ++i) o.positional.push_back(argv[i]);
+  return o;
+}
+
+std::string engineHelpText(const std::string& programName) {
+  bool bound = readProgramStamp().boundMode;
+  std::string usage = "Usage: " + programName + (bound ? " [options] [DATAFILE]\n" : " [options] APPFILE [DATAFILE]\n");
+  return usage +
+         (bound ? "Runs this application on the data file DATAFILE.\n"
+                : "Runs the compiled application APPFILE (extension .OVR when none is given)\n"
+                  "on the data file DATAFILE.\n") +
+         "\nOptions:\n"
+         "  --headless          run without a terminal; the screen lives in memory\n"
+         "  --keys TEXT         type these keys: characters as they are, \"~\" for Enter,\n"
+         "                      {ESC} for Escape\n"
+         "  --keys-file FILE    type the keys written in FILE\n"
+         "  --dump-screen FILE  when the engine ends, write the last screen to FILE\n"
+         "                      as UTF-8 text, one line per screen row\n"
+         "  --help              show this text\n"
+         "  --version           show the version\n"
+         "\nIn headless mode the engine ends as the quit command does once the typed\n"
+         "keys are used up. Exit codes: 0 quit, 1 fatal error, 2 usage, 3 internal\n"
+         "assertion, 4 store or memory error.\n";
+}
+
+int talyxMain(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  std::string program = args.empty() ? "talyx" : std::string(pathName(args[0]));
+  EngineOptions o = parseEngineOptions(args);
+  if (!o.error.empty()) {
+    consoleError(program + ": " + o.error + "\n" + engineHelpText(program));
+    return 2;
+  }
+  if (o.help) {
+    consoleOut(engineHelpText(program));
+    return 0;
+  }
+  if (o.version) {
+    consoleOut(program + " " TALYX_VERSION "\n");
+    return 0;
+  }
+  std::vector<BiosKey> keys;
+  std::string keyError;
+  if (!parseKeyScript(o.keys, keys, &keyError)) {
+    consoleError(program + ": --keys: " + keyError + "\n");
+    return 2;
+  }
+  if (!o.headless) {
+    consoleError(program + ": this build has no terminal display yet; run it with --headless\n");
+    return 2;
+  }
+  screenOpen(&kHeadlessBackend);
+  keyboardUseSource(&kScriptSource);
+  scriptKeysClear();
+  scriptKeysAppend(keys);
+  soundSetWaitForTones(false);
+  setScreenDumpPath(o.dumpPath);
+  processStart(o.positional);
+  runForever();
+}

@@ -1,0 +1,133 @@
+// The real engine program, run headless as a user's script would run it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct EngineRun {
+  int exitCode = -1;
+  std::string out, err, screen;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talyx-engine-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf " + quote(dir_)).c_str()); }
+
+  // Runs talyx in the test's directory with the given arguments and
+  // environment settings ("NAME=value"), writing the screen to a file.
+  EngineRun talyx(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::string cmd = "cd " + quote(dir_) + " && env";
+    for (const auto& e : env) cmd += " " + quote(e);
+    cmd += " " + quote(TALYX_BINARY);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " >" + quote(dir_ + "/out.txt") + " 2>" + quote(dir_ + "/err.txt") + " </dev/null";
+    int status = std::system(cmd.c_str());
+    EngineRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(dir_ + "/out.txt");
+    r.err = readFile(dir_ + "/err.txt");
+    r.screen = readFile(dir_ + "/screen.txt");
+    return r;
+  }
+  void touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
+  std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+  std::string dir_;
+};
+
+TEST_F(EngineTest, HelpAndVersionGoToStandardOutput) {
+  EngineRun help = talyx({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(firstLine(help.out), "Usage: talyx [options] APPFILE [DATAFILE]");
+  EXPECT_NE(help.out.find("--dump-screen FILE"), std::string::npos);
+  EngineRun version = talyx({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("talyx ", 0), 0u);
+}
+
+TEST_F(EngineTest, NoArgumentShowsTheUsageMessageAndFails) {
+  EngineRun r = talyx({"--headless", "--dump-screen", "screen.txt"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "talyx: Correct Syntax is: TALYX ProgramName [DataFileName]\n");
+  EXPECT_EQ(firstLine(r.screen), "Correct Syntax is: TALYX ProgramName [DataFileName]");
+  EXPECT_EQ(std::count(r.screen.begin(), r.screen.end(), '\n'), 25);
+}
+
+TEST_F(EngineTest, AMissingApplicationEndsWithTheUsageMessage) {
+  EngineRun r = talyx({"--headless", "--dump-screen", "screen.txt", "nothere"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("Correct Syntax is"), std::string::npos);
+}
+
+TEST_F(EngineTest, AnApplicationNameWithoutExtensionFindsTheOvrFile) {
+  touch("BUDGET.ovr");
+  EngineRun r = talyx({"--headless", "--dump-screen", "screen.txt", "BUDGET"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;  // the key script is used up: the engine quits
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(EngineTest, MalformedArgumentsGiveTheUsageMessageNotACrash) {
+  touch("A.OVR");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--headless", std::string(5000, 'x')},
+      {"--headless", "A", std::string(5000, 'y')},
+      {"--headless", "dir/"},
+      {"--headless", "A", "B", "C"},
+  };
+  for (const auto& args : cases) {
+    EngineRun r = talyx(args);
+    EXPECT_EQ(r.exitCode, 2) << args.back().substr(0, 10);
+    EXPECT_NE(r.err.find("Correct Syntax is"), std::string::npos);
+  }
+}
+
+TEST_F(EngineTest, BadOptionsAndKeyScriptsAreRefusedWithAReason) {
+  struct Case { std::vector<std::string> args; const char* says; };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"--headless", "--keys", "{NOPE}", "A"}, "unknown key name {NOPE}"},
+      {{"--headless", "--keys-file", "missing.keys", "A"}, "cannot read the key file"},
+      {{"--headless", "--keys"}, "--keys needs a value"},
+  };
+  for (const auto& c : cases) {
+    EngineRun r = talyx(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(EngineTest, ADataFileInAnotherDirectoryIsAccepted) {
+  touch("A.OVR");
+  std::system(("mkdir " + quote(dir_ + "/data")).c_str());
+  EngineRun r = talyx({"--headless", "A", "data/values"}, {"VMPATH=" + dir_ + "/data"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(std::system(("ls " + quote(dir_ + "/data") + " | grep -q '^TXS'").c_str()), 0)
+      << "a swap file was left behind";
+}
+
+}  // namespace
