@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# A short run of every fuzz target, each on its own corpus directory under
+# build-fuzz/corpus/<target>/ (seeded by the tests where they write seeds,
+# see TALYX_FUZZ_CORPUS). Fails when a target finds a crash.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${TALYX_FUZZ_SECONDS:-20}
+for target in build-fuzz/fuzz/*_fuzz; do
+  name=$(basename "$target")
+  corpus=build-fuzz/corpus/$name
+  mkdir -p "$corpus"
+  echo "fuzz smoke: $name for ${seconds}s on $(find "$corpus" -type f | wc -l) seeds"
+  "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" >"build-fuzz/$name.log" 2>&1 ||
+    { tail -n 40 "build-fuzz/$name.log"; exit 1; }
+done
