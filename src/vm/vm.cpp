@@ -550,6 +550,17 @@ void unlockBuffer(int number) {
 
 void setCurrentRecordSegment(Segment segment) { vm.currentRecord = segment; }
 
+Segment bufferSegment(int number) {
+  if (!vm.started || !isAllocated(number)) return 0;
+  const BufferEntry& entry = vmTable[number];
+  if (entry.flags & kBufferResident) return entry.place;
+  int shown = vm.holder[number];
+  if (shown == kNone) return 0;
+  if (entry.flags & kBufferEms) return vm.windows[shown].segment;
+  if (entry.flags & kBufferSwap) return vm.frames[shown].segment;
+  return 0;
+}
+
 int takeLeftoverBuffer(uint32_t* paragraphs) {
   if (!vm.started || vm.leftover == 0 || vm.leftoverParagraphs < kMinLeftoverParagraphs ||
       vm.leftoverTaken)

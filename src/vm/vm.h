@@ -107,6 +107,11 @@ void unlockBuffer(int number);
 // The segment of the cell store's current record (0: none). The EMS window
 // or swap frame whose memory contains it is not reused until it changes.
 void setCurrentRecordSegment(Segment segment);
+// The segment at which the buffer's first byte is addressable now: its
+// block when resident, else the EMS window or swap frame that shows it;
+// 0 when it is shown nowhere or not allocated. With it the cell store
+// protects the window or frame of its current record.
+Segment bufferSegment(int number);
 
 // The leftover conventional block, once conventional memory ran out:
 // a buffer number whose memory is that block (it may be smaller than
