@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # A short run of every fuzz target, each on its own corpus directory under
-# build-fuzz/corpus/<target>/ (seeded by the tests where they write seeds,
-# see TALYX_FUZZ_CORPUS). Fails when a target finds a crash.
+# build-fuzz/corpus/<target>/, seeded by the tests (TALYX_FUZZ_CORPUS).
+# Fails when a target finds a crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${TALYX_FUZZ_SECONDS:-20}
+# The tests write their seeds into the corpus when asked.
+export TALYX_FUZZ_CORPUS=$PWD/build-fuzz/corpus
+for tests in build-fuzz/tests/compiler_tests build-fuzz/tests/exchange_tests; do
+  "$tests" --gtest_filter='*FuzzSeeds*' >/dev/null
+done
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
   corpus=build-fuzz/corpus/$name

@@ -360,7 +360,9 @@ class Oracle {
     auto [c, rowCell] = expected[i];
     auto [row, cell] = rowCell;
     const CellRecord& r = visit.record;
-    auto where = [&] { return ::testing::AssertionFailure() << "column " << c << " row " << row << ": "; };
+    // Plain copies: clang 14 cannot capture structured bindings in a lambda.
+    int column = c, wantedRow = row;
+    auto where = [&] { return ::testing::AssertionFailure() << "column " << column << " row " << wantedRow << ": "; };
     if (visit.column != c || r.row != row)
       return where() << "store has column " << visit.column << " row " << r.row;
     if (r.header != cell->header) return where() << "header " << r.header << " not " << cell->header;

@@ -1,0 +1,90 @@
+// Fuzz target of the application-file loader.
+//
+// The input is written to a file, which is opened and loaded as the
+// application of a new run (a fresh virtual memory and cell store each
+// time). The checked forms of opening and loading report a fatal failure
+// as a result instead of ending the process; the engine's own entries
+// (openApplication, loadApplication) turn that result into the fatal exit.
+// A damaged file must give a message and a failure, never a crash, a hang
+// or an unbounded allocation; a loaded one must leave a consistent store.
+//
+// Seeds: the compiler tests write some with TALYX_FUZZ_CORPUS set to the
+// corpus directory.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/ems.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "startup/appfile.h"
+#include "startup/init.h"
+#include "startup/messages.h"
+#include "store/cellfunc.h"
+#include "vm/vm.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+bool g_shown = false;
+void quietBox(const std::string&) { g_shown = true; }
+
+std::string g_dir;
+
+bool prepare() {
+  char pattern[] = "/tmp/appfuzzXXXXXX";
+  require(mkdtemp(pattern) != nullptr);
+  g_dir = pattern;
+  // A companion named by the input is looked for in the current directory
+  // only (libFuzzer's own files are found from there, so it stays).
+  setenv("PATH", "", 1);
+  setMessageBoxHook(quietBox);
+  setStoreErrorHandler(nullptr);
+  return true;
+}
+
+void freshRun() {
+  closeApplication();
+  setMessageSource(nullptr);
+  vmRelease();
+  storeReset();
+  dosMemoryReset(4096);
+  emsReset(0);
+  VmSettings settings;
+  settings.noEms = true;
+  settings.swapDirectory = g_dir;
+  vmStart(settings);
+  require(storeStart());
+  clearStoreError();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = prepare();
+  (void)ready;
+  freshRun();
+  run.appPath = g_dir + "/FUZZ.OVR";
+  FileHandle f = fileCreate(run.appPath);
+  require(f != kNoFile);
+  require(fileWrite(f, data, static_cast<long>(size)) == static_cast<long>(size));
+  fileClose(f);
+
+  g_shown = false;
+  AppResult result = openApplicationChecked(false);
+  if (result == AppResult::kOk) result = loadApplicationChecked();
+  if (result == AppResult::kOk) {
+    std::string problem;
+    require(storeCheck(&problem));
+    // Every message of the table can be asked for.
+    for (size_t i = 0; i < appFile.messageIndex.size() && i < 64; ++i) messageText(appFile.messageIndex[i].number);
+  } else {
+    require(g_shown);
+  }
+  closeApplication();
+  return 0;
+}

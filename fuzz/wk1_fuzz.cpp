@@ -1,0 +1,129 @@
+// Fuzz target of the data-file load.
+//
+// The input is written to a file and loaded with the start-up mode over
+// a small fixed worksheet (a formula cell, a run of plain labels, a
+// styled label, a number, a plain label in shared text), made afresh for
+// every input. A failed load must leave the worksheet exactly as it was;
+// any load must leave the store consistent and no file open but the one
+// held. The first input byte switches scrambling on with a password, so
+// the scrambled path is reached too.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "exchange/wk1.h"
+#include "platform/ems.h"
+#include "platform/memory.h"
+#include "store/cellentry.h"
+#include "store/cellfunc.h"
+#include "store/settings.h"
+#include "vm/vm.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+std::string& directoryName() {
+  static std::string dir;
+  return dir;
+}
+
+void removeDirectory() {
+  closeDataFile();
+  vmRelease();
+  std::error_code ignored;
+  std::filesystem::remove_all(directoryName(), ignored);
+}
+
+std::string directory() {
+  std::string& dir = directoryName();
+  if (dir.empty()) {
+    char pattern[] = "/tmp/wk1fuzzXXXXXX";
+    require(mkdtemp(pattern) != nullptr);
+    dir = pattern;
+    std::atexit(removeDirectory);
+  }
+  return dir;
+}
+
+void makeCell(int column, int row, CellHeader header) {
+  require(createCells(column, row, column, row, header));
+  require(findCell(column, row));
+}
+
+void buildWorksheet() {
+  vmRelease();
+  dosMemoryReset(2048);
+  emsReset(0);
+  VmSettings settings;
+  settings.noEms = true;
+  settings.swapDirectory = directory();
+  require(vmStart(settings));
+  storeReset();
+  require(storeStart());
+  resetWorksheetValues();
+  int style = internStyle(0, 0x0100, 2);
+  makeCell(1, 1, CellHeader(kKindReal | kFormulaMark | style));
+  makeCell(1, 2, CellHeader(kKindReal | style));
+  require(setReal(2.5));
+  makeCell(2, 1, CellHeader(kKindPlainLabel | kLabelRunMark));
+  require(setCellText("a run of plain labels", 6));
+  makeCell(3, 3, CellHeader(kKindStyledLabel | style));
+  require(setCellText("styled label text"));
+  makeCell(4, 4, CellHeader(kKindPlainLabel | kLabelSharedText | kAlignRight));
+  require(setCellText("shared"));
+}
+
+std::string dump() {
+  std::string out;
+  WorksheetCellVisit visit;
+  visitWorksheetCellsStart(visit);
+  while (visitWorksheetCellsNext(visit)) {
+    CellValue v = cellValueOf(visit.record);
+    out += std::to_string(visit.column) + "," + std::to_string(visit.row) + ":" +
+           std::to_string(visit.record.header) + ":" + std::to_string(v.integer) + ":" +
+           std::to_string(v.real) + ":" + v.text + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setStoreErrorHandler(nullptr);
+  buildWorksheet();
+  appSettings = defaultSettings();
+  if (size > 0 && (data[0] & 1)) {
+    setSavingSwitches(appSettings, kSaveScrambled);
+    setSettingsPassword(appSettings, "Fz!");
+  }
+
+  std::string path = directory() + "/DATA.WK1";
+  closeDataFile();
+  FileHandle f = fileCreate(path);
+  require(f != kNoFile);
+  require(fileWrite(f, data, long(size)) == long(size));
+  require(fileClose(f));
+
+  const int openBefore = fileOpenCount();
+  const std::string before = dump();
+  DataFileResult r = loadDataFile(path, kLoadRetrieve);
+  if (loaded(r)) {
+    require(dataFile.handle != kNoFile);
+    require(fileOpenCount() == openBefore + 1);
+  } else {
+    require(r.message == kWk1MsgNotValid || r.message == kWk1MsgReadError);
+    require(dump() == before);
+    require(fileOpenCount() == openBefore);
+  }
+  std::string problem;
+  require(storeCheck(&problem));
+  closeDataFile();
+  return 0;
+}

@@ -1,0 +1,24 @@
+// The application's formula list as loaded: one record per formula cell,
+// in recalculation order, each with its formula unit's code.
+//
+// Owns `formulaList`, which the application-file loader fills and the
+// formula engine turns into the recalculation program. An empty list (the
+// file's first record had a negative row) leaves no program. Touches
+// nothing else.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct FormulaRecord {
+  int16_t column = 0;            // 1..256
+  int16_t row = 0;               // 1..32000
+  std::vector<uint8_t> code;     // the unit's code bytes, as the file has them
+};
+
+struct FormulaList {
+  std::vector<FormulaRecord> records;   // file order = recalculation order
+};
+extern FormulaList formulaList;
+
+void clearFormulaList();

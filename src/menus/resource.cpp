@@ -1,0 +1,168 @@
+// The loaded menu and dialog resource and the menu state walk.
+#include "menus/resource.h"
+
+#include <cstring>
+
+MenuResource menuResource;
+
+namespace {
+
+constexpr char kOkText[] = "   OK   ";
+constexpr char kCancelText[] = " CANCEL ";
+
+int16_t word(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+void putWord(uint8_t* p, int16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+int32_t appendText(std::vector<char>& pool, const char* text) {
+  int32_t at = static_cast<int32_t>(pool.size());
+  pool.insert(pool.end(), text, text + std::strlen(text) + 1);
+  return at;
+}
+
+}  // namespace
+
+void packMenuRecord(const MenuRecordFields& f, uint8_t out[kMenuRecordBytes]) {
+  putWord(out + 0, f.type);
+  out[2] = f.showClass;
+  out[3] = f.siblingPos;
+  putWord(out + 4, f.value);
+  putWord(out + 6, f.callback);
+  putWord(out + 8, f.charClass);
+  out[10] = f.x;
+  out[11] = f.y;
+  out[12] = f.width;
+  out[13] = f.height;
+  putWord(out + 14, f.text);
+  putWord(out + 16, f.text2);
+  putWord(out + 18, f.firstChild);
+  putWord(out + 20, f.next);
+  putWord(out + 22, f.parent);
+}
+
+MenuRecordFields unpackMenuRecord(const uint8_t in[kMenuRecordBytes]) {
+  MenuRecordFields f;
+  f.type = word(in + 0);
+  f.showClass = in[2];
+  f.siblingPos = in[3];
+  f.value = word(in + 4);
+  f.callback = word(in + 6);
+  f.charClass = word(in + 8);
+  f.x = in[10];
+  f.y = in[11];
+  f.width = in[12];
+  f.height = in[13];
+  f.text = word(in + 14);
+  f.text2 = word(in + 16);
+  f.firstChild = word(in + 18);
+  f.next = word(in + 20);
+  f.parent = word(in + 22);
+  return f;
+}
+
+bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count, const uint8_t* pool,
+                         size_t poolSize, std::string* problem) {
+  if (count == 0 || count > kMaxMenuRecords) {
+    *problem = "the resource has no root record";
+    return false;
+  }
+  MenuResource r;
+  r.pool.assign(pool, pool + poolSize);
+  if (!r.pool.empty() && r.pool.back() != 0) r.pool.push_back(0);
+  const int32_t n = static_cast<int32_t>(count);
+  const int32_t texts = static_cast<int32_t>(r.pool.size());
+  // A link names a record of this resource or nothing.
+  auto link = [&](int16_t value, bool zeroIsNone, int32_t* to) {
+    if (value == -1 || (zeroIsNone && value == 0)) {
+      *to = kNoRecord;
+      return true;
+    }
+    if (value < 0 || value >= n) return false;
+    *to = value;
+    return true;
+  };
+  // A text outside the pool is no text: the item shows nothing rather
+  // than whatever lies behind the pool.
+  auto text = [&](int16_t value) { return value >= 0 && value < texts ? int32_t{value} : kNoText; };
+
+  r.items.resize(count);
+  int32_t numbered = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* raw = records + i * kMenuRecordBytes;
+    MenuRecordFields f = unpackMenuRecord(raw);
+    MenuItem& item = r.items[i];
+    std::memcpy(item.raw, raw, kMenuRecordBytes);
+    item.type = f.type;
+    item.showClass = f.showClass;
+    item.siblingPos = f.siblingPos;
+    item.value = f.value;
+    item.callback = f.callback;
+    item.charClass = f.charClass;
+    item.x = f.x;
+    item.y = f.y;
+    item.width = f.width;
+    item.height = f.height;
+    item.text = text(f.text);
+    item.text2 = text(f.text2);
+    if (item.text2 != kNoText && r.pool[static_cast<size_t>(item.text2)] == 0) item.text2 = kNoText;
+    if (!link(f.firstChild, true, &item.firstChild) || !link(f.next, false, &item.next) ||
+        !link(f.parent, false, &item.parent)) {
+      *problem = "menu record " + std::to_string(i) + " links to a record that does not exist";
+      return false;
+    }
+    item.itemNumber = (f.type == kItemOpensChild || f.type == kItemCommand) ? ++numbered : 0;
+  }
+  r.okText = appendText(r.pool, kOkText);
+  r.cancelText = appendText(r.pool, kCancelText);
+  r.loaded = true;
+  *out = std::move(r);
+  return true;
+}
+
+void releaseMenuResource() { menuResource = MenuResource{}; }
+
+std::string_view menuText(const MenuResource& resource, int32_t offset) {
+  if (offset < 0 || static_cast<size_t>(offset) >= resource.pool.size()) return {};
+  return std::string_view(resource.pool.data() + offset);
+}
+
+int32_t mainMenuRecord(const MenuResource& resource) {
+  return resource.items.empty() ? kNoRecord : resource.items[0].firstChild;
+}
+
+std::vector<int32_t> menuStateWalk(const MenuResource& resource) {
+  std::vector<int32_t> walk;
+  std::vector<bool> seen(resource.items.size(), false);
+  // Pending records: the next sibling waits below the first child, so
+  // children come before siblings.
+  std::vector<int32_t> pending;
+  int32_t start = mainMenuRecord(resource);
+  if (start != kNoRecord) pending.push_back(start);
+  while (!pending.empty()) {
+    int32_t at = pending.back();
+    pending.pop_back();
+    if (at < 0 || static_cast<size_t>(at) >= resource.items.size() || seen[static_cast<size_t>(at)]) continue;
+    seen[static_cast<size_t>(at)] = true;
+    const MenuItem& item = resource.items[static_cast<size_t>(at)];
+    if (item.type >= 0 && item.type < kFirstStaticType && item.type != kDialogButton) walk.push_back(at);
+    if (item.next != kNoRecord) pending.push_back(item.next);
+    if (item.firstChild != kNoRecord) pending.push_back(item.firstChild);
+  }
+  return walk;
+}
+
+void applyMenuState(MenuResource& resource, const uint8_t* state, size_t n) {
+  std::vector<int32_t> walk = menuStateWalk(resource);
+  for (size_t i = 0; i < walk.size() && i < n; ++i) {
+    uint8_t value = state[i];
+    resource.items[static_cast<size_t>(walk[i])].showClass = value == 1 ? 0 : value;
+  }
+}
+
+std::vector<uint8_t> menuStateBytes(const MenuResource& resource) {
+  std::vector<uint8_t> out;
+  for (int32_t at : menuStateWalk(resource)) out.push_back(resource.items[static_cast<size_t>(at)].showClass);
+  return out;
+}

@@ -1,0 +1,121 @@
+// The application's menu and dialog resource as loaded: one plain record,
+// `menuResource`.
+//
+// Owns the item records (24 bytes each in the file, kept as loaded beside
+// their typed fields), the text pool with the two dialog button texts added
+// at its end, and the menu state walk that the application file reads and
+// writes back. The menu and dialog engine works on this record; the loader
+// (startup/appfile) fills it. Touches nothing else.
+//
+// Record layout in the file (little endian):
+//
+//   offset 0     2    3    4      6        8         10 11 12    13
+//         +-----+----+----+------+--------+---------+--+--+-----+------+
+//         |type |show|sib |value |callback|charClass|x |y |width|height|
+//         +-----+----+----+------+--------+---------+--+--+-----+------+
+//         14     16      18          20    22    24
+//         +------+-------+-----------+-----+------+
+//         |text  |text2  |firstChild |next |parent|
+//         +------+-------+-----------+-----+------+
+//
+// Links are record numbers in the file and stay record indices here;
+// kNoRecord marks "none" (a first child of 0, a next of -1). Texts are
+// offsets into the pool; kNoText marks "none" (an empty second text).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int kMenuRecordBytes = 24;
+constexpr int32_t kNoRecord = -1;
+constexpr int32_t kNoText = -1;
+constexpr int kMaxMenuRecords = 32768;   // last index is an int16
+
+// Record types the loader and the state walk look at (the engine's own
+// table has them all).
+enum MenuRecordType : int16_t {
+  kItemOpensChild = 0,
+  kItemCommand = 1,
+  kItemMacro = 2,
+  kDialogButton = 8,
+  kItemCommandToo = 10,
+  kFirstStaticType = 20,   // 20 and above never take the focus
+};
+
+// The raw fields of one record, in file order.
+struct MenuRecordFields {
+  int16_t type = 0;
+  uint8_t showClass = 0;
+  uint8_t siblingPos = 0;
+  int16_t value = 0;
+  int16_t callback = 0;
+  int16_t charClass = 0;
+  uint8_t x = 0, y = 0, width = 0, height = 0;
+  int16_t text = 0;
+  int16_t text2 = 0;
+  int16_t firstChild = 0;
+  int16_t next = -1;
+  int16_t parent = 0;
+};
+void packMenuRecord(const MenuRecordFields& fields, uint8_t out[kMenuRecordBytes]);
+MenuRecordFields unpackMenuRecord(const uint8_t in[kMenuRecordBytes]);
+
+struct MenuItem {
+  uint8_t raw[kMenuRecordBytes];   // as loaded
+  int16_t type;
+  uint8_t showClass;               // visibility class; the menu state keeps it
+  uint8_t siblingPos;              // 0 root, 1 first, 2 middle, 3 last
+  int16_t value;                   // command number, variable index, ...
+  int16_t callback;
+  int16_t charClass;
+  uint8_t x, y, width, height;
+  int32_t text;                    // pool offset, or kNoText
+  int32_t text2;                   // pool offset, or kNoText
+  int32_t firstChild;              // record index, or kNoRecord
+  int32_t next;
+  int32_t parent;
+  // Records of types 0 and 1 are numbered 1, 2, 3, ... in file order (the
+  // help context of a menu item); 0 for every other record. The number is
+  // kept here rather than in `value`, which a command item needs.
+  int32_t itemNumber;
+};
+
+struct MenuResource {
+  std::vector<MenuItem> items;     // record 0 is the root
+  std::vector<char> pool;          // zero-terminated texts
+  int32_t okText = kNoText;        // "   OK   ", added on load
+  int32_t cancelText = kNoText;    // " CANCEL "
+  bool loaded = false;
+};
+extern MenuResource menuResource;
+
+// Builds a resource from `count` records of 24 bytes and a pool of
+// `poolSize` bytes. Links to records that do not exist, negative pool
+// offsets other than "none", and offsets past the pool make the resource
+// damaged: false with a short description, `out` unchanged. The pool is
+// closed with a zero byte when its last text lacks one, then the button
+// texts are appended.
+bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count, const uint8_t* pool,
+                         size_t poolSize, std::string* problem);
+// Forgets the resource (an application switch, the fatal exit).
+void releaseMenuResource();
+
+// The text at a pool offset; "" for kNoText or an offset outside the pool.
+std::string_view menuText(const MenuResource& resource, int32_t offset);
+// Record 0's first child: the application's main menu; kNoRecord if none.
+int32_t mainMenuRecord(const MenuResource& resource);
+
+// The menu state walk: from the main menu, each record, then its
+// children, then its next sibling; records of a type below 20 other than
+// 8 take part. Every record is visited once at most, so circular sibling
+// lists and damaged links end the walk.
+std::vector<int32_t> menuStateWalk(const MenuResource& resource);
+// Byte i of the state goes into the i-th record of the walk as its
+// visibility class; a 1 (hidden by a command) is stored as 0. Extra bytes
+// are ignored; records past the end of the state keep their class.
+void applyMenuState(MenuResource& resource, const uint8_t* state, size_t n);
+// The current classes along the same walk, one byte each.
+std::vector<uint8_t> menuStateBytes(const MenuResource& resource);

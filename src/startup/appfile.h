@@ -1,0 +1,190 @@
+// The application file: opening it with every check, the companion file,
+// loading every section, the message table behind the message catalogue,
+// and saving the application back.
+//
+// Owns `appFile` (the open handles, the base B, the directory, the message
+// index and the resident texts), `layoutTexts` (the seven strings behind
+// the store layout block) and `titleScreen`. Loading fills the records of
+// other modules: the menu resource (menus/resource.h), the add-in table
+// (functions/addins.h), the settings block (store/settings.h), the cell
+// store (store/cellfunc.h) and the formula list (formula/formulalist.h).
+// All file access goes through platform/files.h; messages go through
+// startup/messages.h; the end of the engine through fatalExit.
+//
+// The application part lies at the end of a file (after the engine's
+// image in a bound program, alone in an "OVR" file):
+//
+//   B: directory (28 bytes)          settingsOffset  S-relative
+//      add-in name list              menuOffset      S-relative
+//      formula list       (LZW)      menuStateOffset S-relative, 0 none
+//      title screen       (LZW)      formulaOffset   B-relative
+//      worksheet structure (3 x LZW) titleOffset     B-relative
+//      settings block                storeOffset     B-relative
+//      menu and message section      addInOffset     file position
+//      menu state string  (LZW)
+//      partLength (int32), magic 0x1DEBED67       <- the last 8 bytes
+//
+// S is B, or 0 in the companion file when settingsOffset is 0; then
+// menuOffset names the companion's name (int16 length, bytes) instead.
+// A reader goes by the offsets only.
+//
+// Streams. Every stream this engine writes carries the end code 257; the
+// reader takes streams with and without it (lzw.h tells them apart).
+//
+// Formula code records. The skeleton may or may not hold the records of
+// store columns 537 to 792 (the formula code records of the worksheet
+// columns). The loader keeps what the skeleton has and creates nothing
+// there; a save writes the skeleton as the store has it, so an application
+// built with code records keeps them. The builder writes one record per
+// formula of the list (see compiler/builder.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "startup/messages.h"
+
+constexpr uint32_t kApplicationMagic = 0x1DEBED67;   // 502000999
+constexpr uint32_t kCompanionMagic = 0x22222222;
+constexpr int32_t kMaxApplicationOffset = 1000000000;
+constexpr int kTrailerBytes = 8;
+constexpr int kDirectoryBytes = 28;
+constexpr int kCompanionHeaderBytes = 12;
+constexpr int kMaxCompanionName = 143;        // the stored length must be below 144
+constexpr int kTitleLines = 25;
+constexpr int kMenuSectionHeaderBytes = 8;
+constexpr int kMessageIndexEntryBytes = 6;
+constexpr int kMessageTextBytes = 80;
+constexpr int kMessageCacheBytes = 3200;      // the 40 cache slots
+constexpr int kAddInCountBytes = 2;
+// An add-in list is read only when the formula list lies more than this
+// many bytes behind its start.
+constexpr int kAddInListMinimum = 12;
+constexpr int kSkeletonRecordBytes = 4;       // header, row
+constexpr int kTempNamePrefixLength = 2;      // "TY"
+
+// Messages of the application file that are not built in.
+constexpr int kMsgWriteFailed = 153;
+constexpr int kMsgPressAnyKey = 39;
+
+struct AppDirectory {
+  int32_t settingsOffset = 0;
+  int32_t menuOffset = 0;
+  int32_t menuStateOffset = 0;
+  int32_t formulaOffset = 0;
+  int32_t titleOffset = 0;
+  int32_t storeOffset = 0;
+  int32_t addInOffset = 0;
+};
+void packDirectory(const AppDirectory& directory, uint8_t out[kDirectoryBytes]);
+AppDirectory unpackDirectory(const uint8_t in[kDirectoryBytes]);
+
+// The seven strings after the store layout block.
+constexpr int kLayoutTextCount = 7;
+constexpr int kLayoutTextLimits[kLayoutTextCount] = {250, 242, 242, 40, 40, 143, 242};
+struct LayoutTexts {
+  std::string longText;         // at most 250 characters
+  std::string mediumText[2];    // at most 242 each
+  std::string shortText[2];     // at most 40 each
+  std::string helpFileName;
+  std::string zeroLabel;        // at most 242
+};
+extern LayoutTexts layoutTexts;
+std::string& layoutText(LayoutTexts& texts, int index);   // 0..6 in file order
+const std::string& layoutText(const LayoutTexts& texts, int index);
+
+struct TitleScreen {
+  std::array<std::string, kTitleLines> lines;   // screen lines 1..25 as stored
+};
+extern TitleScreen titleScreen;
+
+// One entry of the message index. State -1: the text is resident (offset
+// from the first resident text); 0: on file (offset from the end of the
+// resident texts).
+// The offset word is read unsigned, so that a table with more than 409
+// texts of 80 bytes still reaches all of them.
+struct MessageIndexEntry {
+  int16_t number = 0;
+  int16_t state = 0;
+  uint16_t offset = 0;
+};
+constexpr int16_t kMessageResident = -1;
+constexpr int16_t kMessageOnFile = 0;
+
+struct AppFileState {
+  FileHandle file = kNoFile;          // the application file; kNoFile once a fixed one is closed
+  FileHandle companion = kNoFile;     // the companion file when the shared sections live there
+  bool usesCompanion = false;
+  std::string companionPath;          // full path of the companion found
+  std::string companionName;          // the name as the application file stores it
+  long long fileSize = 0;
+  long long base = 0;                 // B
+  AppDirectory directory;
+  AppDirectory companionDirectory;    // its first three words (S = 0)
+  long long companionSize = 0;
+  long long sharedBase = 0;           // S
+  bool fixedClosed = false;           // fixed application: closed after loading
+
+  // Menu and message section as loaded.
+  int16_t lastMenuItem = 0, textPoolSize = 0, residentCount = 0, onFileCount = 0;
+  long long menuSectionStart = 0;     // file position of its header (shared file)
+  long long menuSectionEnd = 0;       // position after the other texts
+  std::vector<MessageIndexEntry> messageIndex;
+  std::vector<uint8_t> residentTexts; // residentCount * 80 bytes
+  long long onFileTextsPosition = 0;  // position of the other texts (shared file)
+  Segment farMemory = 0;              // the DOS memory the menus and messages take
+
+  int settingsLengthInFile = 0;       // the settings block's length as loaded
+  long long titleStart = 0, titleEnd = 0;   // file positions of the title screen's stream
+  bool loaded = false;
+};
+extern AppFileState appFile;
+
+// Outcome of the checked forms. kFatal: the message was shown and the
+// engine must end; the engine's own entries (openApplication,
+// loadApplication) turn it into fatalExit. The checked forms never end the
+// process, so tests and the fuzz target can run them.
+enum class AppResult : uint8_t { kOk, kFailed, kFatal };
+
+// Opens `run.appPath`: read/write with deny-write when possible, read-only
+// shared otherwise (`write` insists on read/write); checks the trailer and
+// the directory, resolves the companion file. Every failure has been
+// reported when it returns.
+AppResult openApplicationChecked(bool write);
+bool openApplication(bool write);
+// The form the run hooks take (no write wanted).
+bool openApplicationForRun();
+
+// The loading steps of the application start, each reading one section.
+AppResult loadApplicationChecked();
+void loadApplication();
+
+// Writes the application back (worksheet structure, settings, menu
+// states): through a temporary file beside it, or in place when the shared
+// sections live in a companion. False after message 382 or 153. A fixed
+// application file is never rewritten: true without writing.
+bool saveApplication();
+
+// Closes the application and companion files (an application switch, the
+// release command). The loaded records stay, and with them the far memory
+// they take, until the next load.
+void closeApplication();
+
+// The application's message table for the catalogue: resident texts from
+// memory, on-file texts from the file (opened briefly when a fixed
+// application file was closed). loadApplication installs it.
+extern const MessageSource applicationMessageSource;
+
+// The colour of a title line: the formula between the braces is evaluated
+// and gives a colour-table entry. Until the evaluator sets this, every
+// line keeps the default title attribute.
+using TitleColourEvaluator = bool (*)(std::string_view formula, int* colourEntry);
+void setTitleColourEvaluator(TitleColourEvaluator evaluator);
+// Colour-table entries the loader draws with.
+constexpr int kColourTitleDefault = 0;
+constexpr int kColourLoadTime = 18;

@@ -1,0 +1,261 @@
+// Saving the application back into its file.
+//
+// With the shared sections in the application file, the new file is made
+// beside the old one under a unique "TY" name: everything up to the title
+// screen and the title itself are copied unchanged, the worksheet structure,
+// the settings block and the menu state string are written anew, the menu
+// and message section is copied, and only when every write succeeded does
+// the new file replace the old one. With a companion file, both files are
+// written in place.
+#include <algorithm>
+#include <memory>
+
+#include "menus/resource.h"
+#include "startup/appfile.h"
+#include "startup/appio.h"
+#include "startup/init.h"
+#include "store/cellfunc.h"
+#include "store/settings.h"
+
+namespace {
+
+// Store columns whose label texts are not saved: the help tables (their
+// records are not saved either), the formula code records and the table
+// kept only for the run.
+bool textSaved(int column) {
+  return column != kHelpIndexColumn && column != kHelpIndexColumn2 &&
+         !(column >= kFormulaCodeColumnFirst && column <= kFormulaCodeColumnLast) && column != kUnsavedTableColumn;
+}
+
+bool copyRange(FileHandle from, long long start, long long end, FileSink* sink) {
+  std::vector<uint8_t> buffer(16384);
+  for (long long at = start; at < end;) {
+    size_t n = static_cast<size_t>(std::min<long long>(static_cast<long long>(buffer.size()), end - at));
+    if (readAt(from, at, buffer.data(), n) != ReadOutcome::kOk) return false;
+    if (!sinkWrite(sink, buffer.data(), n)) return false;
+    at += static_cast<long long>(n);
+  }
+  return true;
+}
+
+// The three streams of the worksheet structure: the layout block as if the
+// help tables were empty with the seven strings, the skeleton without the
+// help tables and with every pointer stop cleared, and the label texts
+// ending in the record (-1, -1).
+bool writeWorksheetStructure(FileSink* sink) {
+  std::vector<uint8_t> layout(kLayoutBlockBytes);
+  saveLayoutBlock(layout.data(), true);
+  for (int i = 0; i < kLayoutTextCount; ++i) appendString(layout, layoutText(layoutTexts, i));
+  bool ok = sinkStream(sink, layout);
+
+  std::unique_ptr<StreamOut> skeleton = newStreamOut(sink);
+  SlotVisit visit{};
+  visitSlotsStart(visit, true);
+  while (ok && visitSlotsNext(visit)) {
+    uint8_t r[kSkeletonRecordBytes];
+    setInt16(r, static_cast<int16_t>(visit.record.header & ~kPointerStopMark));
+    setInt16(r + 2, visit.record.row);
+    ok = streamOutPut(skeleton.get(), r, sizeof r);
+  }
+  ok = streamOutFinish(skeleton.get()) && ok;
+
+  std::unique_ptr<StreamOut> texts = newStreamOut(sink);
+  visitSlotsStart(visit, true);
+  std::vector<uint8_t> entry;
+  std::string text;
+  while (ok && visitSlotsNext(visit)) {
+    const CellRecord& record = visit.record;
+    if (!isPlainLabel(record.header) || !textSaved(visit.column)) continue;
+    if (!recordText(record, &text)) text.clear();
+    entry.clear();
+    appendInt16(entry, static_cast<int16_t>(slotPageOf(visit.savedSlot)));
+    appendInt16(entry, static_cast<int16_t>(slotOffsetOf(visit.savedSlot)));
+    if (isLabelRun(record.header)) appendInt16(entry, static_cast<int16_t>(payloadRunCount(record)));
+    appendString(entry, text);
+    ok = streamOutPut(texts.get(), entry.data(), entry.size());
+  }
+  entry.clear();
+  appendInt16(entry, -1);
+  appendInt16(entry, -1);
+  ok = ok && streamOutPut(texts.get(), entry.data(), entry.size());
+  ok = streamOutFinish(texts.get()) && ok;
+  return ok && !sink->failed;
+}
+
+bool writeMenuState(FileSink* sink) {
+  std::vector<uint8_t> state = menuStateBytes(menuResource);
+  std::vector<uint8_t> stream;
+  appendString(stream, std::string_view(reinterpret_cast<const char*>(state.data()), state.size()));
+  return sinkStream(sink, stream);
+}
+
+bool writeTrailer(FileSink* sink, long long base, uint32_t magic) {
+  uint8_t trailer[kTrailerBytes];
+  setInt32(trailer, static_cast<int32_t>(sink->position - base + 1));
+  setInt32(trailer + 4, static_cast<int32_t>(magic));
+  return sinkWrite(sink, trailer, sizeof trailer);
+}
+
+// Flushes, cuts the file at the sink's position, and writes `bytes` at
+// `at` (the directory, or a word of the companion's header).
+bool closeOff(FileSink* sink, long long at, const uint8_t* bytes, size_t n) {
+  if (!sinkFlush(sink)) return false;
+  FileHandle f = sink->file;
+  if (fileSeek(f, sink->position, SeekFrom::Start) != sink->position || !fileTruncate(f)) return false;
+  return fileSeek(f, at, SeekFrom::Start) == at && fileWrite(f, bytes, static_cast<long>(n)) == static_cast<long>(n);
+}
+
+void reopenReadOnly(FileHandle* f, const std::string& path) {
+  if (*f != kNoFile) fileClose(*f);
+  *f = fileOpen(path, FileAccess::Read, FileShare::DenyWrite);
+  if (*f == kNoFile) *f = fileOpen(path, FileAccess::Read, FileShare::DenyNone);
+}
+
+// The old menu and message section: up to the old menu state string, or
+// up to the trailer when there was none. A directory whose offsets do not
+// give a length inside the file falls back on the end of the other texts.
+long long oldMenuSectionLength() {
+  const AppDirectory& d = appFile.directory;
+  long long start = appFile.base + d.menuOffset;
+  long long length = d.menuStateOffset != 0 ? static_cast<long long>(d.menuStateOffset) - d.menuOffset
+                                            : appFile.fileSize - kTrailerBytes - start;
+  if (length < kMenuSectionHeaderBytes || start + length > appFile.fileSize - kTrailerBytes)
+    length = appFile.menuSectionEnd - start;
+  return length;
+}
+
+bool saveThroughTemporaryFile() {
+  std::string dir(pathDirectory(run.appPath));
+  if (dir.empty()) dir = ".";
+  std::string temp = uniqueTempFile(dir, "TY");
+  if (temp.empty()) {
+    showMessageWithName(kMsgCantOpenFile, pathJoin(dir, "TYXXXXXX"));
+    return false;
+  }
+  FileHandle out = fileOpen(temp, FileAccess::ReadWrite, FileShare::DenyAll);
+  if (out == kNoFile) {
+    fileDelete(temp);
+    showMessageWithName(kMsgCantOpenFile, temp);
+    return false;
+  }
+  // The old file is read through the handle held since loading; after a
+  // release it is opened for the copy.
+  FileHandle in = appFile.file;
+  bool ownIn = in == kNoFile;
+  if (ownIn) in = fileOpen(run.appPath, FileAccess::Read, FileShare::DenyNone);
+
+  const long long base = appFile.base;
+  AppDirectory d = appFile.directory;
+  FileSink sink;
+  fileSinkStart(&sink, out, 0);
+  bool ok = in != kNoFile && copyRange(in, 0, base + d.titleOffset, &sink) &&
+            copyRange(in, appFile.titleStart, appFile.titleEnd, &sink);
+  d.storeOffset = static_cast<int32_t>(sink.position - base);
+  ok = ok && writeWorksheetStructure(&sink);
+  d.settingsOffset = static_cast<int32_t>(sink.position - base);
+  std::vector<uint8_t> settings = settingsFileImage(appSettings);
+  ok = ok && sinkWrite(&sink, settings.data(), settings.size());
+  long long oldMenuStart = base + appFile.directory.menuOffset;
+  long long menuLength = oldMenuSectionLength();
+  long long newMenuStart = sink.position;
+  d.menuOffset = static_cast<int32_t>(newMenuStart - base);
+  ok = ok && copyRange(in, oldMenuStart, oldMenuStart + menuLength, &sink);
+  d.menuStateOffset = static_cast<int32_t>(d.menuOffset + menuLength);
+  ok = ok && writeMenuState(&sink) && writeTrailer(&sink, base, kApplicationMagic);
+  long long newSize = sink.position;
+  uint8_t directory[kDirectoryBytes];
+  packDirectory(d, directory);
+  ok = ok && closeOff(&sink, base, directory, sizeof directory);
+  if (ownIn && in != kNoFile) fileClose(in);
+
+  if (!ok) {
+    fileClose(out);
+    fileDelete(temp);
+    showMessage(kMsgWriteFailed);
+    return false;
+  }
+  bool closed = fileClose(out);
+  if (appFile.file != kNoFile) fileClose(appFile.file);
+  appFile.file = kNoFile;
+  if (!closed || !fileDelete(run.appPath) || !fileRename(temp, run.appPath)) {
+    showMessage(kMsgWriteFailed);
+    reopenReadOnly(&appFile.file, fileExists(run.appPath) ? run.appPath : temp);
+    return false;
+  }
+  reopenReadOnly(&appFile.file, run.appPath);
+  long long moved = newMenuStart - oldMenuStart;
+  appFile.directory = d;
+  appFile.fileSize = newSize;
+  appFile.menuSectionStart += moved;
+  appFile.menuSectionEnd += moved;
+  appFile.onFileTextsPosition += moved;
+  return true;
+}
+
+bool saveWithCompanion() {
+  const long long base = appFile.base;
+  AppDirectory d = appFile.directory;
+
+  if (appFile.file != kNoFile) fileClose(appFile.file);
+  appFile.file = fileOpen(run.appPath, FileAccess::ReadWrite, FileShare::DenyWrite);
+  bool ok = appFile.file != kNoFile;
+  FileSink sink;
+  if (ok) {
+    fileSinkStart(&sink, appFile.file, base + d.storeOffset);
+    ok = writeWorksheetStructure(&sink);
+    d.menuOffset = static_cast<int32_t>(sink.position - base);
+    std::vector<uint8_t> name;
+    appendString(name, appFile.companionName);
+    ok = ok && sinkWrite(&sink, name.data(), name.size()) && writeTrailer(&sink, base, kApplicationMagic);
+    d.settingsOffset = 0;
+    d.menuStateOffset = 0;
+    uint8_t directory[kDirectoryBytes];
+    packDirectory(d, directory);
+    long long newSize = sink.position;
+    ok = ok && closeOff(&sink, base, directory, sizeof directory);
+    if (ok) {
+      appFile.directory = d;
+      appFile.fileSize = newSize;
+    }
+  }
+  reopenReadOnly(&appFile.file, run.appPath);
+
+  AppDirectory c = appFile.companionDirectory;
+  if (appFile.companion != kNoFile) fileClose(appFile.companion);
+  appFile.companion = ok ? fileOpen(appFile.companionPath, FileAccess::ReadWrite, FileShare::DenyWrite) : kNoFile;
+  ok = ok && appFile.companion != kNoFile;
+  if (ok) {
+    // In place the block keeps the length it has in the file, whatever the
+    // run did to its size, so that the menus behind it stay intact.
+    std::vector<uint8_t> settings = settingsFileImage(appSettings);
+    settings.resize(static_cast<size_t>(appFile.settingsLengthInFile), 0);
+    if (settings.size() >= 2) setInt16(settings.data(), static_cast<int16_t>(settings.size()));
+    fileSinkStart(&sink, appFile.companion, c.settingsOffset);
+    ok = sinkWrite(&sink, settings.data(), settings.size()) && sinkFlush(&sink);
+    // Without a state string so far, it takes the place of the magic.
+    if (c.menuStateOffset == 0) c.menuStateOffset = static_cast<int32_t>(appFile.companionSize - 4);
+    fileSinkStart(&sink, appFile.companion, c.menuStateOffset);
+    uint8_t magic[4];
+    setInt32(magic, static_cast<int32_t>(kCompanionMagic));
+    ok = ok && writeMenuState(&sink) && sinkWrite(&sink, magic, sizeof magic);
+    long long newSize = sink.position;
+    uint8_t word[4];
+    setInt32(word, c.menuStateOffset);
+    ok = ok && closeOff(&sink, 8, word, sizeof word);
+    if (ok) {
+      appFile.companionDirectory = c;
+      appFile.companionSize = newSize;
+    }
+  }
+  reopenReadOnly(&appFile.companion, appFile.companionPath);
+  if (!ok) showMessage(kMsgWriteFailed);
+  return ok;
+}
+
+}  // namespace
+
+bool saveApplication() {
+  if (applicationFileFixed(appSettings)) return true;
+  if (!appFile.loaded) return false;
+  return appFile.usesCompanion ? saveWithCompanion() : saveThroughTemporaryFile();
+}

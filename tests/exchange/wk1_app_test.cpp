@@ -1,0 +1,165 @@
+// The application start's order: an application built with the builder,
+// its initial data file written beside it, the application loaded, then
+// the data file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compiler/builder.h"
+#include "exchange/wk1.h"
+#include "formula/formulalist.h"
+#include "functions/addins.h"
+#include "menus/resource.h"
+#include "platform/ems.h"
+#include "platform/memory.h"
+#include "startup/appfile.h"
+#include "startup/init.h"
+#include "startup/messages.h"
+#include "store/cellentry.h"
+#include "store/cellfunc.h"
+#include "store/settings.h"
+#include "vm/vm.h"
+
+namespace {
+
+std::vector<std::string> shown;
+void recordBox(const std::string& text) { shown.push_back(text); }
+
+class Wk1App : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wk1appXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    setStoreErrorHandler(nullptr);
+    setMessageBoxHook(recordBox);
+    shown.clear();
+    closeDataFile();
+    vmRelease();
+    storeReset();
+    dosMemoryReset(0);
+    emsReset(0);
+    VmSettings settings;
+    settings.noEms = true;
+    settings.swapDirectory = dir_;
+    ASSERT_TRUE(vmStart(settings));
+    ASSERT_TRUE(storeStart());
+  }
+
+  void TearDown() override {
+    closeDataFile();
+    closeApplication();
+    setMessageSource(nullptr);
+    releaseMenuResource();
+    clearFormulaList();
+    clearAddIns();
+    vmRelease();
+    storeReset();
+    emsReset(0);
+    dosMemoryReset();
+    setMessageBoxHook(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  void loadApp(const ApplicationDescription& d) {
+    std::string error;
+    run.appPath = dir_ + "/APP.OVR";
+    ASSERT_TRUE(writeApplicationFile(d, run.appPath, &error)) << error;
+    ASSERT_EQ(openApplicationChecked(false), AppResult::kOk);
+    ASSERT_EQ(loadApplicationChecked(), AppResult::kOk);
+  }
+
+  static std::string worksheet() {
+    std::string out;
+    WorksheetCellVisit visit;
+    visitWorksheetCellsStart(visit);
+    while (visitWorksheetCellsNext(visit)) {
+      CellValue v = cellValueOf(visit.record);
+      out += addressText({int16_t(visit.column), int16_t(visit.row)}) + " " +
+             std::to_string(visit.record.header) + " " + std::to_string(v.integer) + " " +
+             std::to_string(v.real) + " " + v.text + "\n";
+    }
+    return out;
+  }
+
+  std::string dir_;
+};
+
+ApplicationDescription sample() {
+  ApplicationDescription d;
+  d.styles = {{0, 0x0100, 2}, {0x2000, 0x0100, 0}};
+  d.cells = {
+      realCell(1, 1, 1),                          // input cell
+      realCell(1, 2, 0, kFormulaMark),            // its formula
+      styledLabelCell(2, 1, 1),
+      plainLabelCell(2, 2, "Total", kAlignRight),
+      labelRunCell(3, 1, 4, "----", kAlignRepeat),
+  };
+  return d;
+}
+
+TEST_F(Wk1App, InitialDataFileFillsTheApplicationsCells) {
+  ApplicationDescription d = sample();
+  loadApp(d);
+  std::vector<DataCell> cells = {
+      {1, 1, realEntry(12.5), false},
+      {1, 2, realEntry(25), false},
+      {2, 1, textEntry("name"), false},
+      {2, 2, textEntry("Sum", kAlignCentre), false},
+      {3, 3, textEntry("==", kAlignRepeat), false},
+      {4, 4, longEntry(9), false},              // no cell there: created
+  };
+  std::string data = dir_ + "/APP.WK1";
+  ASSERT_EQ(writeDataFile(data, cells, {1, 1, 4, 4}), kFileOk);
+  ASSERT_TRUE(loaded(loadDataFile(data, kLoadRetrieve)));
+
+  auto at = [](int c, int r) {
+    EXPECT_TRUE(findCell(c, r));
+    return std::pair{store.currentHeader, currentCellValue()};
+  };
+  EXPECT_EQ(at(1, 1).second.real, 12.5);
+  EXPECT_EQ(styleIndex(at(1, 1).first), 1);
+  // A formula cell takes the saved value as its result; 25 was saved as
+  // an INTEGER, which gives a long result.
+  EXPECT_EQ(at(1, 2).first, CellHeader(kFormulaMark | kKindLong));
+  EXPECT_EQ(at(1, 2).second.integer, 25);
+  EXPECT_EQ(at(2, 1).second.text, "name");
+  EXPECT_EQ(at(2, 2).first, CellHeader(kKindPlainLabel | kAlignCentre));
+  EXPECT_EQ(at(2, 2).second.text, "Sum");
+  EXPECT_EQ(at(3, 3).second.text, "==");
+  for (int row : {1, 2, 4}) EXPECT_EQ(at(3, row).second.text, "----") << row;
+  EXPECT_EQ(at(4, 4).second.integer, 9);
+  std::string problem;
+  EXPECT_TRUE(storeCheck(&problem)) << problem;
+}
+
+TEST_F(Wk1App, DamagedDataFileLeavesTheWorksheetAsTheApplicationMadeIt) {
+  ApplicationDescription d = sample();
+  setEditLocks(d.settings, 1 << kLockCreateCells);
+  loadApp(d);
+  const std::string made = worksheet();
+
+  std::vector<DataCell> cells = {{1, 1, realEntry(1), false}, {2, 1, textEntry("x"), false}};
+  std::vector<uint8_t> image = dataFileImage(cells, {1, 1, 2, 1});
+  image.resize(image.size() - 2);   // EOF cut short
+  std::string data = dir_ + "/APP.WK1";
+  FileHandle f = fileCreate(data);
+  ASSERT_NE(f, kNoFile);
+  ASSERT_EQ(fileWrite(f, image.data(), long(image.size())), long(image.size()));
+  fileClose(f);
+  DataFileResult r = loadDataFile(data, kLoadRetrieve);
+  EXPECT_EQ(r.message, kWk1MsgNotValid);
+  EXPECT_EQ(worksheet(), made);
+
+  // The application's lock on creating cells holds for its data file.
+  cells.push_back({5, 5, realEntry(3), false});
+  ASSERT_EQ(writeDataFile(data, cells, {1, 1, 5, 5}), kFileOk);
+  ASSERT_TRUE(loaded(loadDataFile(data, kLoadRetrieve)));
+  EXPECT_FALSE(findCell(5, 5));
+}
+
+}  // namespace
