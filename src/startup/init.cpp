@@ -10,9 +10,15 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "exchange/wk1.h"
+#include "startup/appfile.h"
+#include "startup/dumpcells.h"
 #include "startup/messages.h"
+#include "startup/prompt.h"
 #include "startup/stamp.h"
+#include "store/cellfunc.h"
 #include "store/model.h"
+#include "store/settings.h"
 #include "vm/vm.h"
 
 RunState run;
@@ -25,6 +31,7 @@ constexpr int kModeMenu = 5;
 constexpr int kResultSwitchApplication = 2000;
 
 std::string g_dumpPath;
+std::string g_cellDumpPath;
 bool g_startDirRegistered = false;
 bool g_exiting = false;
 
@@ -97,6 +104,8 @@ void completeDataPath() {
 }
 
 }  // namespace
+
+int engineNextKey() { return runHooks.nextKey ? runHooks.nextKey() : keyboardKey(); }
 
 // ---- command line ---------------------------------------------------------
 
@@ -182,45 +191,88 @@ void processStart(const std::vector<std::string>& args) {
   run.startDir = currentDirectory();
   if (run.startDir.empty()) assertionFailed("INIT", 124);
   readCommandLine(args);
-  if (runHooks.openApplication && !runHooks.openApplication()) fatalExit(1);
+  if (!openApplication(false)) fatalExit(1);
 
   applicationStart();
   // The application-screen layout gives pull-down menus; otherwise the
   // ring menu across the whole width.
-  run.menuStyle = 1;
-  run.menuWidth = 80;
+  bool pullDown = applicationScreenLayout(appSettings);
+  run.menuStyle = pullDown ? 2 : 1;
+  run.menuWidth = pullDown ? 72 : 80;
 }
 
+namespace {
+
+// The first start makes the virtual memory and the empty store; a switch
+// to another application releases both and the next start makes them anew.
+void startStorage() {
+  if (run.started) return;
+  VmSettings settings;
+  settings.noEms = run.noEms;
+  settings.swapDirectory = run.swapPath;
+  if (!vmStart(settings) || !registerExitHandler(releaseVirtualMemory)) assertionFailed("CELLFUNC", 711);
+  if (!storeStart()) fatalExit(4);  // the store's error was shown
+  run.started = true;
+}
+
+// The loader has put the machine's display flags and the limited
+// screen-line setting into the settings; the colour set follows from them.
+void adoptSettings() { run.colourSet = chosenColourSet(appSettings, run.isMono); }
+
+// Title mode 2: message 39 at the loading-message position, then any key.
+void titleWait() {
+  if (titleMode(appSettings) != 2 || !loadingPositionValid(appSettings)) return;
+  screenWrite(loadingRow(appSettings) - 1, loadingColumn(appSettings) - 1, messageText(kMsgPressAnyKey), 0x07);
+  screenFlush();
+  engineNextKey();
+}
+
+// The data file; when it cannot be loaded the user names another one, and
+// an empty answer ends the engine.
+void loadStartDataFile() {
+  for (;;) {
+    DataFileResult result = loadDataFile(run.dataPath, kLoadRetrieve);
+    if (loaded(result)) return;
+    if (result.message != 0) {
+      if (result.name.empty()) showMessage(result.message);
+      else showMessageWithName(result.message, result.name);
+    }
+    std::string answer = promptForText(kMsgOtherDataFile, "*." + run.dataFileExtension);
+    if (answer.empty()) fatalExit(1);
+    run.dataPath = answer;
+    if (!hasExtension(run.dataPath) && !run.dataFileExtension.empty()) run.dataPath += "." + run.dataFileExtension;
+    std::string valid = validateCommandPath(run.dataPath);
+    if (!valid.empty()) run.dataPath = valid;
+  }
+}
+
+}  // namespace
+
 void applicationStart() {
-  if (!run.started) {
-    VmSettings settings;
-    settings.noEms = run.noEms;
-    settings.swapDirectory = run.swapPath;
-    if (!vmStart(settings) || !registerExitHandler(releaseVirtualMemory)) assertionFailed("CELLFUNC", 711);
-    run.started = true;
-  }
-  if (runHooks.loadApplication) {
-    // The settings block carries display flags of its own; the machine's win.
-    RunState saved = run;
-    runHooks.loadApplication();
-    run.isVga = saved.isVga;
-    run.isEga = saved.isEga;
-    run.isColour = saved.isColour;
-    run.isMono = saved.isMono;
-    run.isHercules = saved.isHercules;
-  }
+  startStorage();
+  loadApplication();   // menus, messages, add-ins, settings, title, cells, formulas
+  adoptSettings();
   sheet.defaultLabelPrefix = normalisedLabelPrefix(sheet.defaultLabelPrefix);
   completeDataPath();
-  if (runHooks.loadDataFile) runHooks.loadDataFile();
+  titleWait();
+  loadStartDataFile();
   run.mode = kModeReady;
   if (runHooks.repaint) runHooks.repaint();
-  bool breakDuringLoad = breakFlag() != 0;
+  bool breakDuringLoad = breakFlag() != 0 && breakOffState(appSettings) == 0;
   if (!breakDuringLoad && runHooks.queueAutoStartMacros) runHooks.queueAutoStartMacros();
 }
 
 void restartApplication() {
   if (runHooks.releaseMenus) runHooks.releaseMenus();
   applicationStart();
+}
+
+bool releaseForSwitch() {
+  closeDataFile();
+  run.dataPath.clear();
+  vmRelease();
+  run.started = false;
+  return true;
 }
 
 // ---- main loop --------------------------------------------------------------
@@ -238,7 +290,7 @@ int mainLoopStep() {
   setBreakFlag(0);
   if (runHooks.repaint) runHooks.repaint();
   screenFlush();
-  int key = runHooks.nextKey ? runHooks.nextKey() : keyboardKey();
+  int key = engineNextKey();
   if (key == kNoKey) return 0;
   if (key == '/' || key == '<') {
     runCommandMenu();
@@ -274,12 +326,15 @@ void runCommandMenu() {
 // ---- ending -----------------------------------------------------------------
 
 void setScreenDumpPath(std::string_view path) { g_dumpPath = std::string(path); }
+void setCellDumpPath(std::string_view path) { g_cellDumpPath = std::string(path); }
 
 void fatalExit(int exitCode) {
   if (g_exiting) processExit(exitCode);  // a failure while ending: just go
   g_exiting = true;
   if (!g_dumpPath.empty() && !screenDump(g_dumpPath))
     consoleError("talyx: cannot write the screen to " + g_dumpPath + "\n");
+  if (!g_cellDumpPath.empty() && !writeCellDump(g_cellDumpPath))
+    consoleError("talyx: cannot write the cells to " + g_cellDumpPath + "\n");
   if (runHooks.releaseMenus) runHooks.releaseMenus();
   screenClose();
   breakUnhook();

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/settings.h"
+
 // Run paths are full paths. A Linux adaptation: they may be longer than
 // the 143 characters that DOS allowed, up to this bound.
 constexpr size_t kMaxRunPath = 1023;
@@ -35,6 +37,7 @@ struct RunState {
   int mode = 0;             // mode word: READY 0, WAIT 1, POINT 2, EDIT 4, MENU 5, FIND 8
   int menuStyle = 1, menuWidth = 80;
   std::string dataFileExtension;  // the application's setting; "" until loaded
+  ColourSet colourSet = ColourSet::kNormal;  // the active colour table's set
 };
 extern RunState run;
 
@@ -43,9 +46,6 @@ extern RunState run;
 // keyboard directly).
 struct RunHooks {
   void (*buildPrimitiveIndex)();
-  bool (*openApplication)();     // false: the failure was reported already
-  void (*loadApplication)();     // menus, keywords, settings, layout, cells
-  bool (*loadDataFile)();
   void (*queueAutoStartMacros)();
   int (*valueStackLevel)();
   void (*resetValueStack)();
@@ -60,6 +60,11 @@ extern RunHooks runHooks;
 
 // Key code that means "no key" (nothing to hand to the READY dispatch).
 constexpr int kNoKey = 300;
+
+// Messages of the start-up that the application's table holds.
+constexpr int kMsgOtherDataFile = 124;
+constexpr int kMsgOtherApplication = 241;
+constexpr int kMsgNotAProgram = 365;
 
 // Process start up to the main loop. `args` are the positional arguments
 // (the data file in bound mode; the application and the data file in
@@ -80,8 +85,16 @@ std::string resolveApplicationName(std::string_view path);
 // The usage message: shown, then the fatal exit (non-zero exit code).
 [[noreturn]] void usageMessage();
 
+// One key code from the macro interpreter's key fetch (or, until it is
+// there, from the keyboard). A used-up key script ends the engine.
+int engineNextKey();
+
 void applicationStart();
 void restartApplication();
+// The application switch's release: the data file is closed, its name
+// emptied and the virtual memory released, so that the next application
+// start makes everything anew.
+bool releaseForSwitch();
 int mainLoopStep();
 [[noreturn]] void runForever();
 void runCommandMenu();
@@ -93,6 +106,8 @@ void runCommandMenu();
 [[noreturn]] void quitEngine();
 // A file to which the last text screen is written when the engine ends.
 void setScreenDumpPath(std::string_view path);
+// A file to which every worksheet cell is written when the engine ends.
+void setCellDumpPath(std::string_view path);
 
 // Module assertion: message 381 with the module name and the line, then
 // the fatal exit.

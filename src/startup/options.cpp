@@ -60,6 +60,8 @@ EngineOptions parseEngineOptions(const std::vector<std::string>& argv) {
       if (o.error.empty() && !readWholeFile(text, &o.keys)) o.error = "cannot read the key file " + text;
     } else if (value(arg, "--dump-screen", &text)) {
       o.dumpPath = text;
+    } else if (value(arg, "--dump-cells", &text)) {
+      o.cellDumpPath = text;
     } else {
       o.error = "unknown option " + arg;
     }
@@ -83,6 +85,8 @@ std::string engineHelpText(const std::string& programName) {
          "  --keys-file FILE    type the keys written in FILE\n"
          "  --dump-screen FILE  when the engine ends, write the last screen to FILE\n"
          "                      as UTF-8 text, one line per screen row\n"
+         "  --dump-cells FILE   when the engine ends, write every worksheet cell to FILE,\n"
+         "                      one line each: ADDRESS, KIND and VALUE separated by tabs\n"
          "  --help              show this text\n"
          "  --version           show the version\n"
          "\nIn headless mode the engine ends as the quit command does once the typed\n"
@@ -121,7 +125,10 @@ int talyxMain(int argc, char** argv) {
   scriptKeysClear();
   scriptKeysAppend(keys);
   soundSetWaitForTones(false);
-  setScreenDumpPath(o.dumpPath);
+  // The data file's directory becomes current during the run: the dump
+  // files are named from where the engine was started.
+  setScreenDumpPath(o.dumpPath.empty() ? o.dumpPath : fullPath(o.dumpPath));
+  setCellDumpPath(o.cellDumpPath.empty() ? o.cellDumpPath : fullPath(o.cellDumpPath));
   processStart(o.positional);
   runForever();
 }

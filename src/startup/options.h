@@ -4,8 +4,8 @@
 //   NAME  [options] [DATAFILE]             a bound executable
 //
 // Options come before the positional arguments ("--" ends them):
-// --headless, --keys TEXT, --keys-file FILE, --dump-screen FILE, --help,
-// --version. Exit codes: 0 after the quit command (or the end of a key
+// --headless, --keys TEXT, --keys-file FILE, --dump-screen FILE,
+// --dump-cells FILE, --help, --version. Exit codes: 0 after the quit command (or the end of a key
 // script), 1 a fatal error, 2 the usage message or a bad option, 3 an
 // internal assertion, 4 a store or memory error.
 #pragma once
@@ -19,6 +19,7 @@ struct EngineOptions {
   bool version = false;
   std::string keys;          // key script text, --keys and --keys-file joined
   std::string dumpPath;
+  std::string cellDumpPath;
   std::vector<std::string> positional;
   std::string error;         // set when the options are malformed
 };

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/builder.h"
+#include "exchange/wk1.h"
+
 namespace {
 
 struct EngineRun {
@@ -55,6 +58,36 @@ class EngineTest : public ::testing::Test {
     return r;
   }
   void touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
+
+  // A small application: a heading, a run of rule lines, two input cells
+  // and a formula cell. The input values go into the builder's initial
+  // data file, or, when `dataName` is given, into a data file of that name
+  // instead.
+  void writeApplication(const std::string& name, const std::string& dataName = "") {
+    ApplicationDescription d;
+    d.styles.push_back(StyleSpec{});
+    d.cells.push_back(plainLabelCell(1, 1, "Budget", kAlignCentre));
+    d.cells.push_back(labelRunCell(1, 2, 3, "----"));
+    d.cells.push_back(realCell(2, 5));
+    d.cells.push_back(longCell(2, 6));
+    d.cells.push_back(styledLabelCell(3, 5));
+    d.cells.push_back(realCell(2, 7, 0, kFormulaMark | kValueErr));
+    d.worksheet.lastColumnInUse = 3;
+    d.worksheet.lastRowInUse = 7;
+    d.settings = defaultSettings();
+    setDataFileExtensionSetting(d.settings, "WK1");
+    d.initialValues = {
+        {2, 5, realEntry(2.5)},
+        {2, 6, longEntry(42)},
+        {3, 5, textEntry("Rent")},
+    };
+    d.writeDataFile = dataName.empty();
+    std::string error;
+    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/" + name, &error)) << error;
+    if (!dataName.empty()) {
+      ASSERT_EQ(writeDataFile(dir_ + "/" + dataName, d.initialValues, CellRange{1, 1, 3, 7}), kFileOk);
+    }
+  }
   std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
   std::string dir_;
@@ -84,11 +117,27 @@ TEST_F(EngineTest, AMissingApplicationEndsWithTheUsageMessage) {
   EXPECT_NE(r.err.find("Correct Syntax is"), std::string::npos);
 }
 
-TEST_F(EngineTest, AnApplicationNameWithoutExtensionFindsTheOvrFile) {
-  touch("BUDGET.ovr");
-  EngineRun r = talyx({"--headless", "--dump-screen", "screen.txt", "BUDGET"});
+TEST_F(EngineTest, AnApplicationStartsWithTheValuesOfItsDataFile) {
+  writeApplication("BUDGET.ovr");
+  // No extension given: the .ovr file is found; the data file is the
+  // application's name with its data-file extension.
+  EngineRun r = talyx({"--headless", "--dump-cells", "cells.txt", "BUDGET"});
   EXPECT_EQ(r.exitCode, 0) << r.err;  // the key script is used up: the engine quits
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(dir_ + "/cells.txt"),
+            "A1\tplain-label\t^Budget\n"
+            "A2\tplain-label\t'----\n"
+            "B5\treal\t2.5\n"
+            "B6\tlong\t42\n"
+            "B7\terr\t\n"
+            "C5\tlabel\t'Rent\n");
+}
+
+TEST_F(EngineTest, ADamagedApplicationFileIsRefusedWithItsMessage) {
+  touch("BAD.OVR");
+  EngineRun r = talyx({"--headless", "BAD"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Found Improper Version of "), std::string::npos) << r.err;
 }
 
 TEST_F(EngineTest, MalformedArgumentsGiveTheUsageMessageNotACrash) {
@@ -122,12 +171,25 @@ TEST_F(EngineTest, BadOptionsAndKeyScriptsAreRefusedWithAReason) {
 }
 
 TEST_F(EngineTest, ADataFileInAnotherDirectoryIsAccepted) {
-  touch("A.OVR");
   std::system(("mkdir " + quote(dir_ + "/data")).c_str());
-  EngineRun r = talyx({"--headless", "A", "data/values"}, {"VMPATH=" + dir_ + "/data"});
+  writeApplication("A.OVR", "data/values.WK1");
+  EngineRun r = talyx({"--headless", "--dump-cells", "cells.txt", "A", "data/values"}, {"VMPATH=" + dir_ + "/data"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(readFile(dir_ + "/cells.txt").find("B6\tlong\t42\n"), std::string::npos);
   EXPECT_NE(std::system(("ls " + quote(dir_ + "/data") + " | grep -q '^TXS'").c_str()), 0)
       << "a swap file was left behind";
+}
+
+TEST_F(EngineTest, AMissingDataFileAsksForAnotherAndAnEmptyAnswerEnds) {
+  writeApplication("A.OVR", "other.WK1");
+  // The first Esc closes the message, the second answers the prompt for
+  // another data file with nothing: the engine ends.
+  EngineRun r = talyx({"--headless", "--keys", "{ESC}{ESC}", "A"});
+  EXPECT_EQ(r.exitCode, 1);
+  // A name typed at the prompt is tried instead.
+  EngineRun again = talyx({"--headless", "--keys", "~other~", "--dump-cells", "cells.txt", "A"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(readFile(dir_ + "/cells.txt").find("B5\treal\t2.5\n"), std::string::npos);
 }
 
 }  // namespace

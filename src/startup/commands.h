@@ -1,0 +1,25 @@
+// Built-in commands by number: the tables of handler routines, one per
+// thousand, that menu items and macros name.
+//
+// Owns the dispatch and the handlers of the second group (2000 to 2004:
+// the application switch and the data-file hold commands). The other
+// groups fill their tables as their modules arrive; a number without a
+// handler beeps and does nothing. A handler gives the command result that
+// tells the menu what to do next (0 close, 1 back one level, 2 stay,
+// 3 back two levels), or 2000 to restart with another application.
+#pragma once
+
+using CommandHandler = int (*)();
+
+constexpr int kResultClose = 0;
+constexpr int kResultRestart = 2000;
+
+// Runs command `code`; gives its result (also left in `run.commandResult`).
+int runBuiltInCommand(int code);
+// Whether a handler exists for the code.
+bool builtInCommandExists(int code);
+
+// The second group.
+int switchApplication();     // 2000
+int holdDataFile();          // 2001
+int releaseDataFile();       // 2002
