@@ -392,11 +392,11 @@ bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes, std:
 
 std::string dataFilePathFor(const ApplicationDescription& d, const std::string& applicationPath) {
   std::string extension = dataFileExtensionSetting(d.settings);
-  if (extension.empty()) extension = "WK1";
   std::string_view name = pathName(applicationPath);
   std::string_view old = pathExtension(applicationPath);
   std::string base(name.substr(0, old.empty() ? name.size() : name.size() - old.size() - 1));
-  return std::string(pathDirectory(applicationPath)) + base + "." + extension;
+  // The engine adds the same extension to a data-file name without one.
+  return std::string(pathDirectory(applicationPath)) + base + (extension.empty() ? "" : "." + extension);
 }
 
 bool writeApplicationFile(const ApplicationDescription& d, const std::string& path, std::string* error) {

@@ -151,5 +151,6 @@ bool buildApplication(const ApplicationDescription& description, BuiltApplicatio
 // and the initial data file (dataFilePathFor).
 bool writeApplicationFile(const ApplicationDescription& description, const std::string& path, std::string* error);
 // Where the initial data file of an application file goes: the same
-// directory and base name, the data-file extension (none: "WK1").
+// directory and base name, and the settings' data-file extension (none
+// when the setting is empty, as the engine then looks for it).
 std::string dataFilePathFor(const ApplicationDescription& description, const std::string& applicationPath);
