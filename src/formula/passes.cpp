@@ -1,0 +1,221 @@
+// Passes that rewrite the recalculation program in place: resolving
+// references into handles and back, and following deleted and inserted
+// rows. Every pass keeps each step's size, so positions held elsewhere
+// (code records, a run in progress) stay valid.
+#include <algorithm>
+
+#include "formula/internal.h"
+#include "formula/program.h"
+#include "store/cellfunc.h"
+
+namespace {
+
+constexpr int kResolvedOffset = kOpResolvedNegate - kOpCellNegate;   // 204
+
+// The resolved form of a plain cell primitive; 0 when it has none.
+int resolvedForm(int code) {
+  switch (code) {
+    case kOpCell: return kOpResolvedCell;
+    case kOpCellTruth: return kOpResolvedCellTruth;
+    case kOpCellArith: return kOpResolvedCellArith;
+    case kOpCellSwapSubtract: return kOpResolvedSwapSubtract;
+    case kOpCellSwapDivide: return kOpResolvedSwapDivide;
+    case kOpCellSwapPower: return kOpResolvedSwapPower;
+    case kOpCellConcat: return kOpResolvedConcat;
+    case kOpRealUnit: return kOpResolvedRealUnit;
+    case kOpIntUnit: return kOpResolvedIntUnit;
+    default:
+      if (code >= kOpCellNegate && code <= kOpCellNot) return code + kResolvedOffset;
+      return 0;
+  }
+}
+
+int plainForm(int code) {
+  switch (code) {
+    case kOpResolvedCell: return kOpCell;
+    case kOpResolvedCellTruth: return kOpCellTruth;
+    case kOpResolvedCellArith: return kOpCellArith;
+    case kOpResolvedSwapSubtract: return kOpCellSwapSubtract;
+    case kOpResolvedSwapDivide: return kOpCellSwapDivide;
+    case kOpResolvedSwapPower: return kOpCellSwapPower;
+    case kOpResolvedConcat: return kOpCellConcat;
+    case kOpResolvedRealUnit: return kOpRealUnit;
+    case kOpResolvedIntUnit: return kOpIntUnit;
+    default:
+      if (code >= kOpResolvedNegate && code <= kOpResolvedNot) return code - kResolvedOffset;
+      return 0;
+  }
+}
+
+// The slot of an existing cell that may be named by handle.
+bool resolvableSlot(const uint8_t* operand, int32_t* slot) {
+  CodeCell cell = readCodeCell(operand);
+  if (cell.row < 1 || cell.row > kLastSheetRow) return false;
+  if (!findCell(cell.column, cell.row) || isLabelRun(store.currentHeader)) return false;
+  int32_t at = slotIndexOf(store.currentPage, store.currentOffset);
+  if (at < 0 || at > kMaxHandle) return false;
+  *slot = at;
+  return true;
+}
+
+// Coordinates back from a handle; a handle that names no worksheet cell
+// any more becomes a reference to a deleted row.
+void writeCoordinates(uint8_t* operand) {
+  int32_t slot = readHandle(operand);
+  int column = columnOfSlot(slot);
+  const CellRecord* record = storeSlotPointer(slotPageOf(slot), slotOffsetOf(slot), false);
+  if (column < kFirstWorksheetColumn || column > kLastWorksheetColumn || record == nullptr)
+    writeCodeCell(operand, 1, kDeletedRow);
+  else
+    writeCodeCell(operand, column, record->row);
+}
+
+bool startPass(ProgramWalk& walk) {
+  if (!recalcProgram.exists) return false;
+  programWalkStart(walk, recalcProgram.start.block, recalcProgram.start.offset, true);
+  return walk.block >= 0;
+}
+
+// Each reference row of the program, with what it is.
+enum class RowUse { kUnitSingle, kCell, kRange };
+
+template <typename Visit>
+void visitReferences(Visit visit) {
+  ProgramWalk walk;
+  if (!startPass(walk)) return;
+  CodeStep step;
+  while (programWalkNext(walk, &step)) {
+    uint8_t* operand = step.at + 2;
+    if (isUnitHeader(step.code)) {
+      if (readWord(operand + 3) & kUnitSingleReference) visit(RowUse::kUnitSingle, step, operand + 5);
+      continue;
+    }
+    switch (primitiveTable[step.code].operand) {
+      case Operand::kCell:
+      case Operand::kRecordCell: visit(RowUse::kCell, step, operand); break;
+      case Operand::kRange: visit(RowUse::kRange, step, operand); break;
+      default: break;
+    }
+  }
+  programWalkStop(walk);
+}
+
+// A range operand as the adjustment rules take it: an open end (a last row
+// of 0 or less) is -1 there, and stays as it was written.
+CellRange rangeOf(const uint8_t* operand) {
+  int last = readInt16(operand + 4);
+  return CellRange{int16_t(operand[0] + 1), readInt16(operand + 2), int16_t(operand[1] + 1),
+                   int16_t(last <= 0 ? -1 : last)};
+}
+
+void writeRangeRows(uint8_t* operand, const CellRange& range) {
+  writeWord(operand + 2, range.firstRow);
+  if (readInt16(operand + 4) > 0) writeWord(operand + 4, range.lastRow);
+}
+
+int clampedRow(int row) { return row > kLastSheetRow ? kDeletedRow : row; }
+
+}  // namespace
+
+void resolveProgram() {
+  if (!recalcProgram.exists || recalcProgram.resolved) return;
+  ProgramWalk walk;
+  if (!startPass(walk)) return;
+  raiseReadOnly();
+  CodeStep step;
+  int32_t slot;
+  while (programWalkNext(walk, &step)) {
+    uint8_t* operand = step.at + 2;
+    int resolved = resolvedForm(step.code);
+    if (isUnitHeader(step.code)) {
+      int flags = readWord(operand + 3);
+      if ((flags & kUnitSingleReference) && !(flags & kUnitSingleResolved) &&
+          resolvableSlot(operand + 5, &slot)) {
+        writeHandle(operand + 5, slot);
+        writeWord(operand + 3, flags | kUnitSingleResolved);
+      }
+    }
+    if (resolved != 0 && resolvableSlot(operand, &slot)) {
+      writeWord(step.at, resolved);
+      writeHandle(operand, slot);
+    }
+  }
+  programWalkStop(walk);
+  lowerReadOnly();
+  recalcProgram.resolved = true;
+}
+
+void unresolveProgram() {
+  if (!recalcProgram.exists || !recalcProgram.resolved) return;
+  ProgramWalk walk;
+  if (!startPass(walk)) return;
+  CodeStep step;
+  while (programWalkNext(walk, &step)) {
+    uint8_t* operand = step.at + 2;
+    if (isUnitHeader(step.code)) {
+      int flags = readWord(operand + 3);
+      if ((flags & kUnitSingleReference) && (flags & kUnitSingleResolved)) {
+        writeCoordinates(operand + 5);
+        writeWord(operand + 3, flags & ~kUnitSingleResolved);
+      }
+    }
+    int plain = plainForm(step.code);
+    if (plain != 0) {
+      writeWord(step.at, plain);
+      writeCoordinates(operand);
+    }
+  }
+  programWalkStop(walk);
+  recalcProgram.resolved = false;
+}
+
+void formulaLayoutChanging() {
+  noteStoreLayoutChange();
+  unresolveProgram();
+}
+
+void installFormulaStoreHook() { storeHooks.unresolve = formulaLayoutChanging; }
+
+void adjustProgramForDeletedRows(int a, int b) {
+  if (a < 1 || b < a) return;
+  unresolveProgram();
+  int n = b - a + 1;
+  visitReferences([&](RowUse use, const CodeStep& step, uint8_t* operand) {
+    if (use == RowUse::kRange) {
+      CellRange range = rangeOf(operand);
+      if (range.firstRow < 1 || range.firstRow > kLastSheetRow) return;
+      adjustRangeForDeletedRows(range, a, b);
+      writeRangeRows(operand, range);
+      return;
+    }
+    int row = readWord(operand + 1);
+    if (row > kLastSheetRow) return;
+    if (row >= a && row <= b) {
+      if (use == RowUse::kUnitSingle)
+        writeWord(operand + 1, kDeletedRow);
+      else
+        writeWord(step.at, kOpDeletedCell);
+    } else if (row > b) {
+      writeWord(operand + 1, row - n);
+    }
+  });
+}
+
+void adjustProgramForInsertedRows(int a, int b) {
+  if (a < 1 || b < a) return;
+  unresolveProgram();
+  int n = b - a + 1;
+  visitReferences([&](RowUse use, const CodeStep&, uint8_t* operand) {
+    if (use == RowUse::kRange) {
+      CellRange range = rangeOf(operand);
+      if (range.firstRow < 1 || range.firstRow > kLastSheetRow) return;
+      adjustRangeForInsertedRows(range, a, b);
+      range.firstRow = int16_t(clampedRow(range.firstRow));
+      if (range.lastRow > 0) range.lastRow = int16_t(std::min<int>(range.lastRow, kLastSheetRow));
+      writeRangeRows(operand, range);
+      return;
+    }
+    int row = readWord(operand + 1);
+    if (row >= a && row <= kLastSheetRow) writeWord(operand + 1, clampedRow(row + n));
+  });
+}

@@ -1,0 +1,27 @@
+// The operator rules shared by the plain and the fused primitives: the two
+// top entries are the left (lower) and right (top) operand; the result
+// replaces the left one and the stack shrinks by one. Internal to the
+// formula engine.
+#pragma once
+
+#include "formula/evaluator.h"
+
+// NA and ERR: ERR on either side wins, then NA. True when that decides the
+// result (in *kind).
+bool naOrErr(const StackEntry& left, const StackEntry& right, ValueKind* kind);
+
+// "+", "-", "*", "/", "^" (codes 9..13). False for a fault that abandons
+// the unit (a real overflow in "+", "-" or "*"); "/" and "^" make their
+// own result ERR instead.
+bool applyArithmetic(int op);
+// "=" .. ">" (codes 14..19): integer 1 or 0.
+void applyComparison(int op);
+// "#AND#", "#OR#" (codes 20, 21).
+void applyLogic(int op);
+// "&".
+void applyConcat();
+// Unary "-" and "#NOT#" on the top.
+void applyNegate();
+void applyNot();
+// Exchanges the two top entries (the swapped forms).
+void swapTopTwo();
