@@ -13,6 +13,7 @@
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "store/cellfunc.h"
+#include "store_fixture.h"
 
 namespace {
 
@@ -22,35 +23,12 @@ struct Memory {
   long emsKb;
 };
 
-class StoreBlocks : public ::testing::Test {
+class StoreBlocks : public StoreFixture {
  protected:
   void SetUp() override { start({"resident", 8192, 0}); }
 
-  void TearDown() override {
-    vmRelease();
-    storeReset();
-    emsReset(0);
-    dosMemoryReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   void start(Memory memory) {
-    if (dir_.empty()) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "storeXXXXXX").string();
-      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-      dir_ = pattern;
-    }
-    vmRelease();
-    storeReset();
-    dosMemoryReset(memory.dosKb);
-    emsReset(memory.emsKb);
-    setStoreErrorHandler(nullptr);
-    VmSettings settings;
-    settings.swapDirectory = dir_;
-    ASSERT_TRUE(vmStart(settings));
-    ASSERT_TRUE(storeStart());
-    clearStoreError();
+    StoreFixture::start(memory.dosKb, memory.emsKb);
     unresolveCalls = 0;
     storeHooks.unresolve = [] { ++unresolveCalls; };
   }
@@ -78,7 +56,6 @@ class StoreBlocks : public ::testing::Test {
   }
 
   static inline int unresolveCalls = 0;
-  std::string dir_;
 };
 
 TEST_F(StoreBlocks, CreatingCellsThatAllExistChangesNothing) {

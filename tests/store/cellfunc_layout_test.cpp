@@ -9,30 +9,13 @@
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "store/cellfunc.h"
+#include "store_fixture.h"
 
 namespace {
 
-class StoreLayout : public ::testing::Test {
+class StoreLayout : public StoreFixture {
  protected:
-  void SetUp() override { restart(); }
-
-  void TearDown() override {
-    vmRelease();
-    storeReset();
-    dosMemoryReset();
-    resetWorksheetValues();
-  }
-
-  static void restart() {
-    vmRelease();
-    storeReset();
-    dosMemoryReset(8192);
-    emsReset(0);
-    setStoreErrorHandler(nullptr);
-    ASSERT_TRUE(vmStart(VmSettings{}));
-    ASSERT_TRUE(storeStart());
-    clearStoreError();
-  }
+  void restart() { start(8192, 0); }
 
   static void putWord(std::vector<uint8_t>& block, int offset, int value) {
     block[size_t(offset)] = uint8_t(value);

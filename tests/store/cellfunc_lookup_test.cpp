@@ -10,40 +10,12 @@
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "store/cellfunc.h"
+#include "store_fixture.h"
 
 namespace {
 
-class StoreLookup : public ::testing::Test {
+class StoreLookup : public StoreFixture {
  protected:
-  void SetUp() override { start(8192, 0); }
-
-  void TearDown() override {
-    vmRelease();
-    storeReset();
-    emsReset(0);
-    dosMemoryReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  void start(uint32_t dosKb, long emsKb) {
-    if (dir_.empty()) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "storeXXXXXX").string();
-      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-      dir_ = pattern;
-    }
-    vmRelease();
-    storeReset();
-    dosMemoryReset(dosKb);
-    emsReset(emsKb);
-    setStoreErrorHandler(nullptr);
-    VmSettings settings;
-    settings.swapDirectory = dir_;
-    ASSERT_TRUE(vmStart(settings));
-    ASSERT_TRUE(storeStart());
-    clearStoreError();
-  }
-
   static void putReal(int column, int row, double value) {
     ASSERT_TRUE(createCells(column, row, column, row, kKindReal));
     ASSERT_TRUE(findCell(column, row));
@@ -55,8 +27,6 @@ class StoreLookup : public ::testing::Test {
     ASSERT_TRUE(findCell(column, row));
     ASSERT_TRUE(setCellText(text, count));
   }
-
-  std::string dir_;
 };
 
 TEST_F(StoreLookup, RunCoversItsRowsOnly) {

@@ -7,28 +7,12 @@
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "store/cellfunc.h"
+#include "store_fixture.h"
 
 namespace {
 
-class StoreTables : public ::testing::Test {
+class StoreTables : public StoreFixture {
  protected:
-  void SetUp() override {
-    vmRelease();
-    storeReset();
-    dosMemoryReset(8192);
-    emsReset(0);
-    setStoreErrorHandler(nullptr);
-    ASSERT_TRUE(vmStart(VmSettings{}));
-    ASSERT_TRUE(storeStart());
-    clearStoreError();
-  }
-
-  void TearDown() override {
-    vmRelease();
-    storeReset();
-    dosMemoryReset();
-  }
-
   static CellHeader headerAt(int column, int row) {
     EXPECT_TRUE(findCell(column, row)) << column << "," << row;
     return store.currentHeader;

@@ -9,40 +9,12 @@
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "store/cellfunc.h"
+#include "store_fixture.h"
 
 namespace {
 
-class StoreText : public ::testing::Test {
+class StoreText : public StoreFixture {
  protected:
-  void SetUp() override { start(8192, 0); }
-
-  void TearDown() override {
-    vmRelease();
-    storeReset();
-    emsReset(0);
-    dosMemoryReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  void start(uint32_t dosKb, long emsKb, bool swapPossible = true) {
-    if (dir_.empty()) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "storeXXXXXX").string();
-      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-      dir_ = pattern;
-    }
-    vmRelease();
-    storeReset();
-    dosMemoryReset(dosKb);
-    emsReset(emsKb);
-    setStoreErrorHandler(nullptr);
-    VmSettings settings;
-    settings.swapDirectory = swapPossible ? dir_ : dir_ + "/missing";
-    ASSERT_TRUE(vmStart(settings));
-    ASSERT_TRUE(storeStart());
-    clearStoreError();
-  }
-
   static int freeSlots(int page) {
     TextPageInfo info{};
     EXPECT_TRUE(textPageInfo(page, &info));
@@ -54,8 +26,6 @@ class StoreText : public ::testing::Test {
     for (size_t i = 0; i < length; ++i) text[i] = char('A' + i % 26);
     return text;
   }
-
-  std::string dir_;
 };
 
 TEST_F(StoreText, TextsRoundTripWithTheirChunkCounts) {
