@@ -22,6 +22,8 @@ struct Memory {
   uint32_t dosKb;
   long emsKb;
 };
+// Test listings name the memory layout instead of dumping its bytes.
+void PrintTo(const Memory& memory, std::ostream* os) { *os << memory.name; }
 
 class StoreBlocks : public StoreFixture {
  protected:
