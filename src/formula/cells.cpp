@@ -208,6 +208,12 @@ void pushResolvedOperand(const uint8_t* operand, CellPush how) {
 
 int columnOfSlot(int32_t slot) {
   if (slot < 0 || slot >= storeEndSlot()) return -1;
+  // Units follow one another down a column: the last answer is checked
+  // first, against the directory as it is now.
+  static int lastColumn = 0;
+  if (lastColumn < kEndStoreColumn - 1 && columnStartSlot(lastColumn) <= slot &&
+      slot < columnStartSlot(lastColumn + 1))
+    return lastColumn;
   // The last column that starts at or before the slot: empty columns
   // share their start with the next one, and the slot belongs to the
   // column whose records reach past it.
@@ -219,6 +225,7 @@ int columnOfSlot(int32_t slot) {
     else
       high = middle - 1;
   }
+  lastColumn = low;
   return low;
 }
 

@@ -171,6 +171,7 @@ struct EvaluatorState {
   const uint8_t* unitEnd;    // code behind the open unit
   int backwardJumps;
   bool headerSeen;           // a unit header has run (the stop request waits for the next)
+  bool restarting;           // a scan hands this header over to be evaluated
   RunEnd end;
   // Engine-wide, not saved by nested runs.
   CellRange rangeRegister[4];   // 1..3; a first column or row below 1 is invalid

@@ -35,3 +35,20 @@ void makeTruthInteger(StackEntry& entry);
 // A run from `pc`, in block `block` (-1: code in memory that is not a
 // block). The result of a stand-alone run is left at the entry level + 1.
 RunEnd runCode(const uint8_t* pc, int block, bool standalone);
+
+// Recalculation's side of a run (recalc.cpp, recalc_scan.cpp).
+// A unit header met in scan mode: walks on without evaluating. Gives the
+// header of the unit to evaluate (evaluator.mode then evaluate-this-unit,
+// or full from the switch-over position, and evaluator.restarting set),
+// the program's end code, or nullptr when the run ends there.
+const uint8_t* scanFromHeader(const uint8_t* header);
+// A unit evaluated within a scan has stored its result: its cell joins
+// the changed lists.
+void noteEvaluatedUnit(const UnitTarget& unit);
+// The lists overflowed during the run: every remaining unit is evaluated.
+bool changedListsOverflowed();
+// Counts every rewrite of the program's code (build, resolve, unresolve,
+// row passes), so that what was derived from the code knows when it is
+// out of date. Never 0.
+uint32_t programRevision();
+void noteProgramRewritten();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formula/internal.h"
+#include "formula/recalc.h"
 #include "formula/walker.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
@@ -25,25 +26,40 @@ void completeOpenUnit() {
     }
     if (evaluator.unitOpen) {
       storeIntoTarget(stackTop(), evaluator.unit);
-      if (evaluator.mode == RunMode::kEvaluateThisUnit && evaluatorHooks.unitStored != nullptr)
-        evaluatorHooks.unitStored(evaluator.unit.column, evaluator.unit.row);
+      ++recalcStats.unitsEvaluated;
+      if (evaluator.mode == RunMode::kEvaluateThisUnit) {
+        noteEvaluatedUnit(evaluator.unit);
+        if (evaluatorHooks.unitStored != nullptr)
+          evaluatorHooks.unitStored(evaluator.unit.column, evaluator.unit.row);
+      }
     }
     valueStack.level = evaluator.base - 1;
   }
   evaluator.unitOpen = false;
 }
 
+// In a selective run a header is where the modes change: a unit evaluated
+// within the scan is complete here, and the scan goes on from this header
+// unless the lists overflowed. A header that the scan hands back (a hit, or
+// the switch-over position) has been examined already and is evaluated.
 const uint8_t* unitHeader(uint16_t code, const uint8_t* op) {
-  completeOpenUnit();
-  if (evaluator.stopAfterUnit && evaluator.headerSeen) {
-    evaluator.end = RunEnd::kStopped;
-    return nullptr;
+  if (evaluator.restarting) {
+    evaluator.restarting = false;
+  } else {
+    completeOpenUnit();
+    if (evaluator.stopAfterUnit && evaluator.headerSeen) {
+      evaluator.end = RunEnd::kStopped;
+      return nullptr;
+    }
+    if (evaluatorHooks.interruptRequested != nullptr && evaluatorHooks.interruptRequested()) {
+      evaluator.end = RunEnd::kInterrupted;
+      return nullptr;
+    }
+    evaluator.headerSeen = true;
+    if (evaluator.mode == RunMode::kEvaluateThisUnit)
+      evaluator.mode = changedListsOverflowed() ? RunMode::kFull : RunMode::kScan;
+    if (evaluator.mode == RunMode::kScan) return scanFromHeader(op - 2);
   }
-  if (evaluatorHooks.interruptRequested != nullptr && evaluatorHooks.interruptRequested()) {
-    evaluator.end = RunEnd::kInterrupted;
-    return nullptr;
-  }
-  evaluator.headerSeen = true;
   evaluator.integerMode = code == kOpIntUnit || code == kOpResolvedIntUnit;
   evaluator.backwardJumps = 0;
   int flags = readWord(op + 3);

@@ -83,6 +83,7 @@ template <typename Visit>
 void visitReferences(Visit visit) {
   ProgramWalk walk;
   if (!startPass(walk)) return;
+  noteProgramRewritten();
   CodeStep step;
   while (programWalkNext(walk, &step)) {
     uint8_t* operand = step.at + 2;
@@ -115,7 +116,14 @@ void writeRangeRows(uint8_t* operand, const CellRange& range) {
 
 int clampedRow(int row) { return row > kLastSheetRow ? kDeletedRow : row; }
 
+uint32_t revision = 1;
+
 }  // namespace
+
+uint32_t programRevision() { return revision; }
+void noteProgramRewritten() {
+  if (++revision == 0) revision = 1;
+}
 
 void resolveProgram() {
   if (!recalcProgram.exists || recalcProgram.resolved) return;
@@ -143,6 +151,7 @@ void resolveProgram() {
   programWalkStop(walk);
   lowerReadOnly();
   recalcProgram.resolved = true;
+  noteProgramRewritten();
 }
 
 void unresolveProgram() {
@@ -167,6 +176,7 @@ void unresolveProgram() {
   }
   programWalkStop(walk);
   recalcProgram.resolved = false;
+  noteProgramRewritten();
 }
 
 void formulaLayoutChanging() {

@@ -102,11 +102,13 @@ BuildReport buildProgram(const FormulaList& list, CellAddress switchOverCell) {
     recalcProgram.switchOver = CodePosition{location.block, location.offset};
   else
     recalcProgram.switchOver = recalcProgram.end;
+  noteProgramRewritten();
   resolveProgram();
   return BuildReport{BuildResult::kBuilt, -1, CodeCheck::kOk};
 }
 
 void releaseProgram() {
+  noteProgramRewritten();
   for (int block : recalcProgram.blocks) releaseBuffer(block);
   recalcProgram = RecalcProgram{};
 }

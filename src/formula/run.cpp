@@ -91,6 +91,7 @@ RunEnd runCode(const uint8_t* pc, int block, bool standalone) {
   evaluator.unitEnd = nullptr;
   evaluator.backwardJumps = 0;
   evaluator.headerSeen = false;
+  evaluator.restarting = false;
   evaluator.end = RunEnd::kNone;
   if (standalone) evaluator.integerMode = false;
   if (evaluator.base > kStackEntries) {

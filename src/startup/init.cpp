@@ -11,6 +11,10 @@
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "exchange/wk1.h"
+#include "formula/formulalist.h"
+#include "formula/program.h"
+#include "formula/recalc.h"
+#include "functions/functions.h"
 #include "startup/appfile.h"
 #include "startup/dumpcells.h"
 #include "startup/messages.h"
@@ -177,6 +181,7 @@ void readCommandLine(const std::vector<std::string>& args) {
 
 void processStart(const std::vector<std::string>& args) {
   run.randomSeed = clockTimeOfDay();
+  seedRandom(run.randomSeed);
   ProgramStamp stamp = readProgramStamp();
   run.appName = stamp.appName;
   run.boundMode = stamp.boundMode;
@@ -188,6 +193,7 @@ void processStart(const std::vector<std::string>& args) {
   readEnvironment();
   classifyDisplay();
   if (runHooks.buildPrimitiveIndex) runHooks.buildPrimitiveIndex();
+  registerAllFunctions();   // the @functions take their slots of the dispatch table
   run.startDir = currentDirectory();
   if (run.startDir.empty()) assertionFailed("INIT", 124);
   readCommandLine(args);
@@ -246,16 +252,59 @@ void loadStartDataFile() {
   }
 }
 
+// ---- the formula engine ------------------------------------------------------
+// It lies below start-up: what it needs of the message path, the mode
+// indicator and the break flag reaches it through its hooks.
+
+constexpr int kModeWait = 1;
+constexpr int kMsgTrapFailure = 29;
+
+bool breakRequested() { return breakFlag() != 0; }
+
+[[noreturn]] void formulaTrapFailure(const char* where) {
+  showComposedMessage(messageText(kMsgTrapFailure) + where);
+  fatalExit(1);
+}
+
+int enterRecalcWait() {
+  int previous = run.mode;
+  run.mode = kModeWait;
+  return previous;
+}
+
+void leaveRecalcWait(int mode) { run.mode = mode; }
+
+// The loaded formula list becomes the recalculation program, and the next
+// recalculation a full one. A unit that the engine refuses means that the
+// application file is damaged.
+void startFormulaEngine() {
+  evaluatorHooks.interruptRequested = breakRequested;
+  evaluatorHooks.trapFailure = formulaTrapFailure;
+  recalcHooks.enterWaitMode = enterRecalcWait;
+  recalcHooks.restoreMode = leaveRecalcWait;
+  installFormulaStoreHook();
+  BuildReport report = startRecalculation(formulaList);
+  if (report.result == BuildResult::kDamagedUnit) {
+    showMessageWithName(kMsgNotValidInput, run.appPath);
+    fatalExit(1);
+  }
+  if (report.result == BuildResult::kNoMemory) fatalExit(4);  // the memory error was shown
+}
+
 }  // namespace
 
 void applicationStart() {
   startStorage();
   loadApplication();   // menus, messages, add-ins, settings, title, cells, formulas
+  startFormulaEngine();   // the formula list becomes the recalculation program
   adoptSettings();
   sheet.defaultLabelPrefix = normalisedLabelPrefix(sheet.defaultLabelPrefix);
   completeDataPath();
   titleWait();
   loadStartDataFile();
+  // The loaded worksheet is recalculated in full here, where loading the
+  // file links will request it.
+  recalcAfterChange();
   run.mode = kModeReady;
   if (runHooks.repaint) runHooks.repaint();
   bool breakDuringLoad = breakFlag() != 0 && breakOffState(appSettings) == 0;
@@ -270,6 +319,7 @@ void restartApplication() {
 bool releaseForSwitch() {
   closeDataFile();
   run.dataPath.clear();
+  releaseProgram();   // its code blocks go with the virtual memory
   vmRelease();
   run.started = false;
   return true;

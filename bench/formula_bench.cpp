@@ -1,0 +1,349 @@
+// Recalculation of 100,000 formula units in four workloads, each built as
+// an application file through the builder and loaded as the engine loads
+// it (long columns wrap into the next columns, the sheet having 32,000
+// rows):
+//
+//   W1  a chain: each cell the previous one plus 1, the first reads A1
+//   W2  @SUM over the 10 number cells above each sum (groups of 10 + 1)
+//   W3  a mix over 10 columns: @IF with comparisons, @ROUND, string
+//       concatenation; 100 inputs, each read by 1 % of the units
+//   W4  independent units A * 2 + 1, each reading its own input
+//
+// For each: loading the application with its first full recalculation, a
+// full recalculation, and a recalculation after one changed input, in ms
+// and units per second, beside a bare walk over the same program measured
+// in the same run (the floor under any scan). "evaluated" counts the
+// units one recalculation evaluated.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/builder.h"
+#include "formula/program.h"
+#include "formula/recalc.h"
+#include "functions/functions.h"
+#include "platform/ems.h"
+#include "platform/memory.h"
+#include "startup/appfile.h"
+#include "startup/init.h"
+#include "startup/messages.h"
+#include "store/cellfunc.h"
+#include "vm/vm.h"
+
+namespace {
+
+constexpr int kUnits = 100000;
+constexpr int kRows = 32000;
+
+// ---- code of one unit -------------------------------------------------------
+
+struct Code {
+  std::vector<uint8_t> bytes;
+  void word(int v) {
+    bytes.push_back(uint8_t(v));
+    bytes.push_back(uint8_t(v >> 8));
+  }
+  void cell(int column, int row) {
+    bytes.push_back(uint8_t(column - 1));
+    word(row);
+  }
+  void op(int code) { word(code); }
+  void opInt(int code, int value) {
+    word(code);
+    word(value);
+  }
+  void opCell(int code, int column, int row) {
+    word(code);
+    cell(column, row);
+  }
+  void opReal(int code, double value) {
+    word(code);
+    uint8_t raw[8];
+    std::memcpy(raw, &value, 8);
+    bytes.insert(bytes.end(), raw, raw + 8);
+  }
+  void opString(int code, const std::string& text) {
+    word(code);
+    word(int(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+  }
+  void opRange(int code, int firstColumn, int lastColumn, int firstRow, int lastRow) {
+    word(code);
+    bytes.push_back(uint8_t(firstColumn - 1));
+    bytes.push_back(uint8_t(lastColumn - 1));
+    word(firstRow);
+    word(lastRow);
+  }
+};
+
+FormulaRecord unit(int column, int row, const Code& expression) {
+  Code u;
+  u.op(kOpRealUnit);
+  u.cell(column, row);
+  u.word(int(expression.bytes.size()));
+  u.bytes.insert(u.bytes.end(), expression.bytes.begin(), expression.bytes.end());
+  return FormulaRecord{int16_t(column), int16_t(row), u.bytes};
+}
+
+// ---- the workloads ----------------------------------------------------------
+
+struct Address {
+  int column, row;
+};
+// The i-th cell of a band of columns starting at `firstColumn`.
+Address wrapped(int firstColumn, int i) { return {firstColumn + i / kRows, 1 + i % kRows}; }
+
+struct Workload {
+  ApplicationDescription description;
+};
+
+void addFormulaCell(ApplicationDescription& d, Address a) {
+  d.cells.push_back(realCell(a.column, a.row, 0, kFormulaMark | kValueEmpty));
+}
+
+Workload chainWorkload() {
+  Workload w;
+  ApplicationDescription& d = w.description;
+  d.cells.push_back(realCell(1, 1));
+  Address previous{1, 1};
+  for (int i = 0; i < kUnits; ++i) {
+    Address a = wrapped(2, i);
+    addFormulaCell(d, a);
+    Code c;
+    c.opCell(kOpCell, previous.column, previous.row);
+    c.opInt(kOpIntAdd, 1);
+    d.formulas.push_back(unit(a.column, a.row, c));
+    previous = a;
+  }
+  return w;
+}
+
+Workload sumWorkload() {
+  Workload w;
+  ApplicationDescription& d = w.description;
+  constexpr int kGroup = 11;   // ten numbers, then their sum
+  constexpr int kGroupsPerColumn = kRows / kGroup;
+  for (int i = 0; i < kUnits; ++i) {
+    int column = 1 + i / kGroupsPerColumn;
+    int first = 1 + (i % kGroupsPerColumn) * kGroup;
+    for (int r = first; r < first + 10; ++r) d.cells.push_back(realCell(column, r));
+    addFormulaCell(d, {column, first + 10});
+    Code c;
+    c.op(kOpSumAccumulator);
+    c.opRange(kOpRange, column, column, first, first + 9);
+    c.op(kOpSumRange);
+    c.op(kOpSum);
+    d.formulas.push_back(unit(column, first + 10, c));
+  }
+  return w;
+}
+
+Workload mixWorkload() {
+  Workload w;
+  ApplicationDescription& d = w.description;
+  constexpr int kInputs = 100;
+  for (int r = 1; r <= kInputs; ++r) d.cells.push_back(realCell(1, r));
+  constexpr int kPerColumn = kUnits / 10;
+  for (int i = 0; i < kUnits; ++i) {
+    int column = 2 + i / kPerColumn;
+    int row = 1 + i % kPerColumn;
+    int input = 1 + i % kInputs;
+    addFormulaCell(d, {column, row});
+    Code c;
+    if (column % 2 == 0) {
+      // @IF(A > 50, @ROUND(A * 1.5, 2), A - 1)
+      c.opCell(kOpCell, 1, input);
+      c.opInt(kOpIntGreater, 50);
+      c.opCell(kOpCell, 1, input);
+      c.opReal(kOpRealMultiply, 1.5);
+      c.opInt(kOpInt, 2);
+      c.op(kOpRound);
+      c.opCell(kOpCellArith, 1, input);
+      c.opInt(kOpIntSubtract, 1);
+      c.op(kOpIf);
+    } else {
+      // @IF(A < 10, "low", "high") & " value"
+      c.opCell(kOpCell, 1, input);
+      c.opInt(kOpIntLess, 10);
+      c.opString(kOpStr, "low");
+      c.opString(kOpStr, "high");
+      c.op(kOpIf);
+      c.opString(kOpStrConcat, " value");
+    }
+    d.formulas.push_back(unit(column, row, c));
+  }
+  return w;
+}
+
+Workload independentWorkload() {
+  Workload w;
+  ApplicationDescription& d = w.description;
+  for (int i = 0; i < kUnits; ++i) {
+    Address input = wrapped(1, i);
+    Address a = wrapped(5, i);
+    d.cells.push_back(realCell(input.column, input.row));
+    addFormulaCell(d, a);
+    Code c;
+    c.opCell(kOpCell, input.column, input.row);
+    c.opInt(kOpIntMultiply, 2);
+    c.opInt(kOpIntAdd, 1);
+    d.formulas.push_back(unit(a.column, a.row, c));
+  }
+  return w;
+}
+
+// ---- the engine -------------------------------------------------------------
+
+void quietBox(const std::string&) {}
+
+std::string workloadPath(int which) {
+  static std::string paths[4];
+  std::string& path = paths[which];
+  if (!path.empty()) return path;
+  char pattern[] = "/tmp/talyx-formula-XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  path = std::string(pattern) + "/W" + std::to_string(which + 1) + ".OVR";
+  Workload w = which == 0   ? chainWorkload()
+               : which == 1 ? sumWorkload()
+               : which == 2 ? mixWorkload()
+                            : independentWorkload();
+  ApplicationDescription& d = w.description;
+  d.styles.push_back(StyleSpec{});
+  d.writeDataFile = false;
+  std::string error;
+  if (!writeApplicationFile(d, path, &error)) {
+    std::fprintf(stderr, "cannot build workload %d: %s\n", which + 1, error.c_str());
+    std::abort();
+  }
+  return path;
+}
+
+// The input that one change alters, per workload.
+Address changedInput(int which) {
+  static const Address inputs[4] = {{1, 1}, {1, 5}, {1, 7}, {1, 12345}};
+  return inputs[which];
+}
+
+void freshEngine() {
+  closeApplication();
+  releaseProgram();
+  vmRelease();
+  storeReset();
+  dosMemoryReset();
+  emsReset(0);
+  VmSettings settings;
+  settings.noEms = true;
+  vmStart(settings);
+  storeStart();
+  evaluatorReset();
+  evaluatorHooks = EvaluatorHooks{};
+  registerAllFunctions();
+  recalcReset();
+}
+
+// Loads the workload and runs its first full recalculation; false when
+// the application did not load.
+bool loadWorkload(int which) {
+  setMessageBoxHook(quietBox);
+  run.appPath = workloadPath(which);
+  if (openApplicationChecked(false) != AppResult::kOk || loadApplicationChecked() != AppResult::kOk)
+    return false;
+  if (startRecalculation(formulaList).result != BuildResult::kBuilt) return false;
+  recalculate();
+  return true;
+}
+
+// `evaluated`: units evaluated over all iterations.
+void unitCounters(benchmark::State& state, uint64_t evaluated) {
+  state.counters["units_per_s"] =
+      benchmark::Counter(double(kUnits), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["evaluated"] = benchmark::Counter(double(evaluated), benchmark::Counter::kAvgIterations);
+}
+
+void BM_LoadWithFirstRecalc(benchmark::State& state) {
+  int which = int(state.range(0));
+  workloadPath(which);
+  uint64_t evaluated = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshEngine();   // forgets the counts too
+    state.ResumeTiming();
+    if (!loadWorkload(which)) {
+      state.SkipWithError("the workload did not load");
+      break;
+    }
+    evaluated += recalcStats.unitsEvaluated;
+  }
+  unitCounters(state, evaluated);
+}
+
+void BM_FullRecalc(benchmark::State& state) {
+  int which = int(state.range(0));
+  freshEngine();
+  if (!loadWorkload(which)) {
+    state.SkipWithError("the workload did not load");
+    return;
+  }
+  uint64_t before = recalcStats.unitsEvaluated;
+  for (auto _ : state) {
+    requestFullRecalc();
+    recalculate();
+  }
+  unitCounters(state, recalcStats.unitsEvaluated - before);
+}
+
+void BM_RecalcAfterOneChange(benchmark::State& state) {
+  int which = int(state.range(0));
+  freshEngine();
+  if (!loadWorkload(which)) {
+    state.SkipWithError("the workload did not load");
+    return;
+  }
+  Address input = changedInput(which);
+  double value = 1;
+  uint64_t before = recalcStats.unitsEvaluated;
+  for (auto _ : state) {
+    if (!findCell(input.column, input.row) || !setReal(value)) {
+      state.SkipWithError("the input cell is missing");
+      break;
+    }
+    value += 1;
+    noteChangedCell(input.column, input.row);
+    recalculate();
+  }
+  unitCounters(state, recalcStats.unitsEvaluated - before);
+}
+
+// The floor: one walk over the program that only steps from code word to
+// code word, as every scan must at least.
+void BM_ProgramWalkBaseline(benchmark::State& state) {
+  int which = int(state.range(0));
+  freshEngine();
+  if (!loadWorkload(which)) {
+    state.SkipWithError("the workload did not load");
+    return;
+  }
+  long steps = 0;
+  for (auto _ : state) {
+    ProgramWalk walk;
+    programWalkStart(walk, recalcProgram.start.block, recalcProgram.start.offset, false);
+    CodeStep step;
+    while (programWalkNext(walk, &step)) ++steps;
+    programWalkStop(walk);
+  }
+  benchmark::DoNotOptimize(steps);
+  unitCounters(state, 0);
+}
+
+// Arguments 0..3 are the workloads W1..W4.
+#define TALYX_WORKLOADS ->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ProgramWalkBaseline) TALYX_WORKLOADS;
+BENCHMARK(BM_LoadWithFirstRecalc) TALYX_WORKLOADS->Iterations(3);
+BENCHMARK(BM_FullRecalc) TALYX_WORKLOADS;
+BENCHMARK(BM_RecalcAfterOneChange) TALYX_WORKLOADS;
+
+}  // namespace
