@@ -7,6 +7,8 @@
 // (openApplication, loadApplication) turn that result into the fatal exit.
 // A damaged file must give a message and a failure, never a crash, a hang
 // or an unbounded allocation; a loaded one must leave a consistent store.
+// The loaded formula list then becomes the recalculation program and runs
+// once in full: damaged code is refused or gives ERR, never a crash.
 //
 // Seeds: the compiler tests write some with TALYX_FUZZ_CORPUS set to the
 // corpus directory.
@@ -15,6 +17,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "formula/formulalist.h"
+#include "formula/program.h"
+#include "formula/recalc.h"
+#include "functions/functions.h"
 #include "platform/ems.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -44,11 +50,14 @@ bool prepare() {
   setenv("PATH", "", 1);
   setMessageBoxHook(quietBox);
   setStoreErrorHandler(nullptr);
+  registerAllFunctions();
   return true;
 }
 
 void freshRun() {
   closeApplication();
+  releaseProgram();
+  recalcReset();
   setMessageSource(nullptr);
   vmRelease();
   storeReset();
@@ -82,6 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(storeCheck(&problem));
     // Every message of the table can be asked for.
     for (size_t i = 0; i < appFile.messageIndex.size() && i < 64; ++i) messageText(appFile.messageIndex[i].number);
+    BuildReport report = startRecalculation(formulaList);
+    if (report.result == BuildResult::kBuilt) {
+      recalculate();
+      require(storeCheck(&problem));
+    }
   } else {
     require(g_shown);
   }
