@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/files.h"
 
@@ -279,6 +280,44 @@ void breakUnhook() {
   if (!breakHooked) return;
   ::sigaction(SIGINT, &savedInterruptAction, nullptr);
   breakHooked = false;
+}
+
+namespace {
+
+char g_emergencyPath[4096];
+volatile std::sig_atomic_t g_emergencySet = 0;
+
+extern "C" void onTermination(int sig) {
+  emergencyRemoval();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+}  // namespace
+
+void setEmergencyRemoval(std::string_view path) {
+  g_emergencySet = 0;
+  if (path.empty() || path.size() >= sizeof g_emergencyPath) return;
+  std::memcpy(g_emergencyPath, path.data(), path.size());
+  g_emergencyPath[path.size()] = '\0';
+  g_emergencySet = 1;
+}
+
+void emergencyRemoval() {
+  if (g_emergencySet) ::unlink(g_emergencyPath);
+  g_emergencySet = 0;
+}
+
+void hookTerminationSignals() {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    ::sigaction(sig, nullptr, &current);
+    if (current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = onTermination;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+  }
 }
 
 int breakFlag() { return breakFlagValue; }

@@ -75,5 +75,17 @@ void runExitHandlers();
 // called); breakUnhook puts the previous action back.
 void breakHook();
 void breakUnhook();
+
+// A file that must not outlive the process (the swap file): when the
+// process is ended by SIGTERM or SIGHUP, or dies of a fatal signal, it is
+// removed on the way out. The name is kept in fixed storage so that a
+// signal handler can use it. An empty name clears it.
+void setEmergencyRemoval(std::string_view path);
+// Removes that file; safe inside a signal handler.
+void emergencyRemoval();
+// SIGTERM and SIGHUP remove the file, then end the process as the signal
+// would have. Where another handler is already set (the terminal's, which
+// calls emergencyRemoval itself), it is left alone.
+void hookTerminationSignals();
 int breakFlag();
 void setBreakFlag(int value);

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 #include "startup/init.h"
 #include "startup/stamp.h"
 
@@ -116,15 +117,24 @@ int talyxMain(int argc, char** argv) {
     consoleError(program + ": --keys: " + keyError + "\n");
     return 2;
   }
-  if (!o.headless) {
-    consoleError(program + ": this build has no terminal display yet; run it with --headless\n");
+  if (!o.headless && !consoleIsTerminal()) {
+    consoleError(program + ": standard input and output are not a terminal; run it with --headless\n");
     return 2;
   }
-  screenOpen(&kHeadlessBackend);
-  keyboardUseSource(&kScriptSource);
   scriptKeysClear();
   scriptKeysAppend(keys);
-  soundSetWaitForTones(false);
+  if (o.headless) {
+    screenOpen(&kHeadlessBackend);
+    keyboardUseSource(&kScriptSource);
+    soundSetWaitForTones(false);
+  } else {
+    if (!screenOpen(&kTerminalBackend)) {
+      consoleError(program + ": cannot use this terminal (is TERM set to a known type?); run it with --headless\n");
+      return 2;
+    }
+    // Keys given with --keys are typed first, then the terminal's.
+    keyboardUseSource(&kTerminalKeySource);
+  }
   // The data file's directory becomes current during the run: the dump
   // files are named from where the engine was started.
   setScreenDumpPath(o.dumpPath.empty() ? o.dumpPath : fullPath(o.dumpPath));

@@ -258,3 +258,34 @@ TEST(BreakHook, InterruptSetsFlagAndUnhookRestores) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmergencyRemoval, ASignalThatEndsTheProcessTakesTheSwapFileWithIt) {
+  char pattern[] = "/tmp/talyx-emergency-XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::string path = pattern;
+  for (int sig : {SIGTERM, SIGHUP}) {
+    std::ofstream(path) << "swap";
+    EXPECT_EXIT(
+        {
+          ::signal(sig, SIG_DFL);
+          setEmergencyRemoval(path);
+          hookTerminationSignals();
+          ::raise(sig);
+        },
+        ::testing::KilledBySignal(sig), "");
+    EXPECT_FALSE(fileExists(path)) << "signal " << sig;
+  }
+  // Cleared again, the name is left alone.
+  std::ofstream(path) << "kept";
+  setEmergencyRemoval(path);
+  setEmergencyRemoval({});
+  emergencyRemoval();
+  EXPECT_TRUE(fileExists(path));
+  std::remove(path.c_str());
+}
+
+}  // namespace

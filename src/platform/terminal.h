@@ -1,0 +1,89 @@
+// The terminal: the text screen shown on a character terminal through
+// ncursesw, and BIOS-style keystrokes read from it.
+//
+// Owns the curses session, the shadow of what the terminal shows, the
+// colour-pair cache, the signal handlers that give the terminal back when
+// the engine is killed or crashes, and the bytes typed but not yet
+// decoded. It draws only from the in-memory text screen (platform/screen.h)
+// and hands keystrokes to the keyboard layer (platform/keyboard.h); nothing
+// above the platform layer sees curses.
+//
+// The two pure parts below, the attribute mapping and the key-sequence
+// parser, need no terminal, so they are tested and fuzzed on their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+// The terminal display. open fails (and the engine stays headless) when
+// the terminal type is unknown to terminfo.
+extern const DisplayBackend kTerminalBackend;
+
+// Keys typed at the terminal. Keys queued by a key script come first, so
+// that `--keys` also works in a terminal. The shift state is always 0: a
+// terminal reports modifiers only with a key, never while one is held.
+extern const KeySource kTerminalKeySource;
+
+// ---- attributes -------------------------------------------------------------
+
+// How one PC text attribute looks on a terminal with `colours` colours
+// (0: monochrome). Colour numbers are the terminal's (ANSI order: black,
+// red, green, yellow, blue, magenta, cyan, white, then the bright eight),
+// -1 for the terminal's default colour. `terminalBlinks`: the terminal can
+// blink; otherwise the blink bit brightens the background where there are
+// 16 colours.
+struct TerminalStyle {
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  bool underline = false;
+  bool reverse = false;
+  bool hidden = false;   // the monochrome "invisible" attribute: shown blank
+  bool operator==(const TerminalStyle&) const = default;
+};
+TerminalStyle terminalStyleFor(uint8_t attribute, int colours, bool terminalBlinks);
+
+// The curses cursor visibility for the engine's cursor: 0 hidden, 1 normal
+// (a thin cursor: the engine's underline), 2 very visible (a block: the
+// shape covers half the cell or more). A start line with bit 0x20, or
+// below the end line, hides the cursor as it does on the PC.
+int terminalCursorFor(bool visible, uint8_t startLine, uint8_t endLine);
+
+// The notice shown while the terminal is smaller than the screen mode.
+std::string terminalSizeNotice(int rows, int width, int height);
+
+// ---- keys -------------------------------------------------------------------
+
+enum class TerminalInput : uint8_t {
+  Key,       // `key` decoded from the first `length` bytes
+  Skip,      // the first `length` bytes mean no key (an unknown sequence)
+  NeedMore,  // the bytes may start a longer sequence: wait briefly for more
+};
+
+struct TerminalKeyParse {
+  TerminalInput kind = TerminalInput::NeedMore;
+  size_t length = 0;
+  BiosKey key = 0;
+};
+
+// Decodes the first key of the bytes a terminal sent (UTF-8 characters,
+// control characters and escape sequences of the xterm, VT220, rxvt and
+// Linux console families) into the keystroke a PC BIOS with an enhanced
+// keyboard would give. `moreMayCome` says whether further bytes may still
+// arrive; when it is false the answer is never NeedMore, so a lone Escape
+// is the Esc key and Escape followed by a character is that character with
+// Alt. Empty input needs more.
+//
+// The cursor block (arrows, Home, End, PgUp, PgDn, Ins, Del) is reported
+// as the grey keys of the enhanced keyboard: character byte 0xE0 with the
+// key's scan code, since a terminal cannot tell them from the numeric pad
+// and the grey keys are what people use. Function keys, Alt forms and
+// Shift-Tab have character 0. With several modifiers the BIOS order
+// applies: Alt before Ctrl before Shift.
+TerminalKeyParse parseTerminalKey(std::string_view bytes, bool moreMayCome);
