@@ -189,6 +189,7 @@ void processStart(const std::vector<std::string>& args) {
   setStoreErrorHandler(storeErrorHandler);
   setCriticalErrorHandler(criticalErrorHandler);
   breakHook();
+  hookTerminationSignals();
   run.enhancedKeyboard = keyboardEnhanced();
   readEnvironment();
   classifyDisplay();

@@ -19,6 +19,7 @@
 
 #include "platform/ems.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 BufferEntry vmTable[kBufferCount];
 
@@ -253,6 +254,7 @@ void closeSwapFile() {
   if (!vm.swapPath.empty()) fileDelete(vm.swapPath);
   vm.swapFile = kNoFile;
   vm.swapPath.clear();
+  setEmergencyRemoval({});
 }
 
 // Up to 12 resident buffers become the frames, each still holding its own
@@ -301,6 +303,8 @@ bool createSwapFile() {
     return true;
   }
   vm.swapPath = path;
+  // A process killed by a signal still takes its swap file with it.
+  setEmergencyRemoval(path);
   vm.swapFile = fileOpen(path, FileAccess::ReadWrite);
   if (vm.swapFile == kNoFile) {
     closeSwapFile();
