@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${TALYX_FUZZ_SECONDS:-20}
-# The tests write their seeds into the corpus when asked.
+# The tests of the default build write their seeds into the corpus when asked.
 export TALYX_FUZZ_CORPUS=$PWD/build-fuzz/corpus
-for tests in build-fuzz/tests/compiler_tests build-fuzz/tests/exchange_tests; do
+for tests in build/tests/compiler_tests build/tests/exchange_tests; do
   "$tests" --gtest_filter='*FuzzSeeds*' >/dev/null
 done
 for target in build-fuzz/fuzz/*_fuzz; do
