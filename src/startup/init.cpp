@@ -15,6 +15,10 @@
 #include "formula/program.h"
 #include "formula/recalc.h"
 #include "functions/functions.h"
+#include "screen/colours.h"
+#include "screen/layout.h"
+#include "screen/paint.h"
+#include "screen/window.h"
 #include "startup/appfile.h"
 #include "startup/dumpcells.h"
 #include "startup/messages.h"
@@ -226,6 +230,36 @@ void startStorage() {
 // screen-line setting into the settings; the colour set follows from them.
 void adoptSettings() { run.colourSet = chosenColourSet(appSettings, run.isMono); }
 
+DisplayAdapter adapterOfRun() {
+  if (run.isVga) return DisplayAdapter::VGA;
+  if (run.isEga) return DisplayAdapter::EGA;
+  if (run.isHercules) return DisplayAdapter::Hercules;
+  if (run.isMono) return DisplayAdapter::MDA;
+  return DisplayAdapter::CGA;
+}
+
+// The screen of the application: its colours, its number of lines (the
+// setting names the last line), and both windows' pointers on its start
+// cell. The worksheet is painted once loading is done.
+void startScreen() {
+  screenLayout.adapter = adapterOfRun();
+  activateColourSet(appSettings, run.colourSet);
+  resetWindows();
+  // The title screen stays up until the worksheet is painted: the text
+  // mode changes (and clears the screen) only when the line count does.
+  int lastLine = screenLineSetting(appSettings);
+  int rows = supportedTextRows(lastLine > 0 ? lastLine + 1 : 25, screenLayout.adapter);
+  if (rows == screenRows()) layoutScreen();
+  else if (!setTextRows(rows)) setTextRows(25);
+  CellAddress start{layoutWord(kLayoutCellPointerColumn), layoutWord(kLayoutCellPointerRow)};
+  if (start.column < 1 || start.row < 1) start = CellAddress{1, 1};
+  setWindowPointer(0, start);
+  setWindowPointer(1, start);
+  int window = layoutWord(kLayoutCurrentWindow);
+  selectWindow(window == 2 ? 1 : 0);
+  runHooks.repaint = repaintWindows;
+}
+
 // Title mode 2: message 39 at the loading-message position, then any key.
 void titleWait() {
   if (titleMode(appSettings) != 2 || !loadingPositionValid(appSettings)) return;
@@ -299,6 +333,7 @@ void applicationStart() {
   loadApplication();   // menus, messages, add-ins, settings, title, cells, formulas
   startFormulaEngine();   // the formula list becomes the recalculation program
   adoptSettings();
+  startScreen();
   sheet.defaultLabelPrefix = normalisedLabelPrefix(sheet.defaultLabelPrefix);
   completeDataPath();
   titleWait();
@@ -307,7 +342,7 @@ void applicationStart() {
   // file links will request it.
   recalcAfterChange();
   run.mode = kModeReady;
-  if (runHooks.repaint) runHooks.repaint();
+  repaintAll();
   bool breakDuringLoad = breakFlag() != 0 && breakOffState(appSettings) == 0;
   if (!breakDuringLoad && runHooks.queueAutoStartMacros) runHooks.queueAutoStartMacros();
 }
