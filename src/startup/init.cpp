@@ -18,6 +18,7 @@
 #include "screen/colours.h"
 #include "screen/layout.h"
 #include "screen/paint.h"
+#include "screen/panel.h"
 #include "screen/window.h"
 #include "startup/appfile.h"
 #include "startup/dumpcells.h"
@@ -34,8 +35,6 @@ RunHooks runHooks{};
 
 namespace {
 
-constexpr int kModeReady = 0;
-constexpr int kModeMenu = 5;
 constexpr int kResultSwitchApplication = 2000;
 
 std::string g_dumpPath;
@@ -51,15 +50,26 @@ bool hasExtension(std::string_view path) { return !pathExtension(path).empty(); 
 
 // Key fetch until the macro interpreter provides one: the keyboard's
 // keystrokes as key codes (characters as themselves, extended keys as
-// 400 + scan code). A key script that is used up ends the engine as the
-// quit command does.
-int keyboardKey() {
+// 400 + scan code); -1 once a key script is used up.
+int keyboardKeyOrEnd() {
   BiosKey key = 0;
-  if (!keyboardRead(&key)) quitEngine();
+  if (!keyboardRead(&key)) return -1;
   uint8_t ch = key & 0xFF;
   if (ch != 0 && ch != 0xE0) return ch;
   return 400 + (key >> 8);
 }
+
+// A used-up key script ends the engine as the quit command does.
+int keyboardKey() {
+  int key = keyboardKeyOrEnd();
+  if (key < 0) quitEngine();
+  return key;
+}
+
+// A message box goes on as after Enter when the key script is used up, so
+// that the engine's own way out (a fatal exit after the usage message, for
+// one) still follows.
+int messageBoxKey() { return runHooks.nextKey ? runHooks.nextKey() : keyboardKeyOrEnd(); }
 
 void classifyDisplay() {
   DisplayInfo info = displayDetect();
@@ -191,6 +201,10 @@ void processStart(const std::vector<std::string>& args) {
   run.boundMode = stamp.boundMode;
 
   setStoreErrorHandler(storeErrorHandler);
+  // Messages show in the control panel and wait there for Enter or Esc.
+  setMessageBoxHook(panelMessageBox);
+  setPanelKeyFetch(messageBoxKey);
+  setPanelMessageLookup(messageText);
   setCriticalErrorHandler(criticalErrorHandler);
   breakHook();
   hookTerminationSignals();
@@ -230,6 +244,14 @@ void startStorage() {
 // screen-line setting into the settings; the colour set follows from them.
 void adoptSettings() { run.colourSet = chosenColourSet(appSettings, run.isMono); }
 
+// What the main loop brings up to date before each key: the worksheet
+// windows, the control panel and the bottom line.
+void repaintScreen() {
+  repaintWindows();
+  updateCellLine();
+  repaintBottomLine();
+}
+
 DisplayAdapter adapterOfRun() {
   if (run.isVga) return DisplayAdapter::VGA;
   if (run.isEga) return DisplayAdapter::EGA;
@@ -257,7 +279,7 @@ void startScreen() {
   setWindowPointer(1, start);
   int window = layoutWord(kLayoutCurrentWindow);
   selectWindow(window == 2 ? 1 : 0);
-  runHooks.repaint = repaintWindows;
+  runHooks.repaint = repaintScreen;
 }
 
 // Title mode 2: message 39 at the loading-message position, then any key.
@@ -291,7 +313,6 @@ void loadStartDataFile() {
 // It lies below start-up: what it needs of the message path, the mode
 // indicator and the break flag reaches it through its hooks.
 
-constexpr int kModeWait = 1;
 constexpr int kMsgTrapFailure = 29;
 
 bool breakRequested() { return breakFlag() != 0; }
@@ -302,12 +323,12 @@ bool breakRequested() { return breakFlag() != 0; }
 }
 
 int enterRecalcWait() {
-  int previous = run.mode;
-  run.mode = kModeWait;
+  int previous = panelState.mode;
+  setWait();
   return previous;
 }
 
-void leaveRecalcWait(int mode) { run.mode = mode; }
+void leaveRecalcWait(int mode) { setMode(mode); }
 
 // The loaded formula list becomes the recalculation program, and the next
 // recalculation a full one. A unit that the engine refuses means that the
@@ -341,8 +362,11 @@ void applicationStart() {
   // The loaded worksheet is recalculated in full here, where loading the
   // file links will request it.
   recalcAfterChange();
-  run.mode = kModeReady;
+  panelState.applicationLoaded = true;
+  setMode(kModeReady);
   repaintAll();
+  repaintPanel();
+  repaintBottomLine();
   bool breakDuringLoad = breakFlag() != 0 && breakOffState(appSettings) == 0;
   if (!breakDuringLoad && runHooks.queueAutoStartMacros) runHooks.queueAutoStartMacros();
 }
@@ -403,10 +427,10 @@ void runCommandMenu() {
     soundBeep();
     return;
   }
-  int previous = run.mode;
-  run.mode = kModeMenu;
+  int previous = panelState.mode;
+  setMode(kModeMenu);
   runHooks.runMainMenu();
-  run.mode = previous;
+  setMode(previous);
 }
 
 // ---- ending -----------------------------------------------------------------

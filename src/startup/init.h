@@ -34,7 +34,6 @@ struct RunState {
   double randomSeed = 0;    // time of day at start
   bool started = false;     // the first application start has run
   int commandResult = 0;    // what the last command asks the menu to do
-  int mode = 0;             // mode word: READY 0, WAIT 1, POINT 2, EDIT 4, MENU 5, FIND 8
   int menuStyle = 1, menuWidth = 80;
   std::string dataFileExtension;  // the application's setting; "" until loaded
   ColourSet colourSet = ColourSet::kNormal;  // the active colour table's set

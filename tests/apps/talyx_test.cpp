@@ -107,7 +107,8 @@ TEST_F(EngineTest, NoArgumentShowsTheUsageMessageAndFails) {
   EngineRun r = talyx({"--headless", "--dump-screen", "screen.txt"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "talyx: Correct Syntax is: TALYX ProgramName [DataFileName]\n");
-  EXPECT_EQ(firstLine(r.screen), "Correct Syntax is: TALYX ProgramName [DataFileName]");
+  // The box has been closed (and the panel drawn again) by the time the
+  // engine ends; the terminal test sees it while it waits.
   EXPECT_EQ(std::count(r.screen.begin(), r.screen.end(), '\n'), 25);
 }
 
