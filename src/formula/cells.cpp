@@ -1,10 +1,12 @@
 // Reading cells for the primitives and storing results into cells.
 //
 // Lookups by coordinates go through findCell in read-only mode; resolved
-// references read the record at its slot directly. A result is written
-// straight into the record when neither the old nor the new content is a
-// text; otherwise through the current record, so that the store releases
-// and places label texts itself.
+// references read the record at its slot directly, on a resident page
+// without any call. A result is written straight into the record when
+// neither the old nor the new content is a text; otherwise through the
+// current record, so that the store releases and places label texts
+// itself, unless the cell holds that very text already.
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -24,6 +26,37 @@ std::string& textScratch() {
     return s;
   }();
   return scratch;
+}
+
+// The payload of a number record, the eight bytes little endian as the
+// store keeps them: on a little-endian machine one load, which the hot
+// path wants without a call; elsewhere through the store's readers.
+double recordReal(const CellRecord& record) {
+  if constexpr (std::endian::native == std::endian::little) {
+    double value;
+    std::memcpy(&value, record.payload, sizeof value);
+    return value;
+  } else {
+    return payloadReal(record);
+  }
+}
+
+int32_t recordLong(const CellRecord& record) {
+  if constexpr (std::endian::native == std::endian::little) {
+    int32_t value;
+    std::memcpy(&value, record.payload, sizeof value);
+    return value;
+  } else {
+    return payloadLong(record);
+  }
+}
+
+// The record of a handle: a resident page directly, others through the
+// virtual memory.
+CellRecord* slotRecord(int32_t slot, bool writable) {
+  CellRecord* record = residentSlotRecord(slot);
+  if (record != nullptr || slot < 0) return record;
+  return storeSlotPointer(slotPageOf(slot), slotOffsetOf(slot), writable);
 }
 
 }  // namespace
@@ -57,14 +90,14 @@ void pushRecordValue(const CellRecord* record, CellPush how) {
     return;
   }
   if (cellKind(header) == kKindLong) {
-    int32_t value = payloadLong(*record);
+    int32_t value = recordLong(*record);
     if (how == CellPush::kTruth)
       pushInteger(value != 0);
     else
       pushLong(value);
     return;
   }
-  double value = payloadReal(*record);
+  double value = recordReal(*record);
   if (how == CellPush::kTruth) {
     pushInteger(realTruth(value));
   } else if (how == CellPush::kValue && evaluator.integerMode) {
@@ -131,11 +164,23 @@ ValueKind storedKind(const StackEntry& value) {
   }
 }
 
+// The payload a number, NA or ERR leaves: the value's bytes in the
+// store's little-endian layout, the rest zero.
 void fillPayload(CellRecord& record, const StackEntry& value, ValueKind kind) {
-  std::memset(record.payload, 0, sizeof record.payload);
-  if (kind == ValueKind::kInteger) setPayloadLong(record, value.integer);
-  if (kind == ValueKind::kLong) setPayloadLong(record, value.longValue);
-  if (kind == ValueKind::kReal) setPayloadReal(record, value.real);
+  if constexpr (std::endian::native == std::endian::little) {
+    uint8_t bytes[sizeof record.payload] = {};
+    int32_t whole = kind == ValueKind::kInteger ? int32_t(value.integer) : value.longValue;
+    if (kind == ValueKind::kInteger || kind == ValueKind::kLong)
+      std::memcpy(bytes, &whole, sizeof whole);
+    else if (kind == ValueKind::kReal)
+      std::memcpy(bytes, &value.real, sizeof value.real);
+    std::memcpy(record.payload, bytes, sizeof bytes);
+  } else {
+    std::memset(record.payload, 0, sizeof record.payload);
+    if (kind == ValueKind::kInteger) setPayloadLong(record, value.integer);
+    if (kind == ValueKind::kLong) setPayloadLong(record, value.longValue);
+    if (kind == ValueKind::kReal) setPayloadReal(record, value.real);
+  }
 }
 
 // Through the current record: texts are the store's to place and release.
@@ -161,22 +206,35 @@ bool storeThroughCurrent(const StackEntry& value, ValueKind kind, int column, in
   }
 }
 
+// Whether the label record already holds `text` under the header a text
+// result would give it. Such a result is left in place: rewriting it would
+// free its chunks only to place the same bytes again, and a full
+// recalculation of unchanged inputs gives most text results anew.
+bool holdsText(const CellRecord& record, std::string_view text) {
+  CellRecord copy = record;   // reading the text may map another buffer
+  if (!isLabel(copy.header) || headerFor(copy.header, ValueKind::kString) != copy.header)
+    return false;
+  std::string& held = textScratch();
+  return recordText(copy, &held) && std::string_view(held) == text;
+}
+
 bool storeAt(const StackEntry& value, int column, int row, int32_t slot) {
   ValueKind kind = storedKind(value);
-  CellRecord* record = slot >= 0 ? storeSlotPointer(slotPageOf(slot), slotOffsetOf(slot), true)
-                                 : nullptr;
+  CellRecord* record = slot >= 0 ? slotRecord(slot, true) : nullptr;
   if (record == nullptr || record->row != row) {
     if (!findCell(column, row)) return false;
     record = storeSlotPointer(store.currentPage, store.currentOffset, true);
     if (record == nullptr) return false;
   }
   CellHeader old = record->header;
-  if (isLabel(old) || kind == ValueKind::kString) return storeThroughCurrent(value, kind, column, row);
-  CellRecord updated = *record;
-  updated.header = headerFor(old, kind);
-  fillPayload(updated, value, kind);
-  *record = updated;
-  if (store.current == record) store.currentHeader = updated.header;
+  if (isLabel(old) || kind == ValueKind::kString) {
+    if (kind == ValueKind::kString && holdsText(*record, entryText(value))) return true;
+    return storeThroughCurrent(value, kind, column, row);
+  }
+  CellHeader header = headerFor(old, kind);
+  record->header = header;
+  fillPayload(*record, value, kind);
+  if (store.current == record) store.currentHeader = header;
   return true;
 }
 
@@ -197,7 +255,7 @@ void pushRecordOperand(const uint8_t* operand, CellPush how) {
 
 void pushResolvedOperand(const uint8_t* operand, CellPush how) {
   int32_t slot = readHandle(operand);
-  const CellRecord* record = storeSlotPointer(slotPageOf(slot), slotOffsetOf(slot), false);
+  const CellRecord* record = slotRecord(slot, false);
   if (record == nullptr) {
     pushErr();
     return;
@@ -206,13 +264,23 @@ void pushResolvedOperand(const uint8_t* operand, CellPush how) {
   pushRecordValue(&copy, how);
 }
 
+namespace {
+
+// The directory entry read in place (columnStartSlot, without its call
+// and clamp: every column asked for here lies in 0..kEndStoreColumn).
+inline int32_t directoryStart(int column) {
+  return slotIndexOf(store.columnStartPage[column], store.columnStartOffset[column]);
+}
+
+}  // namespace
+
 int columnOfSlot(int32_t slot) {
-  if (slot < 0 || slot >= storeEndSlot()) return -1;
+  if (slot < 0 || slot >= directoryStart(kEndStoreColumn)) return -1;
   // Units follow one another down a column: the last answer is checked
   // first, against the directory as it is now.
   static int lastColumn = 0;
-  if (lastColumn < kEndStoreColumn - 1 && columnStartSlot(lastColumn) <= slot &&
-      slot < columnStartSlot(lastColumn + 1))
+  if (lastColumn < kEndStoreColumn - 1 && directoryStart(lastColumn) <= slot &&
+      slot < directoryStart(lastColumn + 1))
     return lastColumn;
   // The last column that starts at or before the slot: empty columns
   // share their start with the next one, and the slot belongs to the
@@ -220,7 +288,7 @@ int columnOfSlot(int32_t slot) {
   int low = 0, high = kEndStoreColumn - 1;
   while (low < high) {
     int middle = (low + high + 1) / 2;
-    if (columnStartSlot(middle) <= slot)
+    if (directoryStart(middle) <= slot)
       low = middle;
     else
       high = middle - 1;
@@ -232,7 +300,7 @@ int columnOfSlot(int32_t slot) {
 bool openTarget(const uint8_t* operand, bool resolved, UnitTarget* target) {
   if (resolved) {
     int32_t slot = readHandle(operand);
-    const CellRecord* record = storeSlotPointer(slotPageOf(slot), slotOffsetOf(slot), false);
+    const CellRecord* record = slotRecord(slot, false);
     if (record == nullptr || (record->header & kFormulaDetached) || isLabelRun(record->header))
       return false;
     int column = columnOfSlot(slot);

@@ -26,6 +26,9 @@ constexpr std::array<PrimitiveInfo, kPrimitiveCount> kTable = makeTable();
 // none, but the operators that are empty primitives keep their counts.
 static_assert(kTable[kOpPlus].parseArgs == 1 && kTable[kOpCloseParen].parseArgs == 0);
 static_assert(kTable[kOpDdb].pops == 4 && kTable[kOpChoose].operand == Operand::kChoose);
+// The step shapes are made from the same list.
+static_assert(stepShapes[kOpDdb].pops == 4 && stepShapes[kOpRange].operandBytes == 6 &&
+              stepShapes[kOpStr].operandBytes < 0 && stepShapes[kOpCell].pushes == 1);
 
 }  // namespace
 
@@ -47,22 +50,9 @@ int primitiveByMnemonic(const char* mnemonic) {
   return -1;
 }
 
-int operandBytes(int code, const uint8_t* operands, int available) {
+int variableOperandBytes(int code, const uint8_t* operands, int available) {
   int n = 0;
   switch (primitiveInfo(code).operand) {
-    case Operand::kNone: n = 0; break;
-    case Operand::kReal: n = 8; break;
-    case Operand::kLong: n = 4; break;
-    case Operand::kInteger:
-    case Operand::kBlock:
-    case Operand::kJump:
-    case Operand::kApp: n = 2; break;
-    case Operand::kCell:
-    case Operand::kRecordCell:
-    case Operand::kResolved:
-    case Operand::kDeletedCell: n = 3; break;
-    case Operand::kRange:
-    case Operand::kRecordRange: n = 6; break;
     case Operand::kString:
       if (available < 2) return -1;
       n = 2 + readWord(operands);
@@ -75,6 +65,7 @@ int operandBytes(int code, const uint8_t* operands, int available) {
       if (available < 5) return -1;
       n = (readWord(operands + 3) & kUnitSingleReference) ? 8 : 5;
       break;
+    default: n = fixedOperandBytes(primitiveInfo(code).operand); break;
   }
   return n <= available ? n : -1;
 }

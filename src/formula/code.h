@@ -1,8 +1,9 @@
 // Formula code: the primitive set, its numbering and operand layouts.
 //
 // Owns the one table that describes every primitive 0..511 (name, operand
-// layout, stack effect, scan behaviour, parser argument count) and the
-// inline readers and writers of operands. Touches nothing: the evaluator,
+// layout, stack effect, scan behaviour, parser argument count), the compact
+// step shapes made from the same list for the hot loops, and the inline
+// readers and writers of operands. Touches nothing: the evaluator,
 // the program builder, the passes and the parser all read this table.
 //
 // A code stream is a sequence of code words, each a 16-bit little-endian
@@ -432,9 +433,64 @@ constexpr uint16_t kUnitSingleResolved = 0x4000;
 constexpr uint16_t kUnitSingleReference = 0x8000;
 constexpr int kUnitHeaderBytes = 7;   // code word, target (3), flags
 
+// Per code, what every walk and the dispatch loop read at each step, kept
+// in 3 bytes so that the hot loops touch one small table instead of the
+// full descriptions: the operand size when it is fixed (-1 where the
+// operands carry their own length: strings, @CHOOSE, unit headers), and
+// the stack effect.
+struct StepShape {
+  int8_t operandBytes;
+  uint8_t pops;
+  uint8_t pushes;
+};
+
+constexpr int8_t fixedOperandBytes(Operand operand) {
+  switch (operand) {
+    case Operand::kNone: return 0;
+    case Operand::kReal: return 8;
+    case Operand::kLong: return 4;
+    case Operand::kInteger:
+    case Operand::kBlock:
+    case Operand::kJump:
+    case Operand::kApp: return 2;
+    case Operand::kCell:
+    case Operand::kRecordCell:
+    case Operand::kResolved:
+    case Operand::kDeletedCell: return 3;
+    case Operand::kRange:
+    case Operand::kRecordRange: return 6;
+    case Operand::kString:
+    case Operand::kChoose:
+    case Operand::kUnit: return -1;
+  }
+  return 0;
+}
+
+inline constexpr std::array<StepShape, kPrimitiveCount> stepShapes = [] {
+  std::array<StepShape, kPrimitiveCount> shapes{};
+#define TALYX_PRIMITIVE_SHAPE(code, ident, name, operand, pops, pushes, scan, family, args, text) \
+  shapes[code] = StepShape{fixedOperandBytes(Operand::operand), pops, pushes};
+  TALYX_PRIMITIVES(TALYX_PRIMITIVE_SHAPE)
+#undef TALYX_PRIMITIVE_SHAPE
+  return shapes;
+}();
+
 // Bytes of the operands that follow a code word, read from the operands
 // at `operands` of which `available` bytes exist; -1 when they run past.
-int operandBytes(int code, const uint8_t* operands, int available);
+// Codes outside 0..511 take none.
+int variableOperandBytes(int code, const uint8_t* operands, int available);
+inline int operandBytes(int code, const uint8_t* operands, int available) {
+  if (code < 0 || code >= kPrimitiveCount) return 0 <= available ? 0 : -1;
+  int n = stepShapes[size_t(code)].operandBytes;
+  if (n < 0) {
+    // Strings are the variable operand met most, in every text formula.
+    if (primitiveTable[size_t(code)].operand != Operand::kString)
+      return variableOperandBytes(code, operands, available);
+    if (available < 2) return -1;
+    n = 2 + readWord(operands);
+  }
+  return n <= available ? n : -1;
+}
 // Code word plus operands; -1 when they run past `available` bytes.
 inline int stepBytes(int code, const uint8_t* operands, int available) {
   int n = operandBytes(code, operands, available);

@@ -2,6 +2,7 @@
 // the separate push would and then runs the same rule, so both behave
 // alike by construction.
 #include <array>
+#include <cmath>
 
 #include "formula/internal.h"
 #include "formula/rules.h"
@@ -114,8 +115,50 @@ int pushFusedOperand(uint16_t code, const uint8_t* op, int fusedOp) {
   }
 }
 
+// The commonest fused steps over numbers: a real on the top and a number
+// constant, added, subtracted, multiplied or compared. The result is what
+// the push and the rule give (a constant is never NA or ERR; a real and
+// any number make a real, and a result that is no finite number abandons
+// the unit; reals compare as reals, giving integer 1 or 0), computed in the
+// top entry without building the constant's.
+bool realConstantStep(uint16_t code, const uint8_t* op, Fused fused, const uint8_t** next) {
+  bool arithmetic = fused.op == kOpAdd || fused.op == kOpSubtract || fused.op == kOpMultiply;
+  bool comparison = fused.op >= kOpEqual && fused.op <= kOpGreater;
+  if (fused.swapped || !(arithmetic || comparison)) return false;
+  if (valueStack.level < 1 || stackTop().kind != ValueKind::kReal) return false;
+  StackEntry& top = stackTop();
+  double constant;
+  int size;
+  switch (primitiveTable[code].operand) {
+    case Operand::kReal: constant = readReal(op); size = 8; break;
+    case Operand::kLong: constant = double(readInt32(op)); size = 4; break;
+    case Operand::kInteger: constant = double(readInt16(op)); size = 2; break;
+    default: return false;
+  }
+  double x = top.real;
+  *next = op + size;
+  if (comparison) {
+    int truth = comparisonHolds(fused.op, compareReals(x, constant)) ? 1 : 0;
+    top = StackEntry{};
+    top.kind = ValueKind::kInteger;
+    top.integer = int16_t(truth);
+    return true;
+  }
+  double value = fused.op == kOpAdd ? x + constant : fused.op == kOpSubtract ? x - constant : x * constant;
+  if (!std::isfinite(value)) {
+    *next = abandonUnit();
+    return true;
+  }
+  top = StackEntry{};
+  top.kind = ValueKind::kReal;
+  top.real = value;
+  return true;
+}
+
 const uint8_t* fusedOperator(uint16_t code, const uint8_t* op) {
   Fused fused = kFused[code];
+  const uint8_t* fast;
+  if (realConstantStep(code, op, fused, &fast)) return fast;
   const uint8_t* next = op + pushFusedOperand(code, op, fused.op);
   if (fused.swapped) swapTopTwo();
   if (fused.op == kOpAtan2 || fused.op == kOpMod || fused.op == kOpRound)

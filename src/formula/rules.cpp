@@ -114,17 +114,6 @@ void power(const StackEntry& baseEntry, const StackEntry& exponentEntry) {
   setTopRealForMode(std::pow(b, asReal(exponent)));
 }
 
-// Reals compare by value, with -0 equal to 0 and two non-negative reals
-// that differ only by one in the lowest 16 bits of the double equal too.
-int compareReals(double a, double b) {
-  if (a == b) return 0;
-  if (a >= 0 && b >= 0) {
-    uint64_t x = std::bit_cast<uint64_t>(a), y = std::bit_cast<uint64_t>(b);
-    if ((x >> 16) == (y >> 16) && std::abs(int(x & 0xFFFF) - int(y & 0xFFFF)) <= 1) return 0;
-  }
-  return a < b ? -1 : 1;
-}
-
 int foldLetter(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 int compareStrings(std::string_view a, std::string_view b) {
@@ -138,6 +127,19 @@ int compareStrings(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+}  // namespace
+
+// Reals compare by value, with -0 equal to 0 and two non-negative reals
+// that differ only by one in the lowest 16 bits of the double equal too.
+int compareReals(double a, double b) {
+  if (a == b) return 0;
+  if (a >= 0 && b >= 0) {
+    uint64_t x = std::bit_cast<uint64_t>(a), y = std::bit_cast<uint64_t>(b);
+    if ((x >> 16) == (y >> 16) && std::abs(int(x & 0xFFFF) - int(y & 0xFFFF)) <= 1) return 0;
+  }
+  return a < b ? -1 : 1;
+}
+
 bool comparisonHolds(int op, int order) {
   switch (op) {
     case kOpEqual: return order == 0;
@@ -148,8 +150,6 @@ bool comparisonHolds(int op, int order) {
     default: return order > 0;   // kOpGreater
   }
 }
-
-}  // namespace
 
 bool naOrErr(const StackEntry& left, const StackEntry& right, ValueKind* kind) {
   if (right.kind == ValueKind::kErr || (right.kind == ValueKind::kNa && left.kind == ValueKind::kErr)) {
@@ -168,7 +168,10 @@ bool naOrErr(const StackEntry& left, const StackEntry& right, ValueKind* kind) {
 }
 
 bool applyArithmetic(int op) {
-  StackEntry left = leftEntry(), right = rightEntry();
+  // Read in place: every path takes its numbers out before a result is
+  // written over the left entry.
+  const StackEntry& left = leftEntry();
+  const StackEntry& right = rightEntry();
   ValueKind decided;
   if (naOrErr(left, right, &decided)) {
     resultKind(decided);

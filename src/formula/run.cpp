@@ -105,10 +105,10 @@ RunEnd runCode(const uint8_t* pc, int block, bool standalone) {
     // Checked code holds no code word above 511; the mask only keeps a
     // damaged block from indexing past the table.
     uint16_t code = readWord(pc) & (kPrimitiveCount - 1);
-    const PrimitiveInfo& info = primitiveTable[code];
-    int depth = valueStack.level - evaluator.base + 1;
+    const StepShape& shape = stepShapes[code];
+    int level = valueStack.level;
     const uint8_t* next;
-    if (depth < info.pops || valueStack.level - info.pops + info.pushes > kStackEntries)
+    if (level - evaluator.base + 1 < shape.pops || level - shape.pops + shape.pushes > kStackEntries)
       next = abandonUnit();
     else
       next = primitiveHandlers[code](code, pc + 2);

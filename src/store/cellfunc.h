@@ -366,6 +366,24 @@ bool storeEnsurePages(int lastPage);
 // that is no slot. Writable access marks the page modified. The pointer
 // lasts until the next call that may map another buffer.
 CellRecord* storeSlotPointer(int page, int offset, bool writable);
+// The record at a slot whose page is resident, read straight from the
+// virtual memory's table with no call, for the formula engine, which
+// reaches a record by its handle once per reference and result; nullptr
+// for a slot past the store's pages or on a page that is not resident,
+// where the caller goes through storeSlotPointer. A resident page is
+// never paged out and storePageForWrite marks none, so the pointer serves
+// reading and writing alike, until the next call that may move records.
+inline CellRecord* residentSlotRecord(int32_t slot) {
+  if (slot < 0) return nullptr;
+  // Unsigned: the division by the page's slot count becomes a multiply.
+  uint32_t index = uint32_t(slot);
+  uint32_t page = index / uint32_t(kSlotsPerPage);
+  if (page >= uint32_t(store.storePages)) return nullptr;
+  const BufferEntry& entry = vmTable[page];
+  if (!(entry.flags & kBufferResident) || entry.address == nullptr) return nullptr;
+  uint32_t offset = (index - page * uint32_t(kSlotsPerPage)) * uint32_t(kSlotBytes);
+  return reinterpret_cast<CellRecord*>(entry.address + offset);
+}
 // Writes header and row of the slot with that index (payload zeroed).
 bool writeSkeletonRecord(int32_t slot, CellHeader header, int16_t row);
 // The slot index of a store column's start and of the sequence's end.
