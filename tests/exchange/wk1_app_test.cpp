@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/app_fixture.h"
 #include "compiler/builder.h"
 #include "exchange/wk1.h"
 #include "formula/formulalist.h"
@@ -22,47 +23,20 @@
 #include "store/cellfunc.h"
 #include "store/settings.h"
 #include "vm/vm.h"
+#include "wk1_fixture.h"
 
 namespace {
 
-std::vector<std::string> shown;
-void recordBox(const std::string& text) { shown.push_back(text); }
-
-class Wk1App : public ::testing::Test {
+// The application-file fixture, with the held data file closed around it.
+class Wk1App : public apptest::AppFileTest {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wk1appXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    setStoreErrorHandler(nullptr);
-    setMessageBoxHook(recordBox);
-    shown.clear();
+    AppFileTest::SetUp();
     closeDataFile();
-    vmRelease();
-    storeReset();
-    dosMemoryReset(0);
-    emsReset(0);
-    VmSettings settings;
-    settings.noEms = true;
-    settings.swapDirectory = dir_;
-    ASSERT_TRUE(vmStart(settings));
-    ASSERT_TRUE(storeStart());
   }
-
   void TearDown() override {
     closeDataFile();
-    closeApplication();
-    setMessageSource(nullptr);
-    releaseMenuResource();
-    clearFormulaList();
-    clearAddIns();
-    vmRelease();
-    storeReset();
-    emsReset(0);
-    dosMemoryReset();
-    setMessageBoxHook(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    AppFileTest::TearDown();
   }
 
   void loadApp(const ApplicationDescription& d) {
@@ -72,21 +46,6 @@ class Wk1App : public ::testing::Test {
     ASSERT_EQ(openApplicationChecked(false), AppResult::kOk);
     ASSERT_EQ(loadApplicationChecked(), AppResult::kOk);
   }
-
-  static std::string worksheet() {
-    std::string out;
-    WorksheetCellVisit visit;
-    visitWorksheetCellsStart(visit);
-    while (visitWorksheetCellsNext(visit)) {
-      CellValue v = cellValueOf(visit.record);
-      out += addressText({int16_t(visit.column), int16_t(visit.row)}) + " " +
-             std::to_string(visit.record.header) + " " + std::to_string(v.integer) + " " +
-             std::to_string(v.real) + " " + v.text + "\n";
-    }
-    return out;
-  }
-
-  std::string dir_;
 };
 
 ApplicationDescription sample() {
@@ -141,7 +100,7 @@ TEST_F(Wk1App, DamagedDataFileLeavesTheWorksheetAsTheApplicationMadeIt) {
   ApplicationDescription d = sample();
   setEditLocks(d.settings, 1 << kLockCreateCells);
   loadApp(d);
-  const std::string made = worksheet();
+  const std::string made = wk1test::worksheetDump();
 
   std::vector<DataCell> cells = {{1, 1, realEntry(1), false}, {2, 1, textEntry("x"), false}};
   std::vector<uint8_t> image = dataFileImage(cells, {1, 1, 2, 1});
@@ -153,7 +112,7 @@ TEST_F(Wk1App, DamagedDataFileLeavesTheWorksheetAsTheApplicationMadeIt) {
   fileClose(f);
   DataFileResult r = loadDataFile(data, kLoadRetrieve);
   EXPECT_EQ(r.message, kWk1MsgNotValid);
-  EXPECT_EQ(worksheet(), made);
+  EXPECT_EQ(wk1test::worksheetDump(), made);
 
   // The application's lock on creating cells holds for its data file.
   cells.push_back({5, 5, realEntry(3), false});

@@ -65,6 +65,20 @@ inline Bytes file(std::initializer_list<Bytes> records) {
   return out;
 }
 
+// Every worksheet record with its text, for "nothing changed" checks.
+inline std::string worksheetDump() {
+  std::string out;
+  WorksheetCellVisit visit;
+  visitWorksheetCellsStart(visit);
+  while (visitWorksheetCellsNext(visit)) {
+    CellValue v = cellValueOf(visit.record);
+    out += addressText({int16_t(visit.column), int16_t(visit.row)}) + ":" +
+           std::to_string(visit.record.header) + ":" + std::to_string(v.real) + ":" +
+           std::to_string(v.integer) + ":" + v.text + "\n";
+  }
+  return out;
+}
+
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,20 +155,6 @@ class StoreFixture : public ::testing::Test {
   static CellValue valueAt(int column, int row) {
     if (!findCell(column, row)) return {};
     return currentCellValue();
-  }
-
-  // Every worksheet record with its text, for "nothing changed" checks.
-  static std::string worksheetDump() {
-    std::string out;
-    WorksheetCellVisit visit;
-    visitWorksheetCellsStart(visit);
-    while (visitWorksheetCellsNext(visit)) {
-      CellValue v = cellValueOf(visit.record);
-      out += addressText({int16_t(visit.column), int16_t(visit.row)}) + ":" +
-             std::to_string(visit.record.header) + ":" + std::to_string(v.real) + ":" +
-             std::to_string(v.integer) + ":" + v.text + "\n";
-    }
-    return out;
   }
 
   std::string dir_;

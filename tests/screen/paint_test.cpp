@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/app_fixture.h"
+#include "screen_app_fixture.h"
 #include "platform/screen.h"
 #include "screen/colours.h"
 #include "screen/format.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-using apptest::AppFileTest;
 
 // Style entries of the test applications.
 constexpr int kGeneral = 0;
@@ -29,25 +29,8 @@ struct Value {
   double value;
 };
 
-class PaintTest : public AppFileTest {
+class PaintTest : public ScreenAppTest {
  protected:
-  void SetUp() override {
-    AppFileTest::SetUp();
-    resetInternationalSettings();
-    displaySwitches = DisplaySwitches{};
-    screenLayout = ScreenLayout{};
-    resetWindows();
-  }
-  void TearDown() override {
-    displaySwitches = DisplaySwitches{};
-    screenLayout = ScreenLayout{};
-    resetWindows();
-    screenSetMode(25);
-    resetWorksheetValues();
-    appSettings = defaultSettings();
-    AppFileTest::TearDown();
-  }
-
   static ApplicationDescription application() {
     ApplicationDescription d;
     StyleWords general, fixed;

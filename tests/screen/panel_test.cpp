@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/app_fixture.h"
+#include "screen_app_fixture.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-using apptest::AppFileTest;
 
 constexpr int kGeneral = 0;
 constexpr int kFixed2 = 1;
@@ -44,14 +44,10 @@ int scriptedKey() { return g_nextKey < g_keys.size() ? g_keys[g_nextKey++] : -1;
 DateTime g_today{1991, 3, 5, 10, 0, 0, 0};
 DateTime fixedToday() { return g_today; }
 
-class PanelTest : public AppFileTest {
+class PanelTest : public ScreenAppTest {
  protected:
   void SetUp() override {
-    AppFileTest::SetUp();
-    resetInternationalSettings();
-    displaySwitches = DisplaySwitches{};
-    screenLayout = ScreenLayout{};
-    resetWindows();
+    ScreenAppTest::SetUp();
     resetPanel();
     g_shift = 0;
     keyboardUseSource(&kHeldSource);
@@ -68,13 +64,7 @@ class PanelTest : public AppFileTest {
     setPanelClock(nullptr);
     keyboardUseSource(&kScriptSource);
     resetPanel();
-    displaySwitches = DisplaySwitches{};
-    screenLayout = ScreenLayout{};
-    resetWindows();
-    screenSetMode(25);
-    resetWorksheetValues();
-    appSettings = defaultSettings();
-    AppFileTest::TearDown();
+    ScreenAppTest::TearDown();
   }
 
   static ApplicationDescription application() {
