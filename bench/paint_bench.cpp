@@ -98,7 +98,7 @@ void BM_PointerMove(benchmark::State& state) {
   for (auto _ : state) {
     column = column % 8 + 1;
     auto start = Clock::now();
-    movePointer(column, 10);
+    placePointer(column, 10);
     total += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     ++n;
   }

@@ -39,7 +39,7 @@ struct NamedKey {
 // Brace names that a script may use at this level; the full key syntax
 // of macros is read by the key-code layer.
 constexpr NamedKey kNamedKeys[] = {
-    {"ESC", kKeyEscape}, {"ESCAPE", kKeyEscape}, {"~", kKeyEnter},
+    {"ESC", kBiosEscape}, {"ESCAPE", kBiosEscape}, {"~", kBiosEnter},
     {"{", static_cast<BiosKey>(0x1A7B)}, {"}", static_cast<BiosKey>(0x1B7D)},
 };
 
@@ -61,10 +61,10 @@ void keyboardUseSource(const KeySource* source) { g_source = source ? source : &
 const KeySource* keyboardSource() { return g_source; }
 
 BiosKey keystrokeForChar(uint8_t ch) {
-  if (ch == '\r' || ch == '\n') return kKeyEnter;
-  if (ch == 27) return kKeyEscape;
-  if (ch == 8) return kKeyBackspace;
-  if (ch == 9) return kKeyTab;
+  if (ch == '\r' || ch == '\n') return kBiosEnter;
+  if (ch == 27) return kBiosEscape;
+  if (ch == 8) return kBiosBackspace;
+  if (ch == 9) return kBiosTab;
   if (ch >= 32 && ch <= 126) return static_cast<BiosKey>((kScanOfAscii[ch - 32] << 8) | ch);
   return ch;  // characters typed with Alt and the numeric pad carry no scan code
 }
@@ -74,7 +74,7 @@ bool parseKeyScript(std::string_view text, std::vector<BiosKey>& keys, std::stri
   for (size_t i = 0; i < cp.size(); ++i) {
     uint8_t ch = static_cast<uint8_t>(cp[i]);
     if (ch == '~') {
-      keys.push_back(kKeyEnter);
+      keys.push_back(kBiosEnter);
     } else if (ch == '{') {
       // "{}}" names the closing brace itself, "{{}" the opening one.
       size_t close = cp.compare(i, 3, "{}}") == 0 ? i + 2 : cp.find('}', i + 1);

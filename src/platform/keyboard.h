@@ -15,10 +15,10 @@
 
 using BiosKey = uint16_t;
 
-constexpr BiosKey kKeyEnter = 0x1C0D;
-constexpr BiosKey kKeyEscape = 0x011B;
-constexpr BiosKey kKeyBackspace = 0x0E08;
-constexpr BiosKey kKeyTab = 0x0F09;
+constexpr BiosKey kBiosEnter = 0x1C0D;
+constexpr BiosKey kBiosEscape = 0x011B;
+constexpr BiosKey kBiosBackspace = 0x0E08;
+constexpr BiosKey kBiosTab = 0x0F09;
 
 // Shift-state bits of the BIOS data byte.
 enum ShiftState : uint8_t {

@@ -195,11 +195,11 @@ uint8_t scanOf(char ch) { return static_cast<uint8_t>(keystrokeForChar(static_ca
 BiosKey controlKey(uint8_t ch) {
   switch (ch) {
     case 0x00: return 0x0300;   // Ctrl-Space, Ctrl-@
-    case 0x08: case 0x7F: return kKeyBackspace;
-    case 0x09: return kKeyTab;
+    case 0x08: case 0x7F: return kBiosBackspace;
+    case 0x09: return kBiosTab;
     case 0x0A: return 0x1C0A;
-    case 0x0D: return kKeyEnter;
-    case 0x1B: return kKeyEscape;
+    case 0x0D: return kBiosEnter;
+    case 0x1B: return kBiosEscape;
     case 0x1C: return 0x2B1C;
     case 0x1D: return 0x1B1D;
     case 0x1E: return 0x071E;
@@ -317,7 +317,7 @@ TerminalKeyParse parseSs3(std::string_view b, size_t start, bool more, bool alt)
   char final = b[i];
   unsigned mods = modifiersOfParameter(modifier) | extra;
   switch (final) {
-    case 'M': return keyOf(kKeyEnter, length);   // keypad Enter
+    case 'M': return keyOf(kBiosEnter, length);   // keypad Enter
     case 'a': return named(kUp, mods | kModCtrl, length);   // rxvt's Ctrl arrows
     case 'b': return named(kDown, mods | kModCtrl, length);
     case 'c': return named(kRight, mods | kModCtrl, length);
@@ -328,7 +328,7 @@ TerminalKeyParse parseSs3(std::string_view b, size_t start, bool more, bool alt)
 }
 
 TerminalKeyParse parseEscape(std::string_view b, size_t at, bool more, bool alt) {
-  if (at + 1 == b.size()) return more ? needMore() : keyOf(alt ? 0x0100 : kKeyEscape, at + 1);
+  if (at + 1 == b.size()) return more ? needMore() : keyOf(alt ? 0x0100 : kBiosEscape, at + 1);
   char c = b[at + 1];
   if (c == '[') return parseCsi(b, at + 2, more, alt);
   if (c == 'O') return parseSs3(b, at + 2, more, alt);
@@ -340,7 +340,7 @@ TerminalKeyParse parseEscape(std::string_view b, size_t at, bool more, bool alt)
   }
   BiosKey key = altKey(static_cast<uint8_t>(c));
   if (key != 0) return keyOf(key, at + 2);
-  return keyOf(kKeyEscape, at + 1);   // Escape, then whatever came after it
+  return keyOf(kBiosEscape, at + 1);   // Escape, then whatever came after it
 }
 
 size_t utf8Length(unsigned char lead) {

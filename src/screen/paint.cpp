@@ -369,7 +369,7 @@ void drawPointer() {
   screenSetCursor(row, std::min(left + full / 2, w.rect.right));
 }
 
-void movePointer(int column, int row) {
+void placePointer(int column, int row) {
   erasePointer();
   setWindowPointer(windows.current, CellAddress{int16_t(column), int16_t(row)});
   drawPointer();

@@ -50,7 +50,7 @@ void drawPointer();
 void erasePointer();
 // Moves the pointer of the current window (erase, move, draw); scrolls
 // nothing, pointer movement decides the window's positions.
-void movePointer(int column, int row);
+void placePointer(int column, int row);
 
 // Changes the attributes of a rectangle to colour entry `entry` without
 // touching its characters (POINT-mode and anchored ranges).

@@ -95,9 +95,9 @@ TEST(KeyScript, PlainCharactersTildeAndBraceNames) {
   ASSERT_EQ(keys.size(), 7u);
   EXPECT_EQ(keys[0], 0x1E61);
   EXPECT_EQ(keys[1], 0x0231);
-  EXPECT_EQ(keys[2], kKeyEnter);
-  EXPECT_EQ(keys[3], kKeyEscape);
-  EXPECT_EQ(keys[4], kKeyEscape);
+  EXPECT_EQ(keys[2], kBiosEnter);
+  EXPECT_EQ(keys[3], kBiosEscape);
+  EXPECT_EQ(keys[4], kBiosEscape);
   EXPECT_EQ(keys[5] & 0xFF, '}');
   EXPECT_EQ(keys[6] & 0xFF, '{');
 }
@@ -114,11 +114,11 @@ TEST(KeyScript, MalformedScriptsSayWhere) {
 TEST(KeyScript, ScriptSourceEndsWhenUsedUp) {
   keyboardUseSource(&kScriptSource);
   scriptKeysClear();
-  scriptKeysAppend({kKeyEnter});
+  scriptKeysAppend({kBiosEnter});
   BiosKey key = 0;
   EXPECT_TRUE(keyboardHasKey());
   EXPECT_TRUE(keyboardRead(&key));
-  EXPECT_EQ(key, kKeyEnter);
+  EXPECT_EQ(key, kBiosEnter);
   EXPECT_FALSE(keyboardHasKey());
   EXPECT_FALSE(keyboardRead(&key));
 }

@@ -177,7 +177,7 @@ TEST(TerminalKeys, SequencesThatAreNoKeyAreDroppedWhole) {
 TEST(TerminalKeys, EscapeBeforeAnythingElseIsEscThenThatKey) {
   TerminalKeyParse r = parseTerminalKey("\x1B\xC3\xA9", true);
   EXPECT_EQ(r.kind, TerminalInput::Key);
-  EXPECT_EQ(hex(r.key), hex(kKeyEscape));
+  EXPECT_EQ(hex(r.key), hex(kBiosEscape));
   EXPECT_EQ(r.length, 1u);
 }
 

@@ -231,7 +231,7 @@ TEST_F(PaintTest, RowNumbersFromTenThousandShowTheirTensOfThousandsInColour) {
   repaintAll();
   EXPECT_EQ(row(9).substr(0, 4), "2345");
   EXPECT_EQ(attr(9, 0), entry(kColourWorksheet));   // under the pointer
-  movePointer(1, 22346);
+  placePointer(1, 22346);
   EXPECT_EQ(attr(9, 0), entry(kColourHighRow));
   EXPECT_EQ(attr(9, 1), entry(kColourHighRow));
   EXPECT_EQ(attr(9, 2), entry(kColourFrame));
@@ -265,12 +265,12 @@ TEST_F(PaintTest, CellColoursByMarksAndProtection) {
              realCell(1, 3, kFixed2, kProtectedMark | kPointerStopMark),
              plainLabelCell(1, 4, "marked", kAlignLeft, kLabelColourMark, kProtectedMark)};
   start(d, {{1, 1, 1}, {1, 2, 2}, {1, 3, 3}});
-  movePointer(5, 10);
+  placePointer(5, 10);
   EXPECT_EQ(attr(4, 8), entry(kColourDetached));
   EXPECT_EQ(attr(5, 8), entry(kColourUnprotected));
   EXPECT_EQ(attr(6, 8), entry(kColourPointerStop));
   EXPECT_EQ(attr(7, 5), entry(kColourUnprotected));
-  movePointer(1, 2);
+  placePointer(1, 2);
   EXPECT_EQ(attr(5, 8), entry(kColourPointerUnprotected));
 }
 
@@ -286,7 +286,7 @@ TEST_F(PaintTest, PointerMovesChangeAttributesOnly) {
   d.cells = {plainLabelCell(1, 1, "A label of twenty ch")};
   start(d, {});
   std::string before = characters();
-  movePointer(3, 5);
+  placePointer(3, 5);
   EXPECT_EQ(characters(), before);
   EXPECT_EQ(attr(4, 4), entry(kColourWorksheet));
   EXPECT_EQ(attr(8, 22), entry(kColourPointer));
@@ -296,7 +296,7 @@ TEST_F(PaintTest, PointerMovesChangeAttributesOnly) {
   setCellPointerOff(true);
   EXPECT_EQ(attr(8, 22), entry(kColourWorksheet));
   std::vector<ScreenCell> cells(textScreen.cells.begin(), textScreen.cells.end());
-  movePointer(4, 6);
+  placePointer(4, 6);
   repaintWindows();
   EXPECT_TRUE(std::equal(cells.begin(), cells.end(), textScreen.cells.begin()));
   setCellPointerOff(false);

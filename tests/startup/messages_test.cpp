@@ -158,7 +158,7 @@ TEST_F(MessageTest, TheMessageBoxWaitsForEnterOrEscAndBeepsAtOtherKeys) {
   screenSetMode(25);
   keyboardUseSource(&kScriptSource);
   scriptKeysClear();
-  scriptKeysAppend({keystrokeForChar('x'), keystrokeForChar('y'), kKeyEscape, keystrokeForChar('z')});
+  scriptKeysAppend({keystrokeForChar('x'), keystrokeForChar('y'), kBiosEscape, keystrokeForChar('z')});
   soundLogReset();
   plainMessageBox("File not found");
   EXPECT_EQ(soundLog().tones, 3);         // the message's beep and one for each wrong key
