@@ -20,6 +20,7 @@ namespace {
 
 int (*g_keyFetch)() = nullptr;
 std::string (*g_messageLookup)(int) = nullptr;
+void (*g_messagePath)(int) = nullptr;
 DateTime (*g_today)() = nullptr;
 
 constexpr int kKeyEnterCode = 13;
@@ -408,6 +409,17 @@ void panelMessageBox(const std::string& text) {
 
 void setPanelKeyFetch(int (*fetch)()) { g_keyFetch = fetch; }
 void setPanelMessageLookup(std::string (*lookup)(int number)) { g_messageLookup = lookup; }
+void setPanelMessagePath(void (*show)(int number)) { g_messagePath = show; }
+
+std::string panelMessageText(int number) { return g_messageLookup ? g_messageLookup(number) : std::string(); }
+
+void showPanelMessage(int number) {
+  if (g_messagePath) {
+    g_messagePath(number);
+    return;
+  }
+  panelMessageBox(panelMessageText(number));
+}
 void setPanelClock(DateTime (*today)()) { g_today = today; }
 
 std::string expandText(std::string_view text, int width) {

@@ -120,6 +120,14 @@ void panelMessageBox(const std::string& text);
 void setPanelKeyFetch(int (*fetch)());
 // The message texts of the kind words; without a lookup they are empty.
 void setPanelMessageLookup(std::string (*lookup)(int number));
+// A numbered message of the application's table, as text ("" without a
+// lookup).
+std::string panelMessageText(int number);
+// Shows message `number` the engine's way: through the message path that
+// start-up installs (which also honours a macro's error trap), else in the
+// message box.
+void showPanelMessage(int number);
+void setPanelMessagePath(void (*show)(int number));
 // Today's date for "@" (tests fix it); nullptr: the clock.
 void setPanelClock(DateTime (*today)());
 

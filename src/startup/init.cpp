@@ -205,6 +205,7 @@ void processStart(const std::vector<std::string>& args) {
   setMessageBoxHook(panelMessageBox);
   setPanelKeyFetch(messageBoxKey);
   setPanelMessageLookup(messageText);
+  setPanelMessagePath(showMessage);
   setCriticalErrorHandler(criticalErrorHandler);
   breakHook();
   hookTerminationSignals();
