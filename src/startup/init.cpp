@@ -15,10 +15,13 @@
 #include "formula/program.h"
 #include "formula/recalc.h"
 #include "functions/functions.h"
+#include "macro/keycodes.h"
+#include "macro/nextkey.h"
 #include "screen/colours.h"
 #include "screen/layout.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
+#include "screen/ready.h"
 #include "screen/window.h"
 #include "startup/appfile.h"
 #include "startup/dumpcells.h"
@@ -48,16 +51,9 @@ void releaseVirtualMemory() { vmRelease(); }
 
 bool hasExtension(std::string_view path) { return !pathExtension(path).empty(); }
 
-// Key fetch until the macro interpreter provides one: the keyboard's
-// keystrokes as key codes (characters as themselves, extended keys as
-// 400 + scan code); -1 once a key script is used up.
-int keyboardKeyOrEnd() {
-  BiosKey key = 0;
-  if (!keyboardRead(&key)) return -1;
-  uint8_t ch = key & 0xFF;
-  if (ch != 0 && ch != 0xE0) return ch;
-  return 400 + (key >> 8);
-}
+// The engine's key fetch: keys typed, scripted or, once macros run, taken
+// from macro text; -1 once a key script is used up.
+int keyboardKeyOrEnd() { return nextKey(); }
 
 // A used-up key script ends the engine as the quit command does.
 int keyboardKey() {
@@ -281,6 +277,8 @@ void startScreen() {
   int window = layoutWord(kLayoutCurrentWindow);
   selectWindow(window == 2 ? 1 : 0);
   runHooks.repaint = repaintScreen;
+  runHooks.readyKey = readyKey;
+  resetPointerState();
 }
 
 // Title mode 2: message 39 at the loading-message position, then any key.
@@ -364,6 +362,8 @@ void applicationStart() {
   // file links will request it.
   recalcAfterChange();
   panelState.applicationLoaded = true;
+  // The end user types only into the cells the application leaves open.
+  panelState.globalProtection = true;
   setMode(kModeReady);
   repaintAll();
   repaintPanel();
