@@ -1,6 +1,7 @@
 // Keystroke to key code, and back for key scripts.
 #include "macro/keycodes.h"
 #include "platform/clock.h"
+#include "platform/mouse.h"
 
 KeyInputState keyInput;
 
@@ -22,6 +23,7 @@ bool isDirectionKey(int code) {
 int keyFromBios(BiosKey key) {
   uint8_t ch = key & 0xFF;
   uint8_t scan = key >> 8;
+  if (key == kMouseSignal) return kKeyNone;   // the event waits in the mouse queue
   if (key == 0) {   // what the BIOS stores for Ctrl-Break
     keyInput.breakRequest = 1;
     return kKeyBreakRequest;

@@ -1,5 +1,7 @@
 #include "macro/nextkey.h"
 
+#include "platform/mouse.h"
+
 namespace {
 
 struct KeyFetchState {
@@ -24,6 +26,11 @@ int nextKey() {
     return fetch.lookAhead;
   }
   for (;;) {
+    // A mouse event is looked at before the keyboard.
+    if (mouseEventPending()) {
+      takeMouseEvent(nullptr);
+      return kKeyMouse;
+    }
     int code = readKeyboard();
     if (code != kKeyNone) return code;
   }
@@ -31,6 +38,12 @@ int nextKey() {
 
 bool peekKey(int* code) {
   while (!fetch.haveLookAhead) {
+    // A mouse event stays queued until it is taken, so that the event
+    // of the mouse code is the one its taker sees.
+    if (mouseEventPending()) {
+      *code = kKeyMouse;
+      return true;
+    }
     if (!keyboardHasKey()) return false;
     int next = readKeyboard();
     if (next == kKeyScriptEnd) return false;
@@ -47,14 +60,24 @@ bool keyWaiting() {
   return peekKey(&code);
 }
 
+namespace {
+
+// Throws the waiting key away.
+void dropPeeked() {
+  if (fetch.haveLookAhead) fetch.haveLookAhead = false;
+  else takeMouseEvent(nullptr);
+}
+
+}  // namespace
+
 void dropWaitingKeys(int code) {
   int next = 0;
-  while (peekKey(&next) && next == code) fetch.haveLookAhead = false;
+  while (peekKey(&next) && next == code) dropPeeked();
 }
 
 void flushWaitingKeys() {
   int next = 0;
-  while (peekKey(&next)) fetch.haveLookAhead = false;
+  while (peekKey(&next)) dropPeeked();
 }
 
 bool macroRunning() { return fetch.macroRunning; }

@@ -11,7 +11,9 @@
 
 #include "macro/keycodes.h"
 
-// The next key code. Keystrokes that give no key (beeped) are skipped.
+// The next key code. A queued mouse event comes first, as the mouse code
+// (platform/mouse.h currentMouseEvent says what happened). Keystrokes that
+// give no key (beeped) are skipped.
 // kKeyScriptEnd when a key script is used up.
 int nextKey();
 // Whether a key is waiting (without waiting for one).

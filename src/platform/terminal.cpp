@@ -17,11 +17,13 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/mouse.h"
 #include "platform/process.h"
 
 #define NCURSES_NOMACROS 1
@@ -31,6 +33,11 @@
 // ---- attributes -------------------------------------------------------------
 
 namespace {
+
+// Mouse reporting: presses, releases and moves with a button held, in the
+// SGR form.
+constexpr const char* kMouseOn = "\x1b[?1002h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1002l\x1b[?1006l";
 
 // The PC's colour order (blue before red) against the terminal's.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -236,6 +243,35 @@ TerminalKeyParse named(NamedKey key, unsigned mods, size_t length) {
 // Sequences longer than this are not keys; they are dropped.
 constexpr size_t kLongestSequence = 32;
 
+// "ESC [ <" has been read: "b ; x ; y" and "M" or "m".
+TerminalKeyParse parseSgrMouse(std::string_view b, size_t start, bool more) {
+  int params[3] = {0, 0, 0};
+  int count = 1;
+  for (size_t i = start;; ++i) {
+    if (i == b.size()) return more && i - start < kLongestSequence ? needMore() : skip(b.size());
+    if (i - start >= kLongestSequence) return skip(i);
+    char c = b[i];
+    if (c >= '0' && c <= '9') {
+      int& p = params[count - 1];
+      if (p < 100000) p = p * 10 + (c - '0');
+    } else if (c == ';') {
+      if (++count > 3) return skip(i + 1);
+    } else if ((c == 'M' || c == 'm') && count == 3) {
+      TerminalKeyParse r;
+      r.kind = TerminalInput::Mouse;
+      r.length = i + 1;
+      r.mouseButton = params[0] & ~(0x04 | 0x08 | 0x10 | 0x20);   // without modifiers and motion
+      r.mouseMotion = (params[0] & 0x20) != 0;
+      r.mousePress = c == 'M' && !r.mouseMotion;
+      r.mouseColumn = params[1];
+      r.mouseRow = params[2];
+      return r;
+    } else {
+      return skip(i + 1);
+    }
+  }
+}
+
 // "ESC [" has been read at `b[start-2..start)`. `alt`: the sequence came
 // after an extra Escape, as some terminals send Alt with a cursor key.
 TerminalKeyParse parseCsi(std::string_view b, size_t start, bool more, bool alt) {
@@ -248,6 +284,7 @@ TerminalKeyParse parseCsi(std::string_view b, size_t start, bool more, bool alt)
     if (f >= 'A' && f <= 'E') return named(static_cast<NamedKey>(kF1 + (f - 'A')), extra, start + 2);
     return skip(start + 2);
   }
+  if (b[start] == '<') return parseSgrMouse(b, start + 1, more);
   int params[3] = {-1, -1, -1};
   int count = 0;
   bool unknown = false;
@@ -369,6 +406,24 @@ TerminalKeyParse parseCharacter(std::string_view b, bool more) {
 
 }  // namespace
 
+bool mouseEventOfReport(const TerminalKeyParse& report, uint8_t heldBefore, MouseEvent* event) {
+  if (report.kind != TerminalInput::Mouse || report.mouseButton >= 64) return false;
+  static const uint8_t kBit[4] = {kMouseLeft, kMouseMiddle, kMouseRight, 0};
+  uint8_t bit = kBit[report.mouseButton & 3];
+  MouseEvent e;
+  e.column = report.mouseColumn < 1 ? 1 : report.mouseColumn;
+  e.row = report.mouseRow < 1 ? 1 : report.mouseRow;
+  e.buttons = heldBefore;
+  if (!report.mouseMotion) {
+    e.changed = bit;
+    e.pressed = report.mousePress;
+    if (report.mousePress) e.buttons = uint8_t(e.buttons | bit);
+    else e.buttons = uint8_t(e.buttons & ~bit);
+  }
+  *event = e;
+  return true;
+}
+
 TerminalKeyParse parseTerminalKey(std::string_view bytes, bool moreMayCome) {
   if (bytes.empty()) return needMore();
   unsigned char c = static_cast<unsigned char>(bytes[0]);
@@ -440,7 +495,8 @@ const char* capability(const char* name) {
 }
 
 void prepareRestoreBytes() {
-  size_t n = 0;
+  size_t n = std::strlen(kMouseOff);
+  std::memcpy(g_restoreBytes, kMouseOff, n);
   for (const char* cap : {capability("op"), capability("sgr0"), g.cursorReset, capability("cnorm"), capability("rmcup")}) {
     if (!cap) continue;
     size_t len = std::strlen(cap);
@@ -631,6 +687,11 @@ bool terminalOpen() {
   prepareRestoreBytes();
   installSignalHandlers();
   registerCloseAtExit();
+  // Button presses, releases and moves while a button is held, in the
+  // SGR form (no limit on the column).
+  std::fputs(kMouseOn, stdout);
+  std::fflush(stdout);
+  setMousePresent(true);
   g.open = true;
   return true;
 }
@@ -638,6 +699,10 @@ bool terminalOpen() {
 void terminalClose() {
   if (!g.open) return;
   g.open = false;
+  std::fputs(kMouseOff, stdout);
+  std::fflush(stdout);
+  setMousePresent(false);
+  clearMouseEvents();
   if (g.cursorReset) putp(g.cursorReset);
   curs_set(1);
   endwin();
@@ -704,6 +769,7 @@ ReadResult readByte(int waitMs) {
 // Decodes the next keystroke from the bytes typed; `wait`: until there is
 // one. False when there is none yet, or, when waiting, the terminal has gone.
 bool nextKeystroke(bool wait, BiosKey* key) {
+  uint8_t held = mouseButtonsHeld();
   for (;;) {
     if (!g.pending.empty()) {
       TerminalKeyParse r = parseTerminalKey(g.pending, true);
@@ -713,6 +779,12 @@ bool nextKeystroke(bool wait, BiosKey* key) {
         r = parseTerminalKey(g.pending, false);
       }
       g.pending.erase(0, r.length);
+      MouseEvent event;
+      if (r.kind == TerminalInput::Mouse && !g.noticeShown && mouseEventOfReport(r, held, &event)) {
+        queueMouseEvent(event);
+        *key = kMouseSignal;
+        return true;
+      }
       // Keys typed while the notice hides the screen are dropped: the
       // user cannot see what they would do.
       if (r.kind == TerminalInput::Key && !g.noticeShown) {

@@ -64,12 +64,20 @@ enum class TerminalInput : uint8_t {
   Key,       // `key` decoded from the first `length` bytes
   Skip,      // the first `length` bytes mean no key (an unknown sequence)
   NeedMore,  // the bytes may start a longer sequence: wait briefly for more
+  Mouse,     // a mouse report (SGR form) in the first `length` bytes
 };
 
 struct TerminalKeyParse {
   TerminalInput kind = TerminalInput::NeedMore;
   size_t length = 0;
   BiosKey key = 0;
+  // Mouse: the report's button number (0 left, 1 middle, 2 right, 3 none,
+  // 64 and up the wheel), whether it was a motion, a press or a release,
+  // and the position (1-based text column and row).
+  int mouseButton = 0;
+  bool mouseMotion = false;
+  bool mousePress = false;
+  int mouseColumn = 0, mouseRow = 0;
 };
 
 // Decodes the first key of the bytes a terminal sent (UTF-8 characters,
@@ -86,4 +94,12 @@ struct TerminalKeyParse {
 // and the grey keys are what people use. Function keys, Alt forms and
 // Shift-Tab have character 0. With several modifiers the BIOS order
 // applies: Alt before Ctrl before Shift.
+//
+// Mouse reports come in the SGR form ("ESC [ < b ; x ; y M" for a press or
+// motion, "m" for a release) that the backend asks for while it runs.
 TerminalKeyParse parseTerminalKey(std::string_view bytes, bool moreMayCome);
+
+// The mouse event a report makes, given the buttons held before it; false
+// for reports the engine does not use (the wheel).
+struct MouseEvent;
+bool mouseEventOfReport(const TerminalKeyParse& report, uint8_t heldBefore, MouseEvent* event);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/mouse.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -157,7 +158,6 @@ TEST(TerminalKeys, SequencesThatAreNoKeyAreDroppedWhole) {
       {"\x1B[200~", 6, "start of a bracketed paste"},
       {"\x1B[I", 3, "focus in"},
       {"\x1B[?1;2c", 7, "a device report"},
-      {"\x1B[<0;10;5M", 10, "a mouse report"},
       {"\x1B[99~", 5, "an unknown key number"},
       {"\x1B[1;5", 5, "cut short, nothing follows"},
       {"\x1B[1\r", 3, "cut short by a control character"},
@@ -172,6 +172,41 @@ TEST(TerminalKeys, SequencesThatAreNoKeyAreDroppedWhole) {
   }
   // An endless sequence is given up even while more may come.
   EXPECT_EQ(parseTerminalKey(endless, true).kind, TerminalInput::Skip);
+}
+
+TEST(TerminalMouse, ReportsBecomeEventsWithTheButtonsHeld) {
+  struct Case {
+    const char* bytes;
+    uint8_t heldBefore;
+    bool used;
+    MouseEvent expected;   // column, row, buttons, changed, pressed
+    const char* what;
+  };
+  const Case cases[] = {
+      {"\x1B[<0;10;5M", 0, true, {10, 5, kMouseLeft, kMouseLeft, true}, "left press"},
+      {"\x1B[<0;10;5m", kMouseLeft, true, {10, 5, 0, kMouseLeft, false}, "left release"},
+      {"\x1B[<2;80;25M", 0, true, {80, 25, kMouseRight, kMouseRight, true}, "right press"},
+      {"\x1B[<32;12;6M", kMouseLeft, true, {12, 6, kMouseLeft, 0, false}, "a move with the left held"},
+      {"\x1B[<16;3;4M", 0, true, {3, 4, kMouseLeft, kMouseLeft, true}, "Ctrl does not change the button"},
+      {"\x1B[<64;3;4M", 0, false, {}, "the wheel is not used"},
+  };
+  for (const Case& c : cases) {
+    TerminalKeyParse r = parseTerminalKey(c.bytes, false);
+    ASSERT_EQ(r.kind, TerminalInput::Mouse) << c.what;
+    EXPECT_EQ(r.length, std::string(c.bytes).size()) << c.what;
+    MouseEvent e;
+    ASSERT_EQ(mouseEventOfReport(r, c.heldBefore, &e), c.used) << c.what;
+    if (!c.used) continue;
+    EXPECT_EQ(e.column, c.expected.column) << c.what;
+    EXPECT_EQ(e.row, c.expected.row) << c.what;
+    EXPECT_EQ(e.buttons, c.expected.buttons) << c.what;
+    EXPECT_EQ(e.changed, c.expected.changed) << c.what;
+    EXPECT_EQ(e.pressed, c.expected.pressed) << c.what;
+  }
+  // Cut short: more may come, or it is dropped.
+  EXPECT_EQ(parseTerminalKey("\x1B[<0;10", true).kind, TerminalInput::NeedMore);
+  EXPECT_EQ(parseTerminalKey("\x1B[<0;10", false).kind, TerminalInput::Skip);
+  EXPECT_EQ(parseTerminalKey("\x1B[<0;1;2;3M", false).kind, TerminalInput::Skip);
 }
 
 TEST(TerminalKeys, EscapeBeforeAnythingElseIsEscThenThatKey) {
