@@ -128,9 +128,13 @@ std::string keywordText(int code);
 using KeywordCallback = void (*)(int reason, int code);
 constexpr int kKeywordReasonRun = 2;
 // Gives 301 + index, or 0 when refused (table full, name longer than 14
-// characters or empty, name already registered). Names must come in
-// ascending order for the lookup to find them.
+// characters or empty or holding a zero byte, name already registered, no
+// callback). Names must come in ascending order for the lookup to find them.
 int registerKeyword(std::string_view name, KeywordCallback callback);
 KeywordCallback registeredKeywordCallback(int code);
 void clearKeywordRegistrations();
 int registeredKeywordCount();
+// Lets the add-in loader clear the registrations when an application is
+// loaded (called once at start-up: a static initialiser would not be
+// linked in from the static library).
+void installKeywordRegistry();

@@ -31,28 +31,6 @@ constexpr uint8_t kScanOfAscii[95] = {
     0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // p-z{|}~
 };
 
-struct NamedKey {
-  const char* name;
-  BiosKey key;
-};
-
-// Brace names that a script may use at this level; the full key syntax
-// of macros is read by the key-code layer.
-constexpr NamedKey kNamedKeys[] = {
-    {"ESC", kBiosEscape}, {"ESCAPE", kBiosEscape}, {"~", kBiosEnter},
-    {"{", static_cast<BiosKey>(0x1A7B)}, {"}", static_cast<BiosKey>(0x1B7D)},
-};
-
-bool nameEquals(std::string_view a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (x != b[i]) return false;
-  }
-  return i == a.size() && !b[i];
-}
-
 }  // namespace
 
 const KeySource kScriptSource = {"script", scriptHasKey, scriptRead, scriptShiftState};
@@ -67,42 +45,6 @@ BiosKey keystrokeForChar(uint8_t ch) {
   if (ch == 9) return kBiosTab;
   if (ch >= 32 && ch <= 126) return static_cast<BiosKey>((kScanOfAscii[ch - 32] << 8) | ch);
   return ch;  // characters typed with Alt and the numeric pad carry no scan code
-}
-
-bool parseKeyScript(std::string_view text, std::vector<BiosKey>& keys, std::string* error) {
-  std::string cp = utf8ToCp437(text);
-  for (size_t i = 0; i < cp.size(); ++i) {
-    uint8_t ch = static_cast<uint8_t>(cp[i]);
-    if (ch == '~') {
-      keys.push_back(kBiosEnter);
-    } else if (ch == '{') {
-      // "{}}" names the closing brace itself, "{{}" the opening one.
-      size_t close = cp.compare(i, 3, "{}}") == 0 ? i + 2 : cp.find('}', i + 1);
-      if (close == std::string::npos) {
-        if (error) *error = "unclosed \"{\" at position " + std::to_string(i + 1);
-        return false;
-      }
-      std::string_view name = std::string_view(cp).substr(i + 1, close - i - 1);
-      bool found = false;
-      for (const auto& n : kNamedKeys) {
-        if (nameEquals(name, n.name)) {
-          keys.push_back(n.key);
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
-        if (error) *error = "unknown key name {" + cp437ToUtf8(name) + "} at position " + std::to_string(i + 1);
-        return false;
-      }
-      i = close;
-    } else if (ch == '\n' || ch == '\r') {
-      // Line breaks in a key file only separate lines; "~" types Enter.
-    } else {
-      keys.push_back(keystrokeForChar(ch));
-    }
-  }
-  return true;
 }
 
 void scriptKeysClear() { g_script.clear(); }

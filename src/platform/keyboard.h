@@ -3,9 +3,8 @@
 // Owns the current key source and the scripted queue. A keystroke is the
 // 16-bit BIOS word: scan code in the high byte, character in the low byte
 // (0 for extended keys such as the arrows and function keys). The key-code
-// layer above turns keystrokes into the engine's key codes. A script is
-// what `--keys` and tests type: plain characters (UTF-8, stored as CP437),
-// "~" for Enter and brace names such as {ESC}.
+// layer above turns keystrokes into the engine's key codes, and reads the
+// key scripts that `--keys` and tests type into the scripted queue here.
 #pragma once
 
 #include <cstdint>
@@ -47,10 +46,6 @@ const KeySource* keyboardSource();
 // The BIOS keystroke for a character typed on a US keyboard (scan code and
 // character), as the BIOS would give it.
 BiosKey keystrokeForChar(uint8_t ch);
-
-// Parses a key script. On failure gives false and says why in `error`
-// (with the position of the fault).
-bool parseKeyScript(std::string_view text, std::vector<BiosKey>& keys, std::string* error);
 
 // The scripted source: its queue is filled by these; once it is empty,
 // `read` gives false.

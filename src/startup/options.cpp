@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "macro/keyscript.h"
 #include "startup/init.h"
 #include "startup/stamp.h"
 
@@ -113,7 +114,7 @@ int talyxMain(int argc, char** argv) {
   }
   std::vector<BiosKey> keys;
   std::string keyError;
-  if (!parseKeyScript(o.keys, keys, &keyError)) {
+  if (!keyScriptToBios(o.keys, &keys, &keyError)) {
     consoleError(program + ": --keys: " + keyError + "\n");
     return 2;
   }

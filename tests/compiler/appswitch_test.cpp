@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "exchange/wk1.h"
 #include "platform/keyboard.h"
+#include "macro/keyscript.h"
 #include "startup/commands.h"
 #include "startup/dumpcells.h"
 
@@ -46,7 +47,7 @@ class CommandGroupTest : public AppFileTest {
   }
   void type(const std::string& script) {
     std::vector<BiosKey> keys;
-    ASSERT_TRUE(parseKeyScript(script, keys, nullptr));
+    ASSERT_TRUE(keyScriptToBios(script, &keys, nullptr));
     scriptKeysAppend(keys);
   }
 };

@@ -88,29 +88,6 @@ TEST(Cp437, EveryByteRoundTripsThroughUtf8) {
   EXPECT_EQ(utf8ToCp437("\xFF\xC3"), "\xFF\xC3");                    // not UTF-8: kept as bytes
 }
 
-TEST(KeyScript, PlainCharactersTildeAndBraceNames) {
-  std::vector<BiosKey> keys;
-  std::string error;
-  ASSERT_TRUE(parseKeyScript("a1~{ESC}{esc}{}}{{}", keys, &error)) << error;
-  ASSERT_EQ(keys.size(), 7u);
-  EXPECT_EQ(keys[0], 0x1E61);
-  EXPECT_EQ(keys[1], 0x0231);
-  EXPECT_EQ(keys[2], kBiosEnter);
-  EXPECT_EQ(keys[3], kBiosEscape);
-  EXPECT_EQ(keys[4], kBiosEscape);
-  EXPECT_EQ(keys[5] & 0xFF, '}');
-  EXPECT_EQ(keys[6] & 0xFF, '{');
-}
-
-TEST(KeyScript, MalformedScriptsSayWhere) {
-  for (const char* bad : {"ab{ESC", "{NOSUCHKEY}", "{"}) {
-    std::vector<BiosKey> keys;
-    std::string error;
-    EXPECT_FALSE(parseKeyScript(bad, keys, &error)) << bad;
-    EXPECT_NE(error.find("position"), std::string::npos) << error;
-  }
-}
-
 TEST(KeyScript, ScriptSourceEndsWhenUsedUp) {
   keyboardUseSource(&kScriptSource);
   scriptKeysClear();
