@@ -2,6 +2,7 @@
 #include "functions/functions.h"
 
 #include "formula/evaluator.h"
+#include "formula/parser.h"
 #include "functions/addins.h"
 
 void callAddInFunction(int selector, int argumentCount) {
@@ -22,4 +23,8 @@ void registerAllFunctions() {
   registerDateTimeFunctions();
   registerFinancialFunctions();
   evaluatorHooks.callAddIn = callAddInFunction;
+  parserAddInLookup = [](std::string_view name) {
+    int selector = findAddInFunction(name);
+    return selector == 0 ? -1 : selector - kFirstAddInNumber;
+  };
 }

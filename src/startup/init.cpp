@@ -12,6 +12,7 @@
 #include "platform/screen.h"
 #include "exchange/wk1.h"
 #include "formula/formulalist.h"
+#include "formula/parser.h"
 #include "formula/program.h"
 #include "formula/recalc.h"
 #include "functions/functions.h"
@@ -210,6 +211,8 @@ void processStart(const std::vector<std::string>& args) {
   classifyDisplay();
   if (runHooks.buildPrimitiveIndex) runHooks.buildPrimitiveIndex();
   registerAllFunctions();   // the @functions take their slots of the dispatch table
+  installParser();          // typed numbers and formulas, evaluate-text
+  installKeywordRegistry();
   run.startDir = currentDirectory();
   if (run.startDir.empty()) assertionFailed("INIT", 124);
   readCommandLine(args);
