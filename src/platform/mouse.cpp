@@ -11,6 +11,7 @@ struct MouseStateRecord {
   std::deque<MouseEvent> queue;
   MouseEvent current;
   uint8_t held = 0;
+  void (*poll)() = nullptr;
 };
 MouseStateRecord mouse;
 
@@ -46,3 +47,8 @@ void clearMouseEvents() {
   mouse.queue.clear();
   mouse.held = 0;
 }
+
+void pollMouse() {
+  if (mouse.poll) mouse.poll();
+}
+void setMousePoll(void (*poll)()) { mouse.poll = poll; }

@@ -41,3 +41,7 @@ const MouseEvent& currentMouseEvent();
 // Buttons held and the position, as of the latest event queued or taken.
 uint8_t mouseButtonsHeld();
 void clearMouseEvents();
+// Lets the key source read what the terminal has sent meanwhile, so that
+// a loop that follows a held button sees the mouse move and the release.
+void pollMouse();
+void setMousePoll(void (*poll)());

@@ -654,6 +654,7 @@ void drawScreen(TextScreen& screen) {
 }
 
 void registerCloseAtExit();
+void terminalPollInput();
 
 bool terminalOpen() {
   if (g.open) return true;
@@ -692,6 +693,7 @@ bool terminalOpen() {
   std::fputs(kMouseOn, stdout);
   std::fflush(stdout);
   setMousePresent(true);
+  setMousePoll(terminalPollInput);
   g.open = true;
   return true;
 }
@@ -702,6 +704,7 @@ void terminalClose() {
   std::fputs(kMouseOff, stdout);
   std::fflush(stdout);
   setMousePresent(false);
+  setMousePoll(nullptr);
   clearMouseEvents();
   if (g.cursorReset) putp(g.cursorReset);
   curs_set(1);
@@ -805,6 +808,15 @@ bool nextKeystroke(bool wait, BiosKey* key) {
       }
     }
   }
+}
+
+// Everything the terminal has sent so far: keys wait in the queue, mouse
+// events in the mouse's.
+void terminalPollInput() {
+  if (!g.open) return;
+  BiosKey key;
+  while (nextKeystroke(false, &key))
+    if (key != kMouseSignal) g.keys.push_back(key);
 }
 
 bool terminalHasKey() {

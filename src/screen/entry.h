@@ -3,11 +3,13 @@
 // typed ranges), input templates, and what an accepted cell entry stores.
 //
 // Owns the edit buffer while an edit lasts (nothing survives it but the
-// overwrite flag's reset), and the template table's range. Reads keys
-// through the engine's key fetch (macro/nextkey.h); turns typed text into
-// values through evaluate-text (formula/evaluator.h); writes cells through
-// the cell store's entry core (store/cellentry.h); draws on the control
-// panel's second line or in the cell; asks recalculation to follow.
+// overwrite flag's reset), the template table's range and the in-cell
+// switch. Reads keys through the engine's key fetch (macro/nextkey.h);
+// turns typed text into values through evaluate-text (formula/evaluator.h);
+// writes cells through the cell store's entry core (store/cellentry.h);
+// draws on the control panel's second line, in the cell or in a box the
+// caller gives; asks recalculation to follow. The masks themselves are in
+// screen/template.h.
 #pragma once
 
 #include <string>
@@ -16,6 +18,10 @@
 #include "store/model.h"
 
 constexpr int kMaxEditLength = 240;
+
+// Messages of the template table's validation.
+constexpr int kMsgBadValidation = 331;      // the validation cannot be read or is no formula
+constexpr int kMsgTableInFirstRow = 332;    // the table leaves no room for its input cell
 
 enum class EditKind : uint8_t {
   kEntry,    // a new cell entry begun by a typed character
@@ -34,6 +40,34 @@ struct EditResult {
 // The editor. `initialText` is laid into `templ` when one is given.
 EditResult editLine(EditKind kind, std::string_view initialText, std::string_view templ = {});
 
+// A rectangle of one line that a caller draws the edit line in (a dialog's
+// edit box). Screen positions count from 0.
+struct EditArea {
+  int row = 0;
+  int left = 0;
+  int width = 0;
+};
+
+// Called with the text when the user accepts it (Enter or an accepting
+// direction key). False keeps the user in the edit line with the text as
+// it is; the check may change *kind (an entry that cannot be read goes on
+// in edit kind).
+using EditAcceptCheck = bool (*)(void* context, const std::string& text, int endKey, EditKind* kind);
+
+struct EditRequest {
+  EditKind kind = EditKind::kAnswer;
+  std::string_view initialText;
+  std::string_view templ;
+  int firstKey = 0;                 // a key to act on before reading any (the one that began the entry)
+  std::string_view prompt;          // shown on the panel line before the text
+  const EditArea* area = nullptr;   // a box of the caller's; nullptr: the panel line or the cell
+  bool inCell = false;              // edit on `cell` in the current window when it is in view
+  CellAddress cell{};
+  EditAcceptCheck accept = nullptr;
+  void* context = nullptr;
+};
+EditResult editLineWith(const EditRequest& request);
+
 // READY mode: a printable key begins an entry into the current cell; F2
 // edits the current cell. Both store what is accepted, recalculate and,
 // when a direction key ended the entry, move the pointer by it.
@@ -42,10 +76,10 @@ void editCell();
 
 // A prompt on the second panel line followed by the edit line: the
 // message `promptNumber` of the application's table, or `prompt` itself.
-// False when cancelled.
+// False when cancelled. `initial` is offered as the answer to start from.
 bool askText(int promptNumber, EditKind kind, std::string* text);
 bool askTextWithPrompt(std::string_view prompt, EditKind kind, std::string* text,
-                       int firstKey = 0);
+                       int firstKey = 0, std::string_view initial = {});
 
 // The template table (set by its macro command): first cell 0 when none.
 struct TemplateTable {
@@ -53,3 +87,25 @@ struct TemplateTable {
   bool set = false;
 };
 extern TemplateTable templateTable;
+
+// The row of the template table whose range is the smallest that contains
+// the cell (the first on a tie): its sheet row and its mask (column 3,
+// empty when that cell holds no label).
+struct TemplateRowHit {
+  int row = 0;
+  std::string mask;
+};
+bool findTemplateRow(int column, int row, TemplateRowHit* hit);
+
+// Switches of cell entry set by macro commands.
+struct EditSettings {
+  bool inCell = false;   // {INCELLON}: entries are edited on the cell itself
+};
+extern EditSettings editSettings;
+
+// Shows help screen `number` after a refused validation (column 1 of the
+// template-table row). Until help screens exist nothing is shown.
+void setTemplateHelpHook(void (*showHelpScreen)(int number));
+
+// No template table, in-cell editing off (a new application, tests).
+void resetEntryState();

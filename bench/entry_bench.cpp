@@ -1,0 +1,175 @@
+// From key to repainted screen in an application of 100,000 formula units:
+// typing a number into an open input cell and pressing Enter (the entry is
+// read, stored, the one dependent unit recalculated, the window, cell line
+// and bottom line repainted), beside the baseline of one pointer move with
+// its repaint measured in the same run ("x_move" is the ratio). In-process,
+// on the headless screen.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/builder.h"
+#include "formula/code.h"
+#include "formula/parser.h"
+#include "formula/program.h"
+#include "formula/recalc.h"
+#include "functions/functions.h"
+#include "macro/keycodes.h"
+#include "macro/nextkey.h"
+#include "platform/ems.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/screen.h"
+#include "screen/colours.h"
+#include "screen/layout.h"
+#include "screen/paint.h"
+#include "screen/panel.h"
+#include "screen/ready.h"
+#include "screen/window.h"
+#include "startup/appfile.h"
+#include "startup/init.h"
+#include "startup/messages.h"
+#include "store/cellfunc.h"
+#include "store/settings.h"
+#include "vm/vm.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kUnits = 100000;
+constexpr int kRows = 32000;
+
+void word(std::vector<uint8_t>& b, int v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+
+// Unit: header, target, length of the expression, then CELL input, * 2,
+// + 1.
+FormulaRecord unit(int column, int row, int inputColumn, int inputRow) {
+  std::vector<uint8_t> body;
+  word(body, kOpCell);
+  body.push_back(uint8_t(inputColumn - 1));
+  word(body, inputRow);
+  word(body, kOpIntMultiply);
+  word(body, 2);
+  word(body, kOpIntAdd);
+  word(body, 1);
+  std::vector<uint8_t> code;
+  word(code, kOpRealUnit);
+  code.push_back(uint8_t(column - 1));
+  word(code, row);
+  word(code, int(body.size()));
+  code.insert(code.end(), body.begin(), body.end());
+  return FormulaRecord{int16_t(column), int16_t(row), code};
+}
+
+std::string applicationPath() {
+  static std::string path;
+  if (!path.empty()) return path;
+  char pattern[] = "/tmp/talyx-entry-XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  path = std::string(pattern) + "/ENTRY.OVR";
+  ApplicationDescription d;
+  d.styles.push_back(StyleSpec{});
+  for (int i = 0; i < kUnits; ++i) {
+    int inputColumn = 1 + i / kRows, row = 1 + i % kRows;
+    int column = 5 + i / kRows;
+    d.cells.push_back(realCell(inputColumn, row));
+    d.cells.push_back(realCell(column, row, 0, kFormulaMark | kProtectedMark | kValueEmpty));
+    d.formulas.push_back(unit(column, row, inputColumn, row));
+  }
+  d.writeDataFile = false;
+  std::string error;
+  if (!writeApplicationFile(d, path, &error)) {
+    std::fprintf(stderr, "cannot build the application: %s\n", error.c_str());
+    std::abort();
+  }
+  return path;
+}
+
+void quietBox(const std::string&) {}
+
+bool setUp() {
+  static bool ready = [] {
+    dosMemoryReset();
+    emsReset(0);
+    VmSettings settings;
+    settings.noEms = true;
+    if (!vmStart(settings) || !storeStart()) return false;
+    registerAllFunctions();
+    installParser();
+    setMessageBoxHook(quietBox);
+    run.appPath = applicationPath();
+    if (openApplicationChecked(false) != AppResult::kOk || loadApplicationChecked() != AppResult::kOk)
+      return false;
+    if (startRecalculation(formulaList).result != BuildResult::kBuilt) return false;
+    recalculate();
+    appSettings = defaultSettings();
+    activateColourSet(appSettings, ColourSet::kNormal);
+    resetWindows();
+    resetPointerState();
+    screenSetMode(25);
+    layoutScreen();
+    panelState.applicationLoaded = true;
+    panelState.globalProtection = true;
+    keyInput.soundOff = true;
+    keyboardUseSource(&kScriptSource);
+    setWindowPointer(0, CellAddress{1, 100});
+    repaintAll();
+    return true;
+  }();
+  return ready;
+}
+
+void typeKeys(const std::vector<int>& codes) {
+  std::vector<BiosKey> keys;
+  for (int code : codes) {
+    BiosKey key = 0;
+    if (biosForKey(code, &key)) keys.push_back(key);
+  }
+  scriptKeysAppend(keys);
+  while (scriptKeysLeft() > 0 || keyWaiting()) {
+    int code = nextKey();
+    if (code == kKeyScriptEnd) break;
+    readyKey(code);
+  }
+  repaintWindows();
+  updateCellLine();
+  repaintBottomLine();
+}
+
+double pointerMoveMicros(int rounds) {
+  auto start = Clock::now();
+  for (int i = 0; i < rounds; ++i) typeKeys({i % 2 == 0 ? kKeyDown : kKeyUp});
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / rounds;
+}
+
+void BM_TypeNumberIntoInputCell(benchmark::State& state) {
+  if (!setUp()) {
+    state.SkipWithError("the application did not load");
+    return;
+  }
+  double baseline = pointerMoveMicros(500);
+  double total = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    int digit = '1' + int(n % 9);
+    auto start = Clock::now();
+    typeKeys({digit, '5', kKeyEnter});
+    total += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    ++n;
+  }
+  state.counters["us"] = total / double(n);
+  state.counters["move_us"] = baseline;
+  state.counters["x_move"] = (total / double(n)) / baseline;
+}
+BENCHMARK(BM_TypeNumberIntoInputCell);
+
+}  // namespace

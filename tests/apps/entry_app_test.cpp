@@ -1,0 +1,123 @@
+// A user at the keyboard of a small application: numbers typed into its
+// open cells recalculate the formulas that depend on them, a protected
+// cell refuses the entry, and the pointer moves as the keys say.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/builder.h"
+#include "formula/asm.h"
+#include "screen/format.h"
+#include "store/cellentry.h"
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct EngineRun {
+  int exitCode = -1;
+  std::string cells, screen, err;
+};
+
+class EntryEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talyx-entry-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    writeApplication();
+  }
+  void TearDown() override { std::system(("rm -rf " + quote(dir_)).c_str()); }
+
+  EngineRun typeKeys(const std::string& keys) {
+    std::string cmd = "cd " + quote(dir_) + " && " + quote(TALYX_BINARY) +
+                      " --headless --keys " + quote(keys) +
+                      " --dump-cells cells.txt --dump-screen screen.txt APP >out.txt 2>err.txt </dev/null";
+    int status = std::system(cmd.c_str());
+    EngineRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.cells = readAll(dir_ + "/cells.txt");
+    r.screen = readAll(dir_ + "/screen.txt");
+    r.err = readAll(dir_ + "/err.txt");
+    return r;
+  }
+
+  // Price in B1 and quantity in B2 are open input cells; the total in B3
+  // is a protected formula B1 * B2. The pointer starts on B1.
+  void writeApplication() {
+    ApplicationDescription d;
+    d.styles.push_back(StyleSpec{});
+    d.styles.push_back(StyleSpec{kAttrInputCell, kStyleGeneral, 0});
+    d.cells.push_back(plainLabelCell(1, 1, "Price", kAlignLeft, 0, kProtectedMark));
+    d.cells.push_back(realCell(2, 1, 1));
+    d.cells.push_back(plainLabelCell(1, 2, "Qty", kAlignLeft, 0, kProtectedMark));
+    d.cells.push_back(longCell(2, 2, 1));
+    d.cells.push_back(plainLabelCell(1, 3, "Total", kAlignLeft, 0, kProtectedMark));
+    d.cells.push_back(realCell(2, 3, 0, kFormulaMark | kProtectedMark | kValueEmpty));
+    d.worksheet.lastColumnInUse = 2;
+    d.worksheet.lastRowInUse = 3;
+    d.worksheet.cellPointerColumn = 2;
+    d.worksheet.cellPointerRow = 1;
+    d.settings = defaultSettings();
+    setDataFileExtensionSetting(d.settings, "WK1");
+    d.initialValues = {{2, 1, realEntry(2.5)}, {2, 2, longEntry(4)}};
+    d.formulas = {FormulaRecord{2, 3, formulatest::unitCode("B3", "Cell B1 CellMultiply B2")}};
+    std::string error;
+    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/APP.OVR", &error)) << error;
+  }
+
+  std::string dir_;
+};
+
+// The line of a cell in the --dump-cells text.
+std::string cellLine(const std::string& cells, const std::string& address) {
+  size_t at = cells.find(address + "\t");
+  while (at != std::string::npos && at != 0 && cells[at - 1] != '\n') at = cells.find(address + "\t", at + 1);
+  if (at == std::string::npos) return "";
+  return cells.substr(at, cells.find('\n', at) - at);
+}
+
+TEST_F(EntryEngine, ANumberTypedIntoAnInputCellRecalculatesTheTotal) {
+  EngineRun r = typeKeys("12~");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(cellLine(r.cells, "B1"), "B1\tlong\t12") << r.cells;
+  EXPECT_EQ(cellLine(r.cells, "B3"), "B3\tlong\t48") << r.cells;
+  EXPECT_NE(r.screen.find("48"), std::string::npos) << r.screen;
+}
+
+TEST_F(EntryEngine, AProtectedCellRefusesTheEntryAndKeepsItsValue) {
+  EngineRun r = typeKeys("{D}{D}99~{U}3~");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The entry into B3 was refused; the pointer stayed there, so Up went
+  // to B2 and 3 replaced the quantity.
+  EXPECT_EQ(cellLine(r.cells, "B2"), "B2\tlong\t3") << r.cells;
+  EXPECT_EQ(cellLine(r.cells, "B3"), "B3\treal\t7.5") << r.cells;
+}
+
+TEST_F(EntryEngine, AnEntryEndedByADirectionKeyMovesOnAndFormulasAndLabelsAreTyped) {
+  // 3 then Down: B1 takes 3 and the pointer goes to B2, which takes a
+  // formula typed by the user.
+  EngineRun r = typeKeys("3{D}+B1*2~");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(cellLine(r.cells, "B1"), "B1\tlong\t3") << r.cells;
+  EXPECT_EQ(cellLine(r.cells, "B2"), "B2\tlong\t6") << r.cells;
+  EXPECT_EQ(cellLine(r.cells, "B3"), "B3\tlong\t18") << r.cells;
+}
+
+}  // namespace
