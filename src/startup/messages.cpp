@@ -120,7 +120,9 @@ void show(const std::string& text, int number, bool hadText) {
   g_last = text;
   g_lastNumber = number;
   g_lastHadText = hadText;
-  if (g_box) g_box(text);
+  // A message the catalogue has no text for still says which it was, so
+  // that the user sees more than an empty line.
+  if (g_box) g_box(hadText ? text : lastMessageForConsole());
 }
 
 void showNumbered(int number, std::string_view detail, bool withNumber, long value) {

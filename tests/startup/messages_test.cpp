@@ -145,11 +145,12 @@ TEST_F(MessageTest, ShowMessageGoesThroughTheTrapThenTheBox) {
   EXPECT_EQ(g_boxText, "");  // a macro error trap took it; nothing shown
 }
 
-TEST_F(MessageTest, AMessageWithoutTextIsNamedByNumberOnTheConsole) {
+TEST_F(MessageTest, AMessageWithoutTextIsNamedByNumberOnTheConsoleAndInTheBox) {
   setMessageBoxHook(recordBox);
   showComposedMessageNumbered(381, "INIT", 124);
   EXPECT_EQ(lastMessageShown(), ": INIT 124");
   EXPECT_EQ(lastMessageForConsole(), "message 381: INIT 124");
+  EXPECT_EQ(g_boxText, "message 381: INIT 124");
   showMessage(364);
   EXPECT_EQ(lastMessageForConsole(), "File not found");
 }
