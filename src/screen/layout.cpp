@@ -32,6 +32,7 @@ void layoutScreen() {
   l.rows = screenRows();
   l.columns = kScreenColumns;
   l.applicationScreen = applicationScreenLayout(appSettings);
+  l.frameless = framelessSetting(appSettings);
   int last = l.rows - 1;
   l.panel = {0, 0, 2, l.columns - 1};
   l.bottomLine = {last, 0, last, l.columns - 1};

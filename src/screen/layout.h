@@ -20,8 +20,7 @@ struct ScreenLayout {
   ScreenRect bottomLine{24, 0, 24, kScreenColumns - 1};
   bool applicationScreen = false;   // copied from the settings at each layout
   // The frameless layout: with the frame switched off, cells start in the
-  // window's first column. The settings block does not name this mark yet,
-  // so whoever loads the application sets it here.
+  // window's first column. Copied from the settings at each layout.
   bool frameless = false;
   DisplayAdapter adapter = DisplayAdapter::VGA;
 };

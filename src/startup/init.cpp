@@ -265,6 +265,8 @@ DisplayAdapter adapterOfRun() {
 // cell. The worksheet is painted once loading is done.
 void startScreen() {
   screenLayout.adapter = adapterOfRun();
+  panelState.indicatorOnTop = indicatorOnTopSetting(appSettings);
+  panelState.messagesAtBottom = messagesAtBottomSetting(appSettings);
   activateColourSet(appSettings, run.colourSet);
   resetWindows();
   // The title screen stays up until the worksheet is painted: the text

@@ -179,6 +179,12 @@ bool loadingPositionValid(const ApplicationSettings& s) {
   return column >= 1 && column <= 80 && row >= 1 && row <= 25;
 }
 bool applicationScreenLayout(const ApplicationSettings& s) { return settingsWord(s, kSetApplicationScreen) != 0; }
+bool indicatorOnTopSetting(const ApplicationSettings& s) { return settingsWord(s, kSetIndicatorOnTop) != 0; }
+void setIndicatorOnTopSetting(ApplicationSettings& s, bool on) { setSettingsWord(s, kSetIndicatorOnTop, on ? 1 : 0); }
+bool messagesAtBottomSetting(const ApplicationSettings& s) { return settingsWord(s, kSetMessagesAtBottom) != 0; }
+void setMessagesAtBottomSetting(ApplicationSettings& s, bool on) { setSettingsWord(s, kSetMessagesAtBottom, on ? 1 : 0); }
+bool framelessSetting(const ApplicationSettings& s) { return settingsWord(s, kSetFrameless) != 0; }
+void setFramelessSetting(ApplicationSettings& s, bool on) { setSettingsWord(s, kSetFrameless, on ? 1 : 0); }
 void setApplicationScreenLayout(ApplicationSettings& s, bool on) {
   setSettingsWord(s, kSetApplicationScreen, on ? 1 : 0);
 }

@@ -56,6 +56,12 @@ enum SettingsOffset : int {
   kSetFileFixed = 222,
   kSetDataExtension = 240,       // up to 4 bytes, zero-terminated when shorter
   kSetPassword = 246,            // 20 bytes
+  // Words of this engine after the block of the file format's version: a
+  // block of 494 bytes reads them as 0 (the layout's defaults), and one
+  // that carries them keeps them through every load and save.
+  kSetIndicatorOnTop = 494,      // the mode indicator on row 1
+  kSetMessagesAtBottom = 496,    // messages on the bottom line
+  kSetFrameless = 498,           // frame off gives the cells the frame's columns
 };
 
 // Saving switches.
@@ -141,6 +147,13 @@ void setLoadingPosition(ApplicationSettings& s, int column, int row);
 bool loadingPositionValid(const ApplicationSettings& s);
 bool applicationScreenLayout(const ApplicationSettings& s);
 void setApplicationScreenLayout(ApplicationSettings& s, bool on);
+// The panel and layout marks of the extension words.
+bool indicatorOnTopSetting(const ApplicationSettings& s);
+void setIndicatorOnTopSetting(ApplicationSettings& s, bool on);
+bool messagesAtBottomSetting(const ApplicationSettings& s);
+void setMessagesAtBottomSetting(ApplicationSettings& s, bool on);
+bool framelessSetting(const ApplicationSettings& s);
+void setFramelessSetting(ApplicationSettings& s, bool on);
 int breakOffState(const ApplicationSettings& s);
 void setBreakOffState(ApplicationSettings& s, int state);
 bool quitConfirmation(const ApplicationSettings& s);

@@ -99,6 +99,22 @@ TEST_F(Load, SettingsKeepTheirFieldsAndTakeTheMachinesDisplayClass) {
   const int16_t machine[] = {0, 1, 1, 0, 0};   // not VGA, EGA, colour, not mono, not Hercules
   for (int i = 0; i < 5; ++i) EXPECT_EQ(displayFlag(appSettings, i), machine[i]) << i;
   EXPECT_EQ(screenLineSetting(appSettings), 42) << "an EGA shows at most 43 lines";
+  // A block of the format's own length leaves the engine's layout words off.
+  EXPECT_FALSE(indicatorOnTopSetting(appSettings));
+  EXPECT_FALSE(messagesAtBottomSetting(appSettings));
+  EXPECT_FALSE(framelessSetting(appSettings));
+}
+
+TEST_F(Load, TheEnginesOwnLayoutWordsFollowTheBlock) {
+  ApplicationDescription d = sampleApplication();
+  setIndicatorOnTopSetting(d.settings, true);
+  setFramelessSetting(d.settings, true);
+  load(d);
+  EXPECT_EQ(settingsLength(appSettings), kSettingsBlockBytes + 6);
+  EXPECT_TRUE(indicatorOnTopSetting(appSettings));
+  EXPECT_FALSE(messagesAtBottomSetting(appSettings));
+  EXPECT_TRUE(framelessSetting(appSettings));
+  EXPECT_EQ(settingsPassword(appSettings), "SECRET") << "the fields before them are untouched";
 }
 
 TEST_F(Load, MenusAreResolvedNumberedAndTakeTheirStates) {

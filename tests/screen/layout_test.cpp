@@ -58,7 +58,7 @@ TEST_F(LayoutTest, RegionsForEachModeAndLayout) {
                                     << " off " << c.frameOff);
     reset();
     setApplicationScreenLayout(appSettings, c.applicationScreen);
-    screenLayout.frameless = c.frameless;
+    setFramelessSetting(appSettings, c.frameless);
     displaySwitches.frameOff = c.frameOff;
     ASSERT_TRUE(setTextRows(c.rows));
     EXPECT_TRUE(screenLayout.worksheet == c.worksheet);

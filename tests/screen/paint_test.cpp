@@ -131,7 +131,7 @@ TEST_F(PaintTest, FrameOffBlanksTheFrameOrDropsItWhenFrameless) {
   EXPECT_EQ(row(4), "    Left");
   EXPECT_EQ(attr(3, 10), entry(kColourWorksheet));
   EXPECT_EQ(attr(6, 0), entry(kColourWorksheet));
-  screenLayout.frameless = true;
+  setFramelessSetting(appSettings, true);
   setFrameOff(true);
   EXPECT_EQ(row(4), "Left");
   setFrameOff(false);
