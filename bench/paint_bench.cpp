@@ -1,15 +1,22 @@
 // Worksheet painting on a 50-row screen full of number cells: a full
 // repaint of the worksheet area and one pointer move, in µs, each beside
 // the baseline of writing the same screen rows' characters straight to the
-// text screen in the same run ("x_write" is the ratio).
+// text screen in the same run ("x_write" is the ratio); and the bytes the
+// terminal backend sends for one pointer move, beside the bytes of the
+// first drawing of the whole screen ("x_screen").
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 #include "screen/colours.h"
 #include "screen/format.h"
 #include "screen/layout.h"
@@ -106,5 +113,61 @@ void BM_PointerMove(benchmark::State& state) {
   state.counters["x_write"] = (total / double(n)) / baseline;
 }
 BENCHMARK(BM_PointerMove);
+
+// Standard output goes to a file while the terminal backend draws, so that
+// the bytes it sends can be counted; the terminal is an xterm of the
+// screen's size.
+long outputSize(FILE* sink) {
+  std::fflush(stdout);
+  return long(lseek(fileno(sink), 0, SEEK_END));
+}
+
+void BM_TerminalBytesPerPointerMove(benchmark::State& state) {
+  if (!setUp()) {
+    state.SkipWithError("store could not be set up");
+    return;
+  }
+  setenv("TERM", "xterm-256color", 0);
+  setenv("LINES", std::to_string(screenRows()).c_str(), 1);
+  setenv("COLUMNS", "80", 1);
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  FILE* sink = std::tmpfile();
+  if (saved < 0 || sink == nullptr || dup2(fileno(sink), STDOUT_FILENO) < 0) {
+    state.SkipWithError("standard output could not be redirected");
+    return;
+  }
+  bool opened = screenOpen(&kTerminalBackend);
+  long screenBytes = 0, moveBytes = 0;
+  int64_t n = 0;
+  if (opened) {
+    repaintAll();
+    screenFlush();
+    screenBytes = outputSize(sink);
+    int column = 1;
+    for (auto _ : state) {
+      column = column % 8 + 1;
+      placePointer(column, 10);
+      screenFlush();
+      ++n;
+    }
+    moveBytes = outputSize(sink) - screenBytes;
+    screenClose();
+  }
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::fclose(sink);
+  screenOpen(&kHeadlessBackend);
+  if (!opened) {
+    state.SkipWithError("the terminal backend could not open");
+    return;
+  }
+  double perMove = n > 0 ? double(moveBytes) / double(n) : 0;
+  state.counters["bytes_per_move"] = perMove;
+  state.counters["screen_bytes"] = double(screenBytes);
+  state.counters["x_screen"] = screenBytes > 0 ? perMove / double(screenBytes) : 0;
+}
+BENCHMARK(BM_TerminalBytesPerPointerMove);
 
 }  // namespace
