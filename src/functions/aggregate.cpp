@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "formula/evaluator.h"
+#include <cstring>
 #include "functions/functions.h"
 #include "store/cellfunc.h"
 
@@ -191,16 +192,46 @@ const uint8_t* rangeStep(uint16_t code, const uint8_t* op) {
     acc->marks |= kMetErr;
     return op;
   }
-  RecordVisit visit;
-  visitRecordsStart(visit, range);
-  raiseReadOnly();
-  while (visitRecordsNext(visit)) {
-    if (store.current == nullptr) continue;
-    CellRecord record = *store.current;
-    int32_t rows = rowsInside(record, visit.firstRow, visit.lastRow);
-    if (rows > 0) applyStep(*acc, step, itemOfRecord(record), rows, false);
+  // Sums down a column start a little below the previous one: the last
+  // start is where the next search begins, while the store keeps its
+  // layout.
+  static struct {
+    int column = 0;
+    int32_t slot = -1;
+    uint32_t layout = 0;
+  } hint;
+  int32_t hintSlot = hint.column == std::min(range.firstColumn, range.lastColumn) &&
+                             hint.layout == storeLayoutCount()
+                         ? hint.slot
+                         : -1;
+  RecordSpanVisit visit;
+  visitRecordSpansStart(visit, range, hintSlot);
+  const CellRecord* records = nullptr;
+  int count = 0;
+  while (visitRecordSpansNext(visit, &records, &count)) {
+    // Numbers of a sum, the common case, go straight into a copy of the
+    // accumulator held in registers; the additions come in the same order
+    // as one by one, so the result is the same to the last bit.
+    StackEntry sum = *acc;
+    for (int i = 0; i < count; ++i) {
+      CellRecord record;
+      std::memcpy(&record, records + i, sizeof record);
+      if (step == Step::kSum && valueState(record.header) == kValuePresent && !isLabel(record.header)) {
+        ++sum.count;
+        if (cellKind(record.header) == kKindLong) addLong(sum, payloadLong(record));
+        else sum.real += payloadReal(record);
+        continue;
+      }
+      int32_t rows = rowsInside(record, visit.firstRow, visit.lastRow);
+      if (rows > 0) applyStep(sum, step, itemOfRecord(record), rows, false);
+    }
+    *acc = sum;
   }
-  lowerReadOnly();
+  if (visit.firstSlot >= 0) {
+    hint.column = visit.firstColumn;
+    hint.slot = visit.firstSlot;
+    hint.layout = storeLayoutCount();
+  }
   return op;
 }
 

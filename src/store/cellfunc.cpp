@@ -467,6 +467,90 @@ bool visitRecordsNext(RecordVisit& visit) {
   return walkColumnsFrom(visit, visit.column + 1, visit.firstRow);
 }
 
+void visitRecordSpansStart(RecordSpanVisit& visit, const CellRange& range, int32_t hintSlot) {
+  visit = RecordSpanVisit{};
+  visit.firstColumn = std::min(range.firstColumn, range.lastColumn);
+  visit.lastColumn = std::max(range.firstColumn, range.lastColumn);
+  visit.firstRow = std::min(range.firstRow, range.lastRow);
+  visit.lastRow = std::max(range.firstRow, range.lastRow);
+  visit.done = !validColumn(visit.firstColumn) || !validColumn(visit.lastColumn) ||
+               visit.firstRow < kFirstRow;
+  visit.column = visit.firstColumn - 1;
+  visit.slot = visit.columnEnd = 0;
+  visit.firstSlot = -1;
+  visit.hintSlot = hintSlot;
+}
+
+namespace {
+
+// Near the hint: the records between it and the start are few when the
+// visits walk down a column, so a short forward scan inside the hint's
+// page beats the search. -1 when the scan does not settle it.
+constexpr int kHintScan = 32;
+int32_t startFromHint(int32_t hint, int32_t start, int32_t end, int row) {
+  if (hint < start || hint >= end) return -1;
+  const uint8_t* page = storePageForRead(slotPageOf(hint));
+  if (page == nullptr) return -1;
+  int32_t pageEnd = std::min(end, slotIndexOf(slotPageOf(hint) + 1, 0));
+  int offset = slotOffsetOf(hint);
+  int hintRow = rowAt(page, offset);
+  if (hintRow > row) return -1;   // the start lies above the hint
+  if (hintRow == row) return hint;
+  // A run that starts at or above the hint may cover the row: left to the
+  // search, which knows runs.
+  for (int32_t slot = hint + 1, n = 0; slot < pageEnd && n < kHintScan; ++slot, ++n) {
+    offset += kSlotBytes;
+    if (rowAt(page, offset) >= row) {
+      CellHeader before;
+      std::memcpy(&before, page + offset - kSlotBytes, sizeof before);
+      return isLabelRun(before) ? -1 : slot;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool visitRecordSpansNext(RecordSpanVisit& visit, const CellRecord** records, int* count) {
+  while (!visit.done) {
+    if (visit.slot >= visit.columnEnd) {
+      // The next column: its first record in the range.
+      if (++visit.column > visit.lastColumn) break;
+      int32_t start = columnStartSlot(visit.column), end = columnStartSlot(visit.column + 1);
+      if (start >= end) continue;
+      int32_t first = visit.column == visit.firstColumn ? startFromHint(visit.hintSlot, start, end, visit.firstRow) : -1;
+      if (first < 0) {
+        int32_t insertion = start;
+        first = searchColumn(start, end, visit.firstRow, &insertion);
+        if (first == -2) break;
+        if (first < 0) first = insertion;
+      }
+      if (visit.column == visit.firstColumn) visit.firstSlot = first;
+      visit.slot = first;
+      visit.columnEnd = end;
+      continue;
+    }
+    int pageNumber = slotPageOf(visit.slot);
+    const uint8_t* page = storePageForRead(pageNumber);
+    if (page == nullptr) break;
+    int32_t pageEnd = std::min(visit.columnEnd, slotIndexOf(pageNumber + 1, 0));
+    int offset = slotOffsetOf(visit.slot);
+    int n = 0;
+    for (int32_t slot = visit.slot; slot < pageEnd; ++slot, ++n)
+      if (rowAt(page, offset + n * kSlotBytes) > visit.lastRow) {
+        visit.columnEnd = slot;   // the rest of the column lies below the range
+        break;
+      }
+    visit.slot += n;
+    if (n == 0) continue;
+    *records = reinterpret_cast<const CellRecord*>(page + offset);
+    *count = n;
+    return true;
+  }
+  visit.done = true;
+  return false;
+}
+
 void visitWorksheetCellsStart(WorksheetCellVisit& visit) {
   visit = WorksheetCellVisit{};
   visit.column = kFirstWorksheetColumn;

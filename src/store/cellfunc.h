@@ -316,6 +316,24 @@ struct RecordVisit {
 void visitRecordsStart(RecordVisit& visit, const CellRange& range);
 bool visitRecordsNext(RecordVisit& visit);
 
+// The same records for a reader that needs only headers and payloads (the
+// aggregate functions): spans of consecutive records inside one store
+// page, column after column. Nothing becomes current and no page is
+// marked modified; a span's pointer holds until the next store call.
+// `hintSlot`, when not negative, is a slot of the first column at or
+// above the first record wanted (an earlier visit's start, while the
+// store's layout is unchanged): the start is looked for from there.
+struct RecordSpanVisit {
+  int firstColumn, lastColumn, firstRow, lastRow;
+  int column;
+  int32_t slot, columnEnd;   // the next slot of the column and its end
+  int32_t firstSlot;         // where the first column's records began
+  int32_t hintSlot;
+  bool done;
+};
+void visitRecordSpansStart(RecordSpanVisit& visit, const CellRange& range, int32_t hintSlot = -1);
+bool visitRecordSpansNext(RecordSpanVisit& visit, const CellRecord** records, int* count);
+
 // Every record of the worksheet (store columns 1..256) in store order, for
 // the cell dump; each becomes current (reached read-only: a write goes
 // through setReal and the others as usual).

@@ -92,28 +92,6 @@ std::string_view payloadChars(const CellRecord& r, int at, size_t count) {
 
 }  // namespace
 
-double payloadReal(const CellRecord& r) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | r.payload[i];
-  return std::bit_cast<double>(bits);
-}
-
-void setPayloadReal(CellRecord& r, double value) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  for (int i = 0; i < 8; ++i, bits >>= 8) r.payload[i] = uint8_t(bits);
-}
-
-int32_t payloadLong(const CellRecord& r) {
-  uint32_t bits = uint32_t(getWord(r, 0)) | (uint32_t(getWord(r, 2)) << 16);
-  return int32_t(bits);
-}
-
-void setPayloadLong(CellRecord& r, int32_t value) {
-  uint32_t bits = uint32_t(value);
-  putWord(r, 0, uint16_t(bits));
-  putWord(r, 2, uint16_t(bits >> 16));
-}
-
 uint16_t payloadTextLength(const CellRecord& r) { return getWord(r, 0); }
 void setPayloadTextLength(CellRecord& r, uint16_t length) { putWord(r, 0, length); }
 

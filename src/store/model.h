@@ -26,6 +26,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -141,10 +142,34 @@ constexpr int kRunInlineTextMax = 4;    // a LabelRun's text in the record itsel
 constexpr int kChunkCharacters = 10;    // every chunk of a chain but the last
 constexpr int kLastChunkCharacters = 12;
 
-double payloadReal(const CellRecord& r);
-void setPayloadReal(CellRecord& r, double value);
-int32_t payloadLong(const CellRecord& r);
-void setPayloadLong(CellRecord& r, int32_t value);
+// The payload's numbers are little-endian as in the files; read in place,
+// since every cell read of recalculation passes here.
+inline double payloadReal(const CellRecord& r) {
+  uint64_t bits = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, r.payload, sizeof bits);
+  } else {
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | r.payload[i];
+  }
+  return std::bit_cast<double>(bits);
+}
+inline void setPayloadReal(CellRecord& r, double value) {
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  for (int i = 0; i < 8; ++i, bits >>= 8) r.payload[i] = uint8_t(bits);
+}
+inline int32_t payloadLong(const CellRecord& r) {
+  uint32_t bits = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, r.payload, sizeof bits);
+  } else {
+    for (int i = 3; i >= 0; --i) bits = (bits << 8) | r.payload[i];
+  }
+  return int32_t(bits);
+}
+inline void setPayloadLong(CellRecord& r, int32_t value) {
+  uint32_t bits = uint32_t(value);
+  for (int i = 0; i < 4; ++i, bits >>= 8) r.payload[i] = uint8_t(bits);
+}
 
 // Offset 4: the label length (for a run, its text length + 2).
 uint16_t payloadTextLength(const CellRecord& r);

@@ -142,6 +142,62 @@ TEST_F(StoreLookup, RecordWalkVisitsExistingRecordsColumnByColumn) {
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{2, 3}, {2, 7}, {3, 5}}));
 }
 
+// The span walk of the aggregates sees exactly the records of the record
+// walk, across page ends, with or without a hint from an earlier start.
+TEST_F(StoreLookup, SpanWalkSeesTheRecordsOfTheRecordWalk) {
+  // Column 2 holds more than two pages of records; a run covers 3000..3004.
+  ASSERT_TRUE(createCells(2, 1, 2, 2999, kKindReal));
+  putRun(2, 3000, 5, "-");
+  ASSERT_TRUE(createCells(2, 3005, 2, 4000, kKindReal));
+  putReal(3, 10, 1);
+  putReal(3, 2000, 2);
+
+  auto recordWalk = [](const CellRange& range) {
+    std::vector<std::pair<int, int>> seen;
+    RecordVisit visit;
+    visitRecordsStart(visit, range);
+    while (visitRecordsNext(visit)) seen.emplace_back(visit.column, visit.row);
+    return seen;
+  };
+  auto spanWalk = [](const CellRange& range, int32_t hint, int32_t* firstSlot) {
+    std::vector<std::pair<int, int>> seen;
+    RecordSpanVisit visit;
+    visitRecordSpansStart(visit, range, hint);
+    const CellRecord* records = nullptr;
+    int count = 0;
+    int column = 0;
+    while (visitRecordSpansNext(visit, &records, &count)) {
+      column = visit.column;
+      for (int i = 0; i < count; ++i) seen.emplace_back(column, records[i].row);
+    }
+    if (firstSlot) *firstSlot = visit.firstSlot;
+    return seen;
+  };
+  const CellRange ranges[] = {
+      {2, 2, 1, 4000},     {2, 2, 1360, 1370},   {2, 2, 2729, 2732},  {2, 2, 3002, 3010},
+      {2, 3, 1995, 2005},  {3, 2, 5, 20},        {2, 2, 4001, 5000},  {4, 5, 1, 100},
+  };
+  int32_t hint = -1;
+  for (const CellRange& range : ranges) {
+    std::vector<std::pair<int, int>> expected = recordWalk(range);
+    int32_t firstSlot = -1;
+    EXPECT_EQ(spanWalk(range, -1, &firstSlot), expected) << rangeText(range);
+    // A hint from an earlier start at or above this one gives the same.
+    if (hint >= 0 && std::min(range.firstColumn, range.lastColumn) == 2) {
+      EXPECT_EQ(spanWalk(range, hint, nullptr), expected) << rangeText(range) << " with a hint";
+    }
+    if (range.firstColumn == 2 && range.firstRow == 1) hint = firstSlot;
+  }
+  // Walking down the column, each start the hint of the next.
+  int32_t previous = -1;
+  for (int first = 2990; first <= 3010; ++first) {
+    CellRange range{2, 2, int16_t(first), int16_t(first + 3)};
+    int32_t firstSlot = -1;
+    EXPECT_EQ(spanWalk(range, previous, &firstSlot), recordWalk(range)) << rangeText(range);
+    previous = firstSlot;
+  }
+}
+
 TEST_F(StoreLookup, ValuesAreWrittenIntoTheCurrentRecord) {
   ASSERT_TRUE(createCells(1, 1, 1, 4, kKindReal | 7));
   ASSERT_TRUE(findCell(1, 1));
