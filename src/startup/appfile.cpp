@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formula/evaluator.h"
 #include "formula/formulalist.h"
 #include "functions/addins.h"
 #include "menus/resource.h"
@@ -29,7 +30,25 @@ TitleScreen titleScreen;
 
 namespace {
 
-TitleColourEvaluator g_titleColour = nullptr;
+// A title line's colour: the formula between its braces, evaluated as
+// any typed text is, gives an index of the colour table.
+bool evaluateTitleColour(std::string_view formula, int* colourEntry) {
+  int level = valueStack.level;
+  bool read = pushString(formula) && evaluateText();
+  bool number = read && valueStack.level == level + 1 && isNumberKind(stackTop().kind);
+  int16_t entry = -1;
+  if (number) {
+    StackEntry value = stackTop();
+    makeReal(value);
+    number = realToInteger(value.real, &entry);
+  }
+  while (valueStack.level > level) popValue();
+  if (!number) return false;
+  *colourEntry = entry;
+  return true;
+}
+
+TitleColourEvaluator g_titleColour = evaluateTitleColour;
 
 // ---- reporting ----------------------------------------------------------------
 
@@ -535,7 +554,9 @@ bool onFileMessage(int number, std::string* text) {
 
 const MessageSource applicationMessageSource = {residentMessage, onFileMessage};
 
-void setTitleColourEvaluator(TitleColourEvaluator evaluator) { g_titleColour = evaluator; }
+void setTitleColourEvaluator(TitleColourEvaluator colourOf) {
+  g_titleColour = colourOf ? colourOf : evaluateTitleColour;
+}
 
 std::string& layoutText(LayoutTexts& texts, int index) {
   switch (index) {

@@ -181,10 +181,11 @@ void closeApplication();
 extern const MessageSource applicationMessageSource;
 
 // The colour of a title line: the formula between the braces is evaluated
-// and gives a colour-table entry. Until the evaluator sets this, every
-// line keeps the default title attribute.
+// as typed text is (number or formula) and gives a colour-table entry; a
+// text that does not evaluate to one keeps the default title attribute.
+// Tests may put their own evaluator in; nullptr restores the engine's.
 using TitleColourEvaluator = bool (*)(std::string_view formula, int* colourEntry);
-void setTitleColourEvaluator(TitleColourEvaluator evaluator);
+void setTitleColourEvaluator(TitleColourEvaluator colourOf);
 // Colour-table entries the loader draws with.
 constexpr int kColourTitleDefault = 0;
 constexpr int kColourLoadTime = 18;

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "formula/parser.h"
+#include "functions/functions.h"
 #include "platform/screen.h"
 
 namespace apptest {
@@ -209,23 +211,26 @@ TEST_F(Load, ABoundProgramCarriesTheSameApplicationBehindItsImage) {
 }
 
 TEST_F(Load, TheTitleScreenIsDrawnWithTheLoadingMessage) {
+  // The first line's colour is the formula "2" between its braces.
+  registerAllFunctions();
+  installParser();
   ApplicationDescription d = sampleApplication();
   load(d);
   std::vector<uint8_t> colours = colourSet(appSettings, ColourSet::kNormal);
   EXPECT_EQ(screenRowText(0), "  The Sample Application");
-  EXPECT_EQ(screenCell(0, 0).attr, colours[kColourTitleDefault]) << "no evaluator yet: the default attribute";
+  EXPECT_EQ(screenCell(0, 0).attr, colours[2]);
   EXPECT_EQ(screenRowText(2), "  (c) nobody");
+  EXPECT_EQ(screenCell(2, 0).attr, colours[kColourTitleDefault]);
   EXPECT_EQ(screenRowText(11).substr(9), " Loading. Please Wait...");
   EXPECT_EQ(screenCell(11, 9).attr, colours[kColourLoadTime]);
 
+  // A colour that does not evaluate keeps the default attribute.
   freshStore();
-  setTitleColourEvaluator([](std::string_view formula, int* entry) {
-    *entry = formula == "2" ? 2 : -1;
-    return formula == "2";
-  });
+  setTitleColourEvaluator([](std::string_view, int*) { return false; });
   load(d);
   setTitleColourEvaluator(nullptr);
-  EXPECT_EQ(screenCell(0, 0).attr, colours[2]);
+  EXPECT_EQ(screenRowText(0), "  The Sample Application");
+  EXPECT_EQ(screenCell(0, 0).attr, colours[kColourTitleDefault]);
 }
 
 TEST_F(Load, MessagesComeFromMemoryOrThroughTheCacheFromTheFile) {
