@@ -22,6 +22,7 @@
 #include "startup/appio.h"
 #include "startup/init.h"
 #include "store/cellfunc.h"
+#include "store/intl.h"
 #include "store/settings.h"
 
 AppFileState appFile;
@@ -319,6 +320,7 @@ AppResult loadSettingsBlock() {
   setDisplayFlags(settings, run.isVga, run.isEga, run.isColour, run.isMono, run.isHercules);
   setScreenLineSetting(settings, limitedScreenLine(screenLineSetting(settings), run.isVga, run.isEga));
   appSettings = std::move(settings);
+  internationalFromSettings(appSettings);
   appFile.settingsLengthInFile = n;
   run.dataFileExtension = dataFileExtensionSetting(appSettings);
   return AppResult::kOk;
@@ -393,6 +395,8 @@ AppResult loadLayout(StreamIn* in, long long* after) {
   if (*after < 0) return streamFailure(in, name);
   if (!loadLayoutBlock(block.data())) return damaged(name);
   layoutTexts = std::move(texts);
+  // Zeros shown as the label: the label travels with the worksheet.
+  if (international.zeroDisplay == kZerosLabel) setZeroLabel(layoutTexts.zeroLabel);
   return AppResult::kOk;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "store/settings.h"
+
 InternationalSettings international;
 
 namespace {
@@ -81,4 +83,31 @@ char intlTimeSeparator(int timeIntl) {
     case 4: return 'h';
     default: return ':';
   }
+}
+
+void internationalFromSettings(const ApplicationSettings& s) {
+  std::string label = international.zeroLabel;
+  resetInternationalSettings();
+  applyPunctuationCode(settingsWord(s, kSetPunctuation));   // 0: stays code 1
+  char currency[kCurrencyFieldBytes + 1] = {};
+  for (int i = 0; i < kCurrencyFieldBytes; ++i) currency[i] = char(settingsByte(s, kSetCurrency + i));
+  if (currency[0] != 0) setCurrencyText(currency);
+  if (int prefix = settingsWord(s, kSetCurrencyPrefix); prefix == 1 || prefix == 2)
+    international.currencyPrefix = prefix == 1;
+  if (int parens = settingsWord(s, kSetNegativeParens); parens == 1 || parens == 2)
+    international.negativeParens = parens == 1;
+  if (int date = settingsWord(s, kSetDateIntl); date >= 1 && date <= 4) international.dateIntl = date;
+  if (int time = settingsWord(s, kSetTimeIntl); time >= 1 && time <= 4) international.timeIntl = time;
+  if (int zero = settingsWord(s, kSetZeroDisplay); zero >= 1 && zero <= 3) setZeroDisplay(zero - 1);
+  if (international.zeroDisplay == kZerosLabel) setZeroLabel(label);
+}
+
+void internationalToSettings(ApplicationSettings& s) {
+  setSettingsWord(s, kSetPunctuation, int16_t(international.punctuationCode));
+  for (int i = 0; i < kCurrencyFieldBytes; ++i) setSettingsByte(s, kSetCurrency + i, uint8_t(international.currency[i]));
+  setSettingsWord(s, kSetCurrencyPrefix, international.currencyPrefix ? 1 : 2);
+  setSettingsWord(s, kSetNegativeParens, international.negativeParens ? 1 : 2);
+  setSettingsWord(s, kSetDateIntl, int16_t(international.dateIntl));
+  setSettingsWord(s, kSetTimeIntl, int16_t(international.timeIntl));
+  setSettingsWord(s, kSetZeroDisplay, int16_t(international.zeroDisplay + 1));
 }

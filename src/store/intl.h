@@ -50,6 +50,13 @@ extern InternationalSettings international;
 // Back to the built-in values.
 void resetInternationalSettings();
 
+// The record from the application's settings block (fields the block
+// leaves at 0 keep their built-in values; the zero label stays as it is,
+// since it travels with the worksheet), and back into a block.
+struct ApplicationSettings;
+void internationalFromSettings(const ApplicationSettings& settings);
+void internationalToSettings(ApplicationSettings& settings);
+
 // Sets the code and rewrites decimalChar, argumentSeparator and
 // thousandsChar together:
 //   code  decimal  argument  thousands

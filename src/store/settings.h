@@ -62,6 +62,15 @@ enum SettingsOffset : int {
   kSetIndicatorOnTop = 494,      // the mode indicator on row 1
   kSetMessagesAtBottom = 496,    // messages on the bottom line
   kSetFrameless = 498,           // frame off gives the cells the frame's columns
+  // The international settings (0 in a field: the built-in value).
+  kSetPunctuation = 500,         // punctuation code 1..8
+  kSetCurrency = 502,            // 16 bytes: up to 15 characters, zero-terminated
+  kSetCurrencyPrefix = 518,      // 1 before the digits, 2 after them
+  kSetNegativeParens = 520,      // 1 parentheses, 2 the sign
+  kSetDateIntl = 522,            // 1..4
+  kSetTimeIntl = 524,            // 1..4
+  kSetZeroDisplay = 526,         // 1 zeros shown, 2 blank, 3 the zero label
+  kSetEngineWordsEnd = 528,
 };
 
 // Saving switches.

@@ -9,6 +9,7 @@
 #include "formula/parser.h"
 #include "functions/functions.h"
 #include "platform/screen.h"
+#include "store/intl.h"
 
 namespace apptest {
 namespace {
@@ -117,6 +118,41 @@ TEST_F(Load, TheEnginesOwnLayoutWordsFollowTheBlock) {
   EXPECT_FALSE(messagesAtBottomSetting(appSettings));
   EXPECT_TRUE(framelessSetting(appSettings));
   EXPECT_EQ(settingsPassword(appSettings), "SECRET") << "the fields before them are untouched";
+}
+
+TEST_F(Load, TheInternationalSettingsComeWithTheApplication) {
+  ApplicationDescription d = sampleApplication();
+  setSettingsWord(d.settings, kSetPunctuation, 4);   // "," decimal, ";" arguments, "." thousands
+  const char currency[] = "EUR";
+  for (int i = 0; i < 4; ++i) setSettingsByte(d.settings, kSetCurrency + i, uint8_t(currency[i]));
+  setSettingsWord(d.settings, kSetCurrencyPrefix, 1);
+  setSettingsWord(d.settings, kSetDateIntl, 3);
+  setSettingsWord(d.settings, kSetZeroDisplay, 3);
+  d.layoutTexts.zeroLabel = "nil";
+  load(d);
+  EXPECT_EQ(international.decimalChar, ',');
+  EXPECT_EQ(international.argumentSeparator, ';');
+  EXPECT_EQ(international.thousandsChar, '.');
+  EXPECT_EQ(currencyText(), "EUR");
+  EXPECT_TRUE(international.currencyPrefix);
+  EXPECT_FALSE(international.negativeParens) << "a field left at 0 keeps the built-in value";
+  EXPECT_EQ(international.dateIntl, 3);
+  EXPECT_EQ(international.timeIntl, 1);
+  EXPECT_EQ(international.zeroDisplay, kZerosLabel);
+  EXPECT_EQ(international.zeroLabel, "nil");
+
+  // And back into a block, field for field.
+  ApplicationSettings written = defaultSettings();
+  internationalToSettings(written);
+  InternationalSettings loaded = international;
+  resetInternationalSettings();
+  internationalFromSettings(written);
+  EXPECT_EQ(international.punctuationCode, loaded.punctuationCode);
+  EXPECT_EQ(currencyText(), "EUR");
+  EXPECT_EQ(international.currencyPrefix, loaded.currencyPrefix);
+  EXPECT_EQ(international.dateIntl, loaded.dateIntl);
+  EXPECT_EQ(international.zeroDisplay, loaded.zeroDisplay);
+  resetInternationalSettings();
 }
 
 TEST_F(Load, MenusAreResolvedNumberedAndTakeTheirStates) {
