@@ -30,7 +30,6 @@ struct Editor {
   std::string templ;     // empty: free text
   int cursor = 0;        // 0-based; text.size() is the end
   int firstShown = 0;
-  bool overwrite = false;
   bool done = false;
   EditResult result;
   bool drewInCell = false;
@@ -230,7 +229,7 @@ void typeCharacter(Editor& e, char c) {
     typeInTemplate(e, c);
     return;
   }
-  if (e.overwrite && e.cursor < length(e)) {
+  if (panelState.status.overwrite && e.cursor < length(e)) {
     e.text[size_t(e.cursor++)] = c;
     return;
   }
@@ -352,10 +351,9 @@ void showOverwrite(bool on) {
   repaintBottomLine();
 }
 
-void insertKey(Editor& e, int) {
-  e.overwrite = !e.overwrite;
-  showOverwrite(e.overwrite);
-}
+// Ins reaches the edit line only while a command waits for any key; the
+// key fetch toggles the same switch otherwise.
+void insertKey(Editor&, int) { showOverwrite(!panelState.status.overwrite); }
 
 // The typed text's value as text: a number in raw decimal form, a string
 // behind an apostrophe, "@ERR" or "@NA".

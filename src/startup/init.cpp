@@ -16,6 +16,8 @@
 #include "formula/program.h"
 #include "formula/recalc.h"
 #include "functions/functions.h"
+#include "macro/extension.h"
+#include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
 #include "screen/colours.h"
@@ -212,6 +214,7 @@ void processStart(const std::vector<std::string>& args) {
   if (runHooks.buildPrimitiveIndex) runHooks.buildPrimitiveIndex();
   registerAllFunctions();   // the @functions take their slots of the dispatch table
   installParser();          // typed numbers and formulas, evaluate-text
+  installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
   installKeywordRegistry();
   run.startDir = currentDirectory();
   if (run.startDir.empty()) assertionFailed("INIT", 124);
@@ -366,6 +369,7 @@ void applicationStart() {
   // The loaded worksheet is recalculated in full here, where loading the
   // file links will request it.
   recalcAfterChange();
+  startRoutineSlots();   // each external routine slot is told the application is there
   panelState.applicationLoaded = true;
   // The end user types only into the cells the application leaves open.
   panelState.globalProtection = true;

@@ -323,8 +323,14 @@ TEST_F(FilesTest, UniqueTempFilesAreNewAndDistinct) {
 }
 
 TEST_F(FilesTest, DiskFreeBytesForExistingAndFutureFiles) {
-  EXPECT_GE(diskFreeBytes(dir), 0);
-  EXPECT_EQ(diskFreeBytes(at("not-yet.swp")), diskFreeBytes(dir));
+  long long free = diskFreeBytes(dir);
+  EXPECT_GE(free, 0);
+  // A file not yet made is on the disk of its directory. Other programs
+  // write to the same disk meanwhile, so the two readings agree only
+  // roughly.
+  long long future = diskFreeBytes(at("not-yet.swp"));
+  EXPECT_GE(future, 0);
+  EXPECT_LT(std::llabs(future - free), 1LL << 30);
   EXPECT_EQ(diskFreeBytes(at("nodir/not-yet.swp")), -1);
 }
 

@@ -1,0 +1,79 @@
+// Wiring the interpreter into the engine: the only file of the macro
+// module that names the parts above it (the panel, the pointer, the
+// message catalogue, start-up). The rest of the module reaches them
+// through macroHooks, so that it links into programs without them.
+#include "macro/interp.h"
+#include "macro/nextkey.h"
+#include "screen/paint.h"
+#include "screen/panel.h"
+#include "screen/ready.h"
+#include "screen/window.h"
+#include "startup/init.h"
+#include "startup/messages.h"
+
+namespace {
+
+// The main loop's fetch: a handled break is "no key" there, and a used-up
+// key script ends the engine as the quit command does.
+int mainLoopKey() {
+  int key = nextKeyForMainLoop();
+  if (key == kKeyNone) return kNoKey;
+  if (key < 0) quitEngine();
+  return key;
+}
+
+void macroStarted() {
+  panelState.status.macroRunning = true;
+  repaintBottomLine();
+}
+
+// What a macro leaves undrawn: the screen and the indicators.
+void macroFinished() {
+  panelState.status.macroRunning = false;
+  repaintAll();
+  updateCellLine();
+  repaintPanel();
+  repaintBottomLine();
+}
+
+void pollLockKeys() { pollShiftState(); }
+bool inputRangeSet() { return pointerState.inputRangeOn; }
+void clearDrillRestriction() { pointerState.drillRestriction = false; }
+CellAddress pointerCell() { return currentWindow().pointer; }
+bool lineEditorActive() { return panelState.mode == kModeEdit; }
+
+// Ins: the overwrite switch of typed text, shown as "OVR".
+void toggleOverwrite() {
+  panelState.status.overwrite = !panelState.status.overwrite;
+  repaintBottomLine();
+}
+
+// The halt boxes show on the message line as messages do and wait for
+// Enter, Esc or a break; help contexts wait for the help screens.
+void haltBox(const std::string& text, int) { panelMessageBox(text); }
+
+}  // namespace
+
+void installMacroInterpreter() {
+  setMessageTrapHook(trapMessage);
+  runHooks.queueAutoStartMacros = queueAutoStartMacros;
+  runHooks.nextKey = mainLoopKey;
+  readyHooks.runEscapeMacro = startEscapeMacro;
+  // A message box reads the keyboard itself: the macro that caused the
+  // message must not answer it.
+  setPanelKeyFetch(readKeyboardDirect);
+
+  macroHooks.messageText = messageText;
+  macroHooks.showMessage = showComposedMessage;
+  macroHooks.macroStarted = macroStarted;
+  macroHooks.macroFinished = macroFinished;
+  macroHooks.refreshPanel = repaintPanel;
+  macroHooks.pollShiftState = pollLockKeys;
+  macroHooks.inputRangeOn = inputRangeSet;
+  macroHooks.endInputRange = endInputRange;
+  macroHooks.clearDrillRestriction = clearDrillRestriction;
+  macroHooks.pointerCell = pointerCell;
+  macroHooks.lineEditorActive = lineEditorActive;
+  macroHooks.toggleOverwrite = toggleOverwrite;
+  macroHooks.haltBox = haltBox;
+}
