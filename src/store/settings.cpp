@@ -31,7 +31,14 @@ void maskPassword(std::vector<uint8_t>& bytes) {
 void growTo(ApplicationSettings& s, size_t size) {
   if (size > kSettingsMaxBytes) return;
   if (s.bytes.size() < size) {
+    // The password is held masked: bytes of it added here are an empty
+    // password, the mask itself.
+    size_t old = s.bytes.size();
     s.bytes.resize(size, 0);
+    for (int i = 0; i < kPasswordBytes; ++i) {
+      size_t at = static_cast<size_t>(kSetPassword + i);
+      if (at >= old && at < size) s.bytes[at] = kPasswordMask[i];
+    }
     uint16_t n = static_cast<uint16_t>(s.bytes.size());
     s.bytes[0] = static_cast<uint8_t>(n);
     s.bytes[1] = static_cast<uint8_t>(n >> 8);

@@ -108,6 +108,18 @@ TEST_F(Load, SettingsKeepTheirFieldsAndTakeTheMachinesDisplayClass) {
   EXPECT_FALSE(framelessSetting(appSettings));
 }
 
+TEST(DefaultSettings, AFreshBlockHasNoPassword) {
+  ApplicationSettings fresh = defaultSettings();
+  EXPECT_EQ(settingsPassword(fresh), "");
+  std::vector<uint8_t> image = settingsFileImage(fresh);
+  for (int i = 0; i < kPasswordBytes; ++i) EXPECT_EQ(image[size_t(kSetPassword + i)], 0) << i;
+  // A short block grown over the field has none either.
+  ApplicationSettings grown;
+  setSettingsWord(grown, kSetDataExtension, 0);
+  setSettingsWord(grown, kSetPassword + kPasswordBytes, 0);
+  EXPECT_EQ(settingsPassword(grown), "");
+}
+
 TEST_F(Load, TheEnginesOwnLayoutWordsFollowTheBlock) {
   ApplicationDescription d = sampleApplication();
   setIndicatorOnTopSetting(d.settings, true);

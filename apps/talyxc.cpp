@@ -1,0 +1,132 @@
+// talyxc: the application compiler. Everything but the command line is in
+// src/compiler/.
+//
+//   talyxc SOURCE -o APP.OVR                 an application file and its data file
+//   talyxc --bound SOURCE -o NAME [--engine PATH]   a program that runs the application
+//   talyxc --dump APP.OVR [-o SOURCE]        an application file back as source
+//
+// Exit codes: 0 done (warnings may have been given), 1 the source or the
+// file has errors (nothing was written), 2 a bad command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "compiler/compile.h"
+#include "compiler/dump.h"
+#include "compiler/output.h"
+#include "compiler/source.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: talyxc SOURCE -o APPFILE\n"
+    "       talyxc --bound SOURCE -o PROGRAM [--engine ENGINE]\n"
+    "       talyxc --dump APPFILE [-o SOURCE]\n"
+    "Compiles an application source (TOML) into an application file with its\n"
+    "initial data file, or into a program that runs the application by itself;\n"
+    "--dump prints an application file back as source.\n"
+    "  -o FILE          the output file (--dump: standard output when not given)\n"
+    "  --engine ENGINE  the engine program a bound program is made of\n"
+    "                   (default: talyx beside this program)\n"
+    "  --help           this text\n"
+    "  --version        the version\n";
+
+int usage(const std::string& problem) {
+  std::fprintf(stderr, "talyxc: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+void printProblems(const std::vector<SourceProblem>& problems, bool warning) {
+  for (const SourceProblem& p : problems) std::fprintf(stderr, "%s\n", problemText(p, warning).c_str());
+}
+
+// The source, compiled; false after the errors were printed.
+bool compileSource(const std::string& path, SourceApplication* source, ApplicationDescription* description) {
+  std::vector<SourceProblem> errors, warnings;
+  bool ok = readSourceFile(path, source, &errors) && compileApplication(*source, description, &errors, &warnings);
+  printProblems(warnings, true);
+  printProblems(errors, false);
+  return ok;
+}
+
+std::string engineBesideThisProgram() {
+  std::string self = selfExecutablePath();
+  if (self.empty()) return {};
+  return pathJoin(pathDirectory(self), "talyx");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool bound = false, dump = false;
+  std::string output, engine, input;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("talyxc %s\n", TALYX_VERSION);
+      return 0;
+    }
+    if (a == "--bound") {
+      bound = true;
+    } else if (a == "--dump") {
+      dump = true;
+    } else if (a == "-o" || a == "--engine") {
+      if (i + 1 >= args.size()) return usage(a + " needs a file name");
+      (a == "-o" ? output : engine) = args[++i];
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return usage("unknown option " + a);
+    } else if (input.empty()) {
+      input = a;
+    } else {
+      return usage("more than one input file");
+    }
+  }
+  if (input.empty()) return usage("no input file");
+  if (bound && dump) return usage("--bound and --dump do not go together");
+  if (!engine.empty() && !bound) return usage("--engine belongs to --bound");
+
+  if (dump) {
+    std::string text, error;
+    if (!dumpApplicationFile(input, &text, &error)) {
+      std::fprintf(stderr, "talyxc: %s: %s\n", input.c_str(), error.c_str());
+      return 1;
+    }
+    if (output.empty()) {
+      std::fputs(text.c_str(), stdout);
+      return 0;
+    }
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    if (!writeFileWhole(output, bytes, false, &error)) {
+      std::fprintf(stderr, "talyxc: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  if (output.empty()) return usage("no output file (-o)");
+  SourceApplication source;
+  ApplicationDescription description;
+  if (!compileSource(input, &source, &description)) return 1;
+  std::string error;
+  if (bound) {
+    if (engine.empty()) engine = engineBesideThisProgram();
+    std::string name = source.name.empty() ? defaultProgramName(output) : source.name;
+    if (!writeBoundProgram(description, engine, name, output, &error)) {
+      std::fprintf(stderr, "talyxc: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (!writeCompiledApplication(description, output, &error)) {
+    std::fprintf(stderr, "talyxc: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,558 @@
+// The dump: an application file printed back as source.
+//
+// The text is written in two passes. The first says everything the named
+// fields can say; it is compiled, and whatever the compiled file still has
+// differently (bytes no field names, a unit whose arithmetic the author
+// fixed) is added as raw patches and per-cell fields in the second pass.
+// The second text is compiled once more: when even that does not give the
+// file again (a file this compiler did not write), a note at the top says
+// where they differ.
+#include "compiler/dump.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "compiler/appread.h"
+#include "compiler/catalogue.h"
+#include "compiler/compile.h"
+#include "compiler/decompile.h"
+#include "compiler/source.h"
+#include "compiler/styles.h"
+#include "formula/code.h"
+#include "formula/parser.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "startup/appio.h"
+#include "startup/stamp.h"
+#include "store/cellfunc.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// TOML text
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    uint8_t b = uint8_t(ch);
+    if (b == '"') out += "\\\"";
+    else if (b == '\\') out += "\\\\";
+    else if (b < 0x20 || b == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", b);
+      out += code;
+    } else if (b >= 0x80) appendUtf8(out, b);
+    else out += ch;
+  }
+  return out + "\"";
+}
+
+std::string keyText(std::string_view key) {
+  bool bare = !key.empty();
+  for (char c : key)
+    bare = bare && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-');
+  return bare ? std::string(key) : quoted(key);
+}
+
+std::string realText(double x) {
+  char buffer[40];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, x);
+    if (std::strtod(buffer, nullptr) == x) break;
+  }
+  std::string s = buffer;
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
+}
+
+struct Patch {
+  int offset;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<Patch> differences(const std::vector<uint8_t>& want, const std::vector<uint8_t>& have) {
+  std::vector<Patch> out;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (i < have.size() && want[i] == have[i]) continue;
+    if (!out.empty() && size_t(out.back().offset) + out.back().bytes.size() == i) out.back().bytes.push_back(want[i]);
+    else out.push_back(Patch{int(i), {want[i]}});
+  }
+  return out;
+}
+
+std::string patchesText(const std::vector<Patch>& patches) {
+  std::string out = "raw = [\n";
+  for (const Patch& p : patches) {
+    out += "  { offset = " + std::to_string(p.offset) + ", bytes = [";
+    for (size_t i = 0; i < p.bytes.size(); ++i) out += (i ? ", " : "") + std::to_string(p.bytes[i]);
+    out += "] },\n";
+  }
+  return out + "]\n";
+}
+
+// ---------------------------------------------------------------------------
+// What the second pass adds
+
+struct Extras {
+  std::vector<Patch> settings;
+  int settingsLength = 0;           // 0: as the named fields make it
+  std::vector<Patch> layout;
+  std::map<std::pair<int, int>, bool> arithmetic;   // cell -> integer
+};
+
+struct Dumper {
+  const ReadApplication& app;
+  std::map<std::pair<int, int>, EntryValue> values;
+  std::vector<std::string> styleNames;
+  std::vector<bool> styleInput;
+  std::map<std::pair<int, int>, const FormulaRecord*> formulas;
+  std::string problems;   // formulas without a text form
+};
+
+std::string alignmentPrefix(int alignment) {
+  char p = prefixForAlignment(alignment);
+  return std::string(1, p);
+}
+
+// A plain label as the source writes it: the prefix can be left out when
+// the default prefix gives the same alignment and the text cannot be
+// taken for anything else.
+std::string labelText(const ApplicationDescription& d, CellHeader header, const std::string& text) {
+  LabelAlignment defaultAlignment = kAlignLeft;
+  alignmentForPrefix(d.worksheet.defaultLabelPrefix, &defaultAlignment);
+  LabelAlignment alignment;
+  bool startsSpecial = !text.empty() && (alignmentForPrefix(text[0], &alignment) ||
+                                         std::string_view("0123456789+-.(@#$").find(text[0]) != std::string_view::npos);
+  if (labelAlignment(header) == defaultAlignment && !startsSpecial && !text.empty()) return quoted(text);
+  return quoted(alignmentPrefix(labelAlignment(header)) + text);
+}
+
+bool isNumberText(const std::string& text) {
+  StackEntry n{};
+  return readNumberText(text, &n);
+}
+
+std::string styleName(const StyleChoice& c, bool index0) {
+  if (index0) return "default";
+  std::string name = kStyleFormatNames[int(c.format)];
+  if (formatTakesDecimals(c.format)) name += std::to_string(c.decimals);
+  if (c.format == StyleFormat::kDateTime) name += std::to_string(c.kind);
+  if (c.input) name += "-input";
+  return name;
+}
+
+std::string styleFields(const StyleSpec& s, const std::string& name) {
+  std::string out = "[[styles]]\nname = " + quoted(name) + "\n";
+  StyleWords words{s.attrWord, s.styleWord, s.numberWord};
+  StyleChoice c;
+  if (!decomposeStyle(words, &c)) {
+    return out + "words = [" + std::to_string(s.attrWord) + ", " + std::to_string(s.styleWord) + ", " +
+           std::to_string(s.numberWord) + "]\n";
+  }
+  if (c.format != StyleFormat::kDefault) out += "format = " + quoted(kStyleFormatNames[int(c.format)]) + "\n";
+  if (formatTakesDecimals(c.format) && c.decimals != 2) out += "decimals = " + std::to_string(c.decimals) + "\n";
+  if (c.format == StyleFormat::kDateTime && c.kind != 1) out += "kind = " + std::to_string(c.kind) + "\n";
+  if (c.sign != StyleSign::kUnset) out += "sign = " + quoted(kStyleSignNames[int(c.sign)]) + "\n";
+  if (c.alwaysPoint) out += "always_point = true\n";
+  if (c.trimZeros) out += "trim_zeros = true\n";
+  if (c.blankZero) out += "blank_zero = true\n";
+  if (c.align >= 0) out += "align = " + quoted(kStyleAlignNames[c.align]) + "\n";
+  if (c.placeholder >= 0) out += "placeholder = " + quoted(kStylePlaceholderNames[c.placeholder]) + "\n";
+  if (c.hidden) out += "hidden = true\n";
+  if (c.highlight) out += "highlight = true\n";
+  if (c.input) out += "input = true\n";
+  return out;
+}
+
+void namesStyles(Dumper& dm) {
+  const auto& styles = dm.app.description.styles;
+  std::set<std::string> used;
+  for (size_t i = 0; i < styles.size(); ++i) {
+    StyleChoice c;
+    StyleWords w{styles[i].attrWord, styles[i].styleWord, styles[i].numberWord};
+    bool named = decomposeStyle(w, &c);
+    std::string base = named ? styleName(c, i == 0) : (i == 0 ? "default" : "style" + std::to_string(i));
+    std::string name = base;
+    for (int k = 2; used.count(name); ++k) name = base + "-" + std::to_string(k);
+    used.insert(name);
+    dm.styleNames.push_back(name);
+    dm.styleInput.push_back((styles[i].attrWord & kAttrInputCell) != 0);
+  }
+}
+
+std::string entryText(const EntryValue& v) {
+  switch (v.kind) {
+    case EntryKind::kLong: return std::to_string(v.integer);
+    case EntryKind::kReal: return realText(v.real);
+    default: return {};
+  }
+}
+
+// One cell's right-hand side.
+std::string cellText(Dumper& dm, const CellSpec& c, const Extras& extras) {
+  const ApplicationDescription& d = dm.app.description;
+  CellHeader h = c.header;
+  std::vector<std::string> fields;
+  std::string value;   // the plain form when no fields are needed
+  bool formula = (h & kFormulaMark) != 0;
+  ValueState state = valueState(h);
+  bool plain = isPlainLabel(h);
+  auto it = dm.values.find({c.storeColumn, c.row});
+  const EntryValue* initial = it == dm.values.end() ? nullptr : &it->second;
+
+  int style = plain ? 0 : styleIndex(h);
+  bool defaultInput = !plain && style < int(dm.styleInput.size()) && dm.styleInput[size_t(style)];
+  bool input = !(h & kProtectedMark);
+
+  std::string kind;   // when the value does not give it
+  CellKind k = cellKind(h);
+  ValueState defaultState = kValuePresent;
+  if (plain) {
+    value = labelText(d, h, c.text);
+    if (h & kLabelHidden) fields.push_back("hidden = true");
+    if (h & kLabelColourMark) fields.push_back("colour_mark = true");
+    if (h & kLabelAttributeMark) fields.push_back("attribute_mark = true");
+    if (h & kLabelSharedText) fields.push_back("shared = true");
+    if (isLabelRun(h)) fields.push_back("rows = " + std::to_string(c.runCount));
+  } else if (formula) {
+    defaultState = kValueEmpty;
+    auto f = dm.formulas.find({c.storeColumn, c.row});
+    std::string text, problem;
+    bool integer = false;
+    if (f == dm.formulas.end()) {
+      dm.problems += cellNameText(c.storeColumn, c.row) + " is a formula cell without a formula; ";
+    } else if (!decompileUnit(f->second->code, d.addIns, &text, &integer, &problem)) {
+      dm.problems += cellNameText(c.storeColumn, c.row) + ": " + problem + "; ";
+    }
+    std::string typed = text;
+    if (!typed.empty() && std::string_view("+-@(.#$0123456789").find(typed[0]) == std::string_view::npos)
+      typed = "+" + typed;
+    if (isNumberText(typed) || typed.empty()) fields.push_back("formula = " + quoted(text));
+    else value = quoted(typed);
+    if (k != kKindReal) kind = k == kKindLong ? "integer" : k == kKindStyledLabel ? "label" : "plain";
+    auto a = extras.arithmetic.find({c.storeColumn, c.row});
+    if (a != extras.arithmetic.end()) fields.push_back(std::string("arithmetic = ") + (a->second ? "\"integer\"" : "\"real\""));
+  } else {
+    // A data cell: its starting value is the data file's.
+    defaultState = kValueEmpty;
+    bool label = k == kKindStyledLabel;
+    if (initial && initial->kind == EntryKind::kText && label) {
+      fields.push_back("label = " + quoted(initial->text));
+      defaultState = kValuePresent;
+    } else if (initial && (initial->kind == EntryKind::kLong || initial->kind == EntryKind::kReal) && !label) {
+      value = entryText(*initial);
+      defaultState = kValuePresent;
+      bool valueLong = initial->kind == EntryKind::kLong;
+      if ((k == kKindLong) != valueLong) kind = k == kKindLong ? "integer" : "real";
+    } else {
+      if (k != kKindReal) kind = k == kKindLong ? "integer" : "label";
+    }
+  }
+  if (!plain && style != 0) fields.push_back("style = " + quoted(dm.styleNames[size_t(style)]));
+  if (input != defaultInput) fields.push_back(std::string("input = ") + (input ? "true" : "false"));
+  if (!kind.empty()) fields.push_back("kind = " + quoted(kind));
+  if (state != defaultState) {
+    static const char* kStates[] = {"present", "empty", "err", "na"};
+    fields.push_back(std::string("state = \"") + kStates[state >> 12] + "\"");
+  }
+  if (h & kPointerStopMark) fields.push_back("pointer_stop = true");
+  if (h & kFormulaDetached) fields.push_back("detached = true");
+  if (fields.empty() && !value.empty()) return value;
+  std::string out = "{ ";
+  if (!value.empty()) out += "value = " + value;
+  for (const std::string& f : fields) out += (out.size() > 2 ? ", " : "") + f;
+  return out + " }";
+}
+
+std::string sourceText(Dumper& dm, const Extras& extras, const std::string& programName) {
+  const ApplicationDescription& d = dm.app.description;
+  std::string out;
+  if (!programName.empty()) out += "[application]\nname = " + quoted(programName) + "\n\n";
+
+  // Settings: the named fields that differ from a fresh block.
+  const ApplicationSettings& s = d.settings;
+  ApplicationSettings fresh = defaultSettings();
+  std::string st;
+  if (extras.settingsLength) st += "length = " + std::to_string(extras.settingsLength) + "\n";
+  if (titleMode(s) != titleMode(fresh))
+    st += titleMode(s) == kTitleModeWaitForKey ? "title_mode = \"wait-for-key\"\n"
+                                                : "title_mode = " + std::to_string(titleMode(s)) + "\n";
+  if (loadingColumn(s) != loadingColumn(fresh) || loadingRow(s) != loadingRow(fresh))
+    st += "loading_message = { column = " + std::to_string(loadingColumn(s)) + ", row = " +
+          std::to_string(loadingRow(s)) + " }\n";
+  if (screenLineSetting(s) != screenLineSetting(fresh) && screenLineSetting(s) >= 1 && screenLineSetting(s) <= 49)
+    st += "screen_lines = " + std::to_string(screenLineSetting(s)) + "\n";
+  if (screenColumnsSetting(s) != screenColumnsSetting(fresh) && screenColumnsSetting(s) >= 1)
+    st += "screen_columns = " + std::to_string(screenColumnsSetting(s)) + "\n";
+  if (applicationScreenLayout(s)) st += "application_screen = true\n";
+  if (indicatorOnTopSetting(s)) st += "indicator_on_top = true\n";
+  if (messagesAtBottomSetting(s)) st += "messages_at_bottom = true\n";
+  if (framelessSetting(s)) st += "frameless = true\n";
+  if (quitConfirmation(s)) st += "quit_confirmation = true\n";
+  if (!dataFileExtensionSetting(s).empty()) st += "data_file_extension = " + quoted(dataFileExtensionSetting(s)) + "\n";
+  if (compressionOn(s)) st += "compression = true\n";
+  if (scramblingOn(s)) st += "scrambling = true\n";
+  if (int locks = editLocks(s); locks != 0) {
+    static const char* kLocks[] = {"create_cells", "change_unstyled", "change_plain_labels", "replace_plain_labels"};
+    std::string l;
+    for (int i = 0; i < 4; ++i) {
+      const char* when = (locks & (1 << i)) ? "always" : (locks & (1 << (i + 4))) ? "keyboard" : nullptr;
+      if (when) l += (l.empty() ? "" : ", ") + std::string(kLocks[i]) + " = \"" + when + "\"";
+    }
+    if (!l.empty()) st += "edit_locks = { " + l + " }\n";
+  }
+  if (alternativeColourOn(s)) st += "alternative_colours = true\n";
+  {
+    static const char* kSets[] = {"alternative", "normal", "mono"};
+    std::string c;
+    for (int i = 0; i < 3; ++i) {
+      std::vector<uint8_t> have = colourSet(s, ColourSet(i)), want = colourSet(fresh, ColourSet(i));
+      if (have == want) continue;
+      c += (c.empty() ? "" : ", ") + std::string(kSets[i]) + " = [";
+      for (size_t k = 0; k < have.size(); ++k) c += (k ? ", " : "") + std::to_string(have[k]);
+      c += "]";
+    }
+    if (!c.empty()) st += "colours = { " + c + " }\n";
+  }
+  if (!settingsPassword(s).empty()) st += "password = " + quoted(settingsPassword(s)) + "\n";
+  if (breakOffState(s) != 0) st += "break_off = " + std::to_string(breakOffState(s)) + "\n";
+  if (applicationFileFixed(s)) st += "file_fixed = true\n";
+  if (!extras.settings.empty()) st += patchesText(extras.settings);
+  if (!st.empty()) out += "[settings]\n" + st + "\n";
+
+  // Worksheet.
+  const WorksheetSpec& w = d.worksheet;
+  WorksheetSpec defaults;
+  std::string ws;
+  if (w.lastColumnInUse != defaults.lastColumnInUse || w.lastRowInUse != defaults.lastRowInUse)
+    ws += "used_area = " + quoted(cellNameText(w.lastColumnInUse, w.lastRowInUse)) + "\n";
+  if (w.cellPointerColumn != 1 || w.cellPointerRow != 1)
+    ws += "start = " + quoted(cellNameText(w.cellPointerColumn, w.cellPointerRow)) + "\n";
+  if (w.defaultLabelPrefix != '\'' && (w.defaultLabelPrefix == '"' || w.defaultLabelPrefix == '^'))
+    ws += "label_prefix = " + quoted(std::string(1, w.defaultLabelPrefix)) + "\n";
+  if (w.recalcAutomatic == 0) ws += "recalculation = \"manual\"\n";
+  if (w.defaultColumnWidth[0] == w.defaultColumnWidth[1] && w.defaultColumnWidth[1] == w.defaultColumnWidth[2]) {
+    if (w.defaultColumnWidth[0] != 9 && w.defaultColumnWidth[0] >= 1)
+      ws += "default_width = " + std::to_string(w.defaultColumnWidth[0]) + "\n";
+  } else {
+    ws += "default_width = [" + std::to_string(w.defaultColumnWidth[0]) + ", " + std::to_string(w.defaultColumnWidth[1]) +
+          ", " + std::to_string(w.defaultColumnWidth[2]) + "]\n";
+  }
+  std::string widths;
+  for (int c = 0; c < kLastSheetColumn; ++c)
+    if (w.columnWidth[c] != 0 && w.columnWidth[c] <= kMaxColumnWidth)
+      widths += (widths.empty() ? "" : ", ") + columnNameText(c + 1) + " = " + std::to_string(w.columnWidth[c]);
+  if (!widths.empty()) ws += "widths = { " + widths + " }\n";
+  if (w.fixedRows) ws += "fixed_rows = " + std::to_string(w.fixedRows) + "\n";
+  if (w.saveScope) ws += "save_scope = " + std::to_string(w.saveScope) + "\n";
+  if (w.linkLastRow) ws += "link_last_row = " + std::to_string(w.linkLastRow) + "\n";
+  if (w.currentWindow == 2) ws += "window = 2\n";
+  if (!d.formulaCodeRecords) ws += "formula_code_records = false\n";
+  {
+    // The windows' default format, when the three windows agree.
+    auto word = [&](int offset) { return uint16_t(getInt16(d.layoutBase.data() + offset)); };
+    StyleWords w0{word(kLayoutWindowDefaultAttr), word(kLayoutWindowDefaultStyle), word(kLayoutWindowDefaultNumber)};
+    bool same = true;
+    for (int i = 1; i < 3; ++i)
+      same = same && word(kLayoutWindowDefaultAttr + 2 * i) == w0.attrWord &&
+             word(kLayoutWindowDefaultStyle + 2 * i) == w0.styleWord &&
+             word(kLayoutWindowDefaultNumber + 2 * i) == w0.numberWord;
+    bool general = w0.attrWord == 0 && w0.styleWord == kStyleGeneral && w0.numberWord == kNumTrimZeros;
+    if (same && !general) {
+      std::string fields = styleFields(StyleSpec{w0.attrWord, w0.styleWord, w0.numberWord}, "");
+      fields = fields.substr(fields.find('\n', fields.find("name = ")) + 1);   // no header, no name
+      std::string inline_;
+      for (size_t at = 0; at < fields.size();) {
+        size_t end = fields.find('\n', at);
+        inline_ += (inline_.empty() ? "" : ", ") + fields.substr(at, end - at);
+        at = end + 1;
+      }
+      ws += "default_format = { " + inline_ + " }\n";
+    }
+  }
+  if (!d.layoutTexts.helpFileName.empty()) ws += "help_file = " + quoted(d.layoutTexts.helpFileName) + "\n";
+  if (!d.layoutTexts.zeroLabel.empty()) ws += "zero_label = " + quoted(d.layoutTexts.zeroLabel) + "\n";
+  {
+    const std::string* texts[] = {&d.layoutTexts.longText, &d.layoutTexts.mediumText[0], &d.layoutTexts.mediumText[1],
+                                  &d.layoutTexts.shortText[0], &d.layoutTexts.shortText[1]};
+    int last = -1;
+    for (int i = 0; i < 5; ++i)
+      if (!texts[i]->empty()) last = i;
+    if (last >= 0) {
+      ws += "texts = [";
+      for (int i = 0; i <= last; ++i) ws += (i ? ", " : "") + quoted(*texts[i]);
+      ws += "]\n";
+    }
+  }
+  if (!extras.layout.empty()) ws += patchesText(extras.layout);
+  if (!ws.empty()) out += "[worksheet]\n" + ws + "\n";
+
+  for (size_t i = 0; i < d.styles.size(); ++i) out += styleFields(d.styles[i], dm.styleNames[i]) + "\n";
+
+  if (!d.rangeNames.empty()) {
+    out += "[names]\n";
+    for (const RangeNameSpec& n : d.rangeNames) out += keyText(n.name) + " = " + quoted(rangeNameText(n.range)) + "\n";
+    out += "\n";
+  }
+
+  // Cells, row by row.
+  std::vector<const CellSpec*> cells;
+  for (const CellSpec& c : d.cells) cells.push_back(&c);
+  std::stable_sort(cells.begin(), cells.end(), [](const CellSpec* a, const CellSpec* b) {
+    return std::pair(a->row, a->storeColumn) < std::pair(b->row, b->storeColumn);
+  });
+  if (!cells.empty()) {
+    out += "[cells]\n";
+    for (const CellSpec* c : cells) out += cellNameText(c->storeColumn, c->row) + " = " + cellText(dm, *c, extras) + "\n";
+    out += "\n";
+  }
+
+  int lastLine = -1;
+  for (int i = 0; i < kTitleLines; ++i)
+    if (!d.titleLines[size_t(i)].empty()) lastLine = i;
+  if (lastLine >= 0) {
+    out += "[title]\nlines = [\n";
+    for (int i = 0; i <= lastLine; ++i) out += "  " + quoted(d.titleLines[size_t(i)]) + ",\n";
+    out += "]\n\n";
+  }
+
+  if (!d.addIns.empty()) {
+    out += "[addins]\n";
+    for (const AddInSpec& a : d.addIns) out += keyText(a.name) + " = " + std::to_string(a.number) + "\n";
+    out += "\n";
+  }
+
+  // Messages: those that differ from the default catalogue, or all of
+  // them when the file lacks some of the catalogue's.
+  std::map<int, const MessageSpec*> have;
+  for (const MessageSpec& m : d.messages) have[m.number] = &m;
+  bool complete = true;
+  std::map<int, std::string> catalogue;
+  for (const CatalogueMessage& m : defaultCatalogue()) {
+    catalogue[m.number] = m.text;
+    if (!have.count(m.number)) complete = false;
+  }
+  std::string ms;
+  if (!complete) ms += "defaults = false\n";
+  for (auto& [number, m] : have) {
+    auto def = catalogue.find(number);
+    if (complete && def != catalogue.end() && def->second == m->text && !m->resident) continue;
+    ms += "\"" + std::to_string(number) + "\" = ";
+    ms += m->resident ? "{ text = " + quoted(m->text) + ", resident = true }\n" : quoted(m->text) + "\n";
+  }
+  if (!ms.empty()) out += "[messages]\n" + ms;
+  return out;
+}
+
+bool compileSourceText(const std::string& text, std::vector<uint8_t>* file, std::string* error) {
+  SourceApplication source;
+  ApplicationDescription d;
+  std::vector<SourceProblem> errors, warnings;
+  if (!readSourceText(text, "dump", &source, &errors) || !compileApplication(source, &d, &errors, &warnings)) {
+    *error = errors.empty() ? "the dump does not compile" : problemText(errors.front());
+    return false;
+  }
+  BuiltApplication built;
+  if (!buildApplication(d, &built, error)) return false;
+  *file = built.file;
+  return true;
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string stampedName(const std::vector<uint8_t>& prefix) {
+  std::string_view bytes(reinterpret_cast<const char*>(prefix.data()), prefix.size());
+  size_t at = bytes.find(kStampMarker);
+  if (at == std::string_view::npos || at + kStampMarker.size() + kStampNameLength + 1 > bytes.size()) return {};
+  ProgramStamp stamp = decodeStamp(bytes.substr(at + kStampMarker.size(), kStampNameLength + 1));
+  return stamp.boundMode ? stamp.appName : std::string();
+}
+
+}  // namespace
+
+bool dumpApplicationFile(const std::string& path, std::string* text, std::string* error) {
+  std::vector<uint8_t> file = readBytes(path);
+  if (file.empty()) {
+    *error = "cannot read the file";
+    return false;
+  }
+  ReadApplication app;
+  if (!readApplicationBytes(file, &app, error)) return false;
+  if (!app.otherRecords.empty()) {
+    *error = "the file has records in store column " + std::to_string(app.otherRecords[0].storeColumn) +
+             ", which the source format has no words for";
+    return false;
+  }
+  if (!app.description.graphNames.empty()) {
+    *error = "the file has named graphs, which the source format has no words for yet";
+    return false;
+  }
+  if (app.description.menuRecords.size() > 1 || !app.description.textPool.empty() || app.description.writeMenuState) {
+    *error = "the file has menus, which the dump does not write yet";
+    return false;
+  }
+  Dumper dm{app, {}, {}, {}, {}, {}};
+  std::string dataPath = dataFilePathFor(app.description, path);
+  if (fileExists(dataPath)) {
+    std::vector<DataCell> values;
+    if (readInitialValues(readBytes(dataPath), &values))
+      for (const DataCell& c : values) dm.values[{c.column, c.row}] = c.value;
+  }
+  namesStyles(dm);
+  for (const FormulaRecord& f : app.description.formulas) dm.formulas[{f.column, f.row}] = &f;
+  std::string name = stampedName(app.description.executablePrefix);
+
+  // The application part alone: what compiling the source gives back.
+  std::vector<uint8_t> want(file.begin() + long(app.description.executablePrefix.size()), file.end());
+
+  Extras extras;
+  std::string first = sourceText(dm, extras, name);
+  if (!dm.problems.empty()) {
+    *error = "formulas without a text form: " + dm.problems;
+    return false;
+  }
+  std::vector<uint8_t> again;
+  if (!compileSourceText(first, &again, error)) return false;
+  ReadApplication back;
+  if (!readApplicationBytes(again, &back, error)) return false;
+
+  // What the named fields could not say.
+  std::vector<uint8_t> wantSettings = settingsFileImage(app.description.settings);
+  std::vector<uint8_t> haveSettings = settingsFileImage(back.description.settings);
+  if (wantSettings.size() != haveSettings.size()) {
+    extras.settingsLength = int(wantSettings.size());
+    haveSettings.resize(wantSettings.size(), 0);
+    haveSettings[0] = uint8_t(wantSettings.size());
+    haveSettings[1] = uint8_t(wantSettings.size() >> 8);
+  }
+  extras.settings = differences(wantSettings, haveSettings);
+  extras.layout = differences(app.description.layoutBase, back.description.layoutBase);
+  std::map<std::pair<int, int>, bool> backIntegers;
+  for (const FormulaRecord& f : back.description.formulas)
+    backIntegers[{f.column, f.row}] = readWord(f.code.data()) == kOpIntUnit;
+  for (const FormulaRecord& f : app.description.formulas) {
+    bool integer = f.code.size() >= 2 && readWord(f.code.data()) == kOpIntUnit;
+    auto it = backIntegers.find({f.column, f.row});
+    if (it != backIntegers.end() && it->second != integer) extras.arithmetic[{f.column, f.row}] = integer;
+  }
+
+  std::string second = sourceText(dm, extras, name);
+  std::vector<uint8_t> final;
+  std::string note;
+  if (!compileSourceText(second, &final, error)) return false;
+  if (final != want) {
+    size_t at = 0;
+    while (at < final.size() && at < want.size() && final[at] == want[at]) ++at;
+    note = "# Note: compiling this source does not give the same file again; the first difference is at byte " +
+           std::to_string(at) + " of the application part.\n\n";
+  }
+  *text = "# An application file as source (talyxc --dump).\n\n" + note + second;
+  return true;
+}

@@ -1,0 +1,112 @@
+// Writing the compiler's output files.
+#include "compiler/output.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "exchange/wk1.h"
+#include "platform/files.h"
+#include "startup/stamp.h"
+
+namespace {
+
+bool fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+// The initial data file: the saved range covers the used area, so that a
+// reload places every value where it was.
+std::vector<uint8_t> initialDataImage(const ApplicationDescription& d) {
+  CellRange saved{1, 1, d.worksheet.lastColumnInUse, d.worksheet.lastRowInUse};
+  return dataFileImage(d.initialValues, saved);
+}
+
+}  // namespace
+
+bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, bool executable, std::string* error) {
+  std::string dir(pathDirectory(path));
+  std::string temp = uniqueTempFile(dir.empty() ? "." : dir, std::string(pathName(path)) + ".part");
+  if (temp.empty()) return fail(error, "cannot create a file in the directory of " + path);
+  FileHandle f = fileOpen(temp, FileAccess::ReadWrite);
+  if (f == kNoFile) {
+    fileDelete(temp);
+    return fail(error, "cannot write " + temp);
+  }
+  bool ok = fileWrite(f, bytes.data(), long(bytes.size())) == long(bytes.size());
+  ok = fileTruncate(f) && ok;
+  ok = fileClose(f) && ok;
+  if (ok) {
+    // The temporary file is private; the result is an ordinary file.
+    using std::filesystem::perms;
+    perms mode = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+    if (executable) mode |= perms::owner_exec | perms::group_exec | perms::others_exec;
+    std::error_code ec;
+    std::filesystem::permissions(temp, mode, ec);
+    ok = !ec;
+  }
+  if (ok && fileExists(path)) fileDelete(path);
+  if (!ok || !fileRename(temp, path)) {
+    fileDelete(temp);
+    return fail(error, "cannot write " + path);
+  }
+  return true;
+}
+
+bool writeCompiledApplication(const ApplicationDescription& d, const std::string& path, std::string* error) {
+  BuiltApplication built;
+  if (!buildApplication(d, &built, error)) return false;
+  // Everything is built before the first file is written.
+  std::vector<uint8_t> data = initialDataImage(d);
+  if (!writeFileWhole(path, built.file, false, error)) return false;
+  if (d.companion &&
+      !writeFileWhole(pathJoin(pathDirectory(path), d.companionName), built.companionFile, false, error))
+    return false;
+  if (!d.writeDataFile) return true;
+  return writeFileWhole(dataFilePathFor(d, path), data, false, error);
+}
+
+bool stampEngineImage(std::vector<uint8_t>* image, const std::string& name, std::string* error) {
+  if (name.empty() || name.size() > size_t(kStampNameLength)) return fail(error, "the program name has 1 to 8 characters");
+  std::string_view bytes(reinterpret_cast<const char*>(image->data()), image->size());
+  size_t at = bytes.find(kStampMarker);
+  if (at == std::string_view::npos || at + kStampMarker.size() + kStampNameLength + 1 > image->size())
+    return fail(error, "the engine program has no program stamp");
+  if (bytes.find(kStampMarker, at + 1) != std::string_view::npos)
+    return fail(error, "the engine program has more than one program stamp");
+  size_t field = at + kStampMarker.size();
+  std::string padded = name + std::string(size_t(kStampNameLength) - name.size(), '+');
+  for (size_t i = 0; i < padded.size(); ++i) (*image)[field + i] = uint8_t(padded[i]);
+  (*image)[field + size_t(kStampNameLength)] = '0';
+  return true;
+}
+
+bool writeBoundProgram(const ApplicationDescription& description, const std::string& enginePath,
+                       const std::string& name, const std::string& path, std::string* error) {
+  std::ifstream in(enginePath, std::ios::binary);
+  if (!in) return fail(error, "cannot read the engine program " + enginePath);
+  std::vector<uint8_t> engine((std::istreambuf_iterator<char>(in)), {});
+  if (!stampEngineImage(&engine, name, error)) return false;
+  ApplicationDescription d = description;
+  d.executablePrefix = std::move(engine);
+  BuiltApplication built;
+  if (!buildApplication(d, &built, error)) return false;
+  std::vector<uint8_t> data = initialDataImage(d);
+  if (!writeFileWhole(path, built.file, true, error)) return false;
+  if (!d.writeDataFile) return true;
+  return writeFileWhole(dataFilePathFor(d, pathJoin(pathDirectory(path), name)), data, false, error);
+}
+
+std::string defaultProgramName(const std::string& outputPath) {
+  std::string_view name = pathName(outputPath);
+  std::string_view ext = pathExtension(outputPath);
+  std::string base(name.substr(0, ext.empty() ? name.size() : name.size() - ext.size() - 1));
+  std::string out;
+  for (char c : base) {
+    if (out.size() == size_t(kStampNameLength)) break;
+    if (c == '+' || c == ' ') continue;
+    out += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+  }
+  return out;
+}

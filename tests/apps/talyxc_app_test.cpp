@@ -1,0 +1,173 @@
+// The application compiler as a program: the examples it builds load in
+// the engine and show their start screens, a faulty source writes
+// nothing, a bound program runs by itself, and the dump of every example
+// compiles back to the same file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) out.push_back(line);
+  return out;
+}
+
+class TalyxcProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talyxc-app-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Runs a command in the test directory; gives its exit code.
+  int run(const std::string& command) {
+    int status = std::system(("cd '" + dir_ + "' && " + command + " >out.txt 2>err.txt </dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string talyxc(const std::string& args) { return std::string("'" TALYXC_BINARY "' ") + args; }
+  std::string path(const std::string& name) { return dir_ + "/" + name; }
+  bool exists(const std::string& name) { return std::filesystem::exists(path(name)); }
+  // The screen the engine shows after starting APP headless.
+  std::vector<std::string> startScreen(const std::string& app) {
+    EXPECT_EQ(run("'" TALYX_BINARY "' --headless --dump-screen screen.txt " + app), 0) << readAll(path("err.txt"));
+    return lines(readAll(path("screen.txt")));
+  }
+
+  std::string dir_;
+};
+
+struct ExampleCase {
+  const char* name;      // NAME.OVR in the build's examples directory
+  const char* source;    // in the source tree's examples directory
+  std::vector<std::string> rows;   // the start screen's first rows
+};
+
+const ExampleCase kExamples[] = {
+    {"LOAN",
+     "loan.toml",
+     {"B4: U Value: 10000", "", "", "                 A                    B        C               D",
+      "1         LOAN CALCULATOR                        Type a value into a cell with",
+      "2   ==========================================   underscores and press Enter.", "3",
+      "4   Amount borrowed                 10,000.00    Alt-C clears the three inputs.",
+      "5   Interest rate per year               6.50%", "6   Term in years                          15", "7",
+      "8   ------------------------------------------", "9   Monthly payment                     87.11",
+      "10  Number of payments                    180", "11  Total paid                      15,679.93",
+      "12  Total interest                   5,679.93", "13  Balance after one year           9,592.68",
+      "14  Interest share of the total          36.2%"}},
+    {"BUDGET",
+     "budget.toml",
+     {"B5: U Value: 3200", "", "", "             A              B        C        D        E        F        G",
+      "1   HOUSEHOLD BUDGET", "2",
+      "3   Category               Jan      Feb      Mar      Apr      May      Jun   Ju",
+      "4   ----------------------------------------------------------------------------",
+      "5   Salary                 3,200    3,200    3,200    3,200    3,200    3,200 **",
+      "6   Interest                  15       16       17       18       19       20 **",
+      "7   Other income               0        0        0        0        0        0 0",
+      "8   Total income           3,215    3,216    3,217    3,218    3,219    3,220 **"}},
+};
+
+TEST_F(TalyxcProgram, EachExampleStartsWithItsScreen) {
+  for (const ExampleCase& e : kExamples) {
+    SCOPED_TRACE(e.name);
+    // The engine takes the application's name in capitals; a copy in the
+    // test's directory keeps the path short.
+    for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
+      if (entry.path().stem() == e.name) std::filesystem::copy_file(entry.path(), path(entry.path().filename()));
+    std::vector<std::string> screen = startScreen(e.name);
+    ASSERT_GE(screen.size(), e.rows.size());
+    for (size_t i = 0; i < e.rows.size(); ++i) EXPECT_EQ(screen[i], e.rows[i]) << "row " << i;
+  }
+}
+
+TEST_F(TalyxcProgram, TheDumpOfEachExampleCompilesToTheSameFile) {
+  for (const ExampleCase& e : kExamples) {
+    SCOPED_TRACE(e.name);
+    std::string app = std::string(TALYX_EXAMPLES_DIR) + "/" + e.name + ".OVR";
+    ASSERT_EQ(run(talyxc("--dump '" + app + "' -o dump.toml")), 0) << readAll(path("err.txt"));
+    ASSERT_EQ(run(talyxc("dump.toml -o AGAIN.OVR")), 0) << readAll(path("err.txt"));
+    EXPECT_TRUE(readAll(path("AGAIN.OVR")) == readAll(app)) << "the dump compiles to another file";
+    // The dump of the recompiled file is the same text again.
+    ASSERT_EQ(run(talyxc("--dump AGAIN.OVR -o again.toml")), 0) << readAll(path("err.txt"));
+    EXPECT_TRUE(readAll(path("again.toml")) == readAll(path("dump.toml"))) << "the dump is not stable";
+  }
+}
+
+TEST_F(TalyxcProgram, ASourceWithErrorsWritesNothing) {
+  struct Case {
+    const char* source;
+    const char* says;
+  } cases[] = {
+      {"[cells]\nA1 = \"+B1*\"\n", "app.toml:2:6: error: bad formula in A1"},
+      {"[cells]\nIW1 = 2\n", "app.toml:2:1: error: \"IW1\" is no cell address"},
+      {"[names]\nX = \"A1\"\nx = \"B1\"\n", "app.toml:3:1: error: the range name \"X\" is given twice"},
+      {"[settings]\nsound = 1\n", "app.toml:2:1: error: unknown field \"sound\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    writeAll(path("app.toml"), c.source);
+    writeAll(path("OLD.OVR"), "the previous file");
+    EXPECT_EQ(run(talyxc("app.toml -o NEW.OVR")), 1);
+    EXPECT_NE(readAll(path("err.txt")).find(c.says), std::string::npos) << readAll(path("err.txt"));
+    EXPECT_EQ(run(talyxc("app.toml -o OLD.OVR")), 1);
+    EXPECT_FALSE(exists("NEW.OVR"));
+    EXPECT_EQ(readAll(path("OLD.OVR")), "the previous file");
+    // Nothing half-made is left behind either.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, 4) << "app.toml, OLD.OVR, out.txt, err.txt";
+  }
+}
+
+TEST_F(TalyxcProgram, AWrongCommandLineIsAUsageError) {
+  EXPECT_EQ(run(talyxc("")), 2);
+  EXPECT_EQ(run(talyxc("a.toml")), 2);
+  EXPECT_EQ(run(talyxc("--frobnicate a.toml -o A.OVR")), 2);
+  EXPECT_EQ(run(talyxc("--dump --bound x")), 2);
+}
+
+TEST_F(TalyxcProgram, CompilesAndStartsItsOwnSource) {
+  writeAll(path("app.toml"),
+           "[settings]\ndata_file_extension = \"DAT\"\n[cells]\nA1 = \"Count\"\nB1 = { value = 4, input = true }\n"
+           "B2 = \"+B1*10\"\n");
+  ASSERT_EQ(run(talyxc("app.toml -o APP.OVR")), 0) << readAll(path("err.txt"));
+  EXPECT_TRUE(exists("APP.DAT"));
+  ASSERT_EQ(run("'" TALYX_BINARY "' --headless --dump-cells cells.txt APP"), 0) << readAll(path("err.txt"));
+  EXPECT_EQ(readAll(path("cells.txt")), "A1\tplain-label\t'Count\nB1\tlong\t4\nB2\tlong\t40\n");
+}
+
+TEST_F(TalyxcProgram, ABoundProgramRunsItsApplication) {
+  writeAll(path("app.toml"),
+           "[application]\nname = \"TALLY\"\n[settings]\ndata_file_extension = \"TLY\"\n[cells]\nA1 = \"Tally\"\n"
+           "B1 = 6\nB2 = \"+B1*7\"\n");
+  ASSERT_EQ(run(talyxc("--bound app.toml -o tally --engine '" TALYX_BINARY "'")), 0) << readAll(path("err.txt"));
+  EXPECT_TRUE(exists("TALLY.TLY"));
+  ASSERT_EQ(run("./tally --headless --dump-cells cells.txt"), 0) << readAll(path("err.txt"));
+  EXPECT_EQ(readAll(path("cells.txt")), "A1\tplain-label\t'Tally\nB1\tlong\t6\nB2\tlong\t42\n");
+  // The engine itself still runs in runtime mode.
+  EXPECT_EQ(run("'" TALYX_BINARY "' --version"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The decompiler and the dump: formula code back to text that compiles to
+// the same code, and whole application files back to source that compiles
+// to the same file.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "compiler/decompile.h"
+#include "compiler/dump.h"
+#include "compiler/output.h"
+#include "formula/code.h"
+#include "talyxc_fixture.h"
+
+namespace {
+
+using talyxctest::compileText;
+using talyxctest::formulaAt;
+using talyxctest::problems;
+
+struct TextCase {
+  const char* typed;     // as the source has it, in C1
+  const char* shown;     // what the decompiler gives back
+};
+
+class Decompiler : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(Decompiler, GivesTextThatCompilesToTheSameCode) {
+  const TextCase& c = GetParam();
+  const char* setup = "[addins]\n\"@SPREAD\" = 160\n[names]\nPARTS = \"A1..A4\"\n[cells]\nC1 = ";
+  auto escape = [](const std::string& t) {
+    std::string out;
+    for (char ch : t) out += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+    return out;
+  };
+  auto first = compileText(std::string(setup) + "{ formula = \"" + escape(c.typed) + "\" }\n");
+  ASSERT_TRUE(first.ok) << problems(first.errors);
+  const FormulaRecord* f = formulaAt(first.description, "C1");
+  ASSERT_NE(f, nullptr);
+  std::string text, problem;
+  bool integer = false;
+  ASSERT_TRUE(decompileUnit(f->code, first.description.addIns, &text, &integer, &problem)) << problem;
+  EXPECT_EQ(text, c.shown);
+
+  auto second = compileText(std::string(setup) + "{ formula = \"" + escape(text) + "\" }\n");
+  ASSERT_TRUE(second.ok) << problems(second.errors) << text;
+  EXPECT_EQ(formulaAt(second.description, "C1")->code, f->code) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Talyxc, Decompiler,
+    ::testing::Values(
+        TextCase{"+A1+B1*C2", "B1*C2+A1"}, TextCase{"(A1+B1)*C2", "(A1+B1)*C2"},
+        // The parser computes the operand that needs more of the stack first;
+        // the text keeps the order that gives the same code.
+        TextCase{"A1-(B1-C2)", "A1-(B1-C2)"}, TextCase{"A1+(B1+C2)", "B1+C2+A1"},
+        TextCase{"A1<=B1*2", "B1*2>=A1"}, TextCase{"2^3^2", "2^3^2"}, TextCase{"2^(3^2)", "2^(3^2)"},
+        TextCase{"-A1^2", "-A1^2"}, TextCase{"-(A1^2)", "-(A1^2)"}, TextCase{"-A1&B1", "-A1&B1"},
+        TextCase{"(-A1)&B1", "(-A1)&B1"}, TextCase{"#NOT#A1=B1", "#NOT#A1=B1"},
+        TextCase{"(#NOT#A1)=B1", "(#NOT#A1)=B1"}, TextCase{"A1=1#AND#B1>2#OR#C2<>3", "A1=1#AND#B1>2#OR#C2<>3"},
+        TextCase{"A1+(#NOT#B1)", "A1+(#NOT#B1)"}, TextCase{"--A1", "--A1"},
+        TextCase{"1.5+0.1+1E+20+70000", "1.5+0.1+1E+20+70000"},
+        TextCase{"\"say \"\"hi\"\"\"&A1", "\"say \"\"hi\"\"\"&A1"},
+        TextCase{"@SUM(A1..A3,B1,5)", "@SUM(A1..A3,B1,5)"}, TextCase{"@AVG(PARTS)", "@AVG(A1..A4)"},
+        TextCase{"@MAX(A1..A3)-@MIN(A1..A3)", "@MAX(A1..A3)-@MIN(A1..A3)"}, TextCase{"@COUNT(A1..B4)", "@COUNT(A1..B4)"},
+        TextCase{"@IF(A1>0,\"yes\",\"no\")", "@IF(A1>0,\"yes\",\"no\")"},
+        TextCase{"@CHOOSE(A1,10,20,30)", "@CHOOSE(A1,10,20,30)"},
+        TextCase{"@VLOOKUP(A1,B1..D9,2)", "@VLOOKUP(A1,B1..D9,2)"}, TextCase{"@INDEX(B1..D9,1,2)", "@INDEX(B1..D9,1,2)"},
+        TextCase{"@DSUM(A1..D9,1,F1..F2)", "@DSUM(A1..D9,1,F1..F2)"}, TextCase{"@NPV(0.1,B1..B5)", "@NPV(0.1,B1..B5)"},
+        TextCase{"@ROWS(B1..B5)+@COLS(B1..D1)", "@ROWS(B1..B5)+@COLS(B1..D1)"},
+        TextCase{"@PMT(A1,A2/12,A3*12)", "@PMT(A1,A2/12,A3*12)"}, TextCase{"@@(A1)+1", "@@(A1)+1"},
+        TextCase{"@SUM(@@(A1))", "@SUM(@@(A1))"}, TextCase{"@PI*@TRUE+@NOW", "@PI*@TRUE+@NOW"},
+        TextCase{"@SPREAD(A1..B2,3)", "@SPREAD(A1..B2,3)"}, TextCase{"@SPREAD()", "@SPREAD()"},
+        TextCase{"@APP(A1,\"AAADUMMY\")", "@APP(A1,\"AAADUMMY\")"}, TextCase{"+A1", "A1"},
+        TextCase{"@MID(@UPPER(A1),2,@LENGTH(B1)-1)", "@MID(@UPPER(A1),2,@LENGTH(B1)-1)"}));
+
+TEST(TalyxcDecompiler, RefusesCodeThatNoTextGives) {
+  // A short-circuit jump, which the parser never lays out.
+  std::vector<uint8_t> code = {1, 0, 0, 1, 0, 217, 1, 0, 0, 5, 0, 1, 0};
+  std::string text, problem;
+  EXPECT_FALSE(decompileExpression(code.data(), int(code.size()), {}, &text, &problem));
+  EXPECT_FALSE(problem.empty());
+}
+
+class Dump : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = (std::filesystem::temp_directory_path() / ("talyxc-dump-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  static std::vector<uint8_t> bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string dir_;
+};
+
+// Everything the named fields do not say must survive the trip as well.
+TEST_F(Dump, CompilesBackToTheSameFile) {
+  const char* source = R"src(
+[settings]
+data_file_extension = "DAT"
+edit_locks = { create_cells = "keyboard" }
+colours = { mono = [7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7] }
+frameless = true
+raw = [{ offset = 400, bytes = [1, 2, 3] }]
+
+[worksheet]
+used_area = "K90"
+label_prefix = "^"
+recalculation = "manual"
+default_width = [9, 10, 11]
+help_file = "APP.HLP"
+texts = ["long", "", "mid"]
+raw = [{ offset = 6500, bytes = [9] }]
+default_format = { format = "fixed", decimals = 1 }
+
+[[styles]]
+name = "plain"
+[[styles]]
+name = "odd"
+words = [8192, 1, 65535]
+[[styles]]
+name = "date"
+format = "date-time"
+kind = 4
+[[styles]]
+name = "money"
+format = "currency"
+sign = "parentheses"
+blank_zero = true
+
+[names]
+"!HIDDEN" = "A1..B2"
+OPEN = "C3..D*"
+
+[cells]
+A1 = "centred by default"
+A2 = "'left"
+A3 = "\\-"
+A4 = { value = "'run", rows = 3, hidden = true, colour_mark = true }
+A8 = "'+5"
+B1 = { value = 1.25, style = "money", input = true }
+B2 = { kind = "integer", state = "na" }
+B3 = { label = "Name", style = "odd" }
+B4 = { style = "date", pointer_stop = true }
+C1 = "+B1*2"
+C2 = { formula = "+C1/2", arithmetic = "integer" }
+C3 = { formula = "7", detached = true }
+C4 = "@SUM(B1..B4)"
+
+[title]
+lines = ["", "{1}Welcome"]
+
+[messages]
+19 = "Geht nicht"
+400 = { text = "Hint", resident = true }
+)src";
+  auto compiled = compileText(source);
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error;
+  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+
+  std::string text;
+  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  EXPECT_EQ(text.find("# Note"), std::string::npos) << text;
+  auto back = compileText(text);
+  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
+  back.description.writeDataFile = false;
+  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
+  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
+  // The starting values come back from the data file.
+  EXPECT_NE(text.find("B1 = { value = 1.25, style = \"currency2\", input = true }"), std::string::npos) << text;
+  EXPECT_NE(text.find("arithmetic = \"integer\""), std::string::npos) << text;
+}
+
+TEST_F(Dump, RefusesWhatIsNoApplicationFile) {
+  std::ofstream(dir_ + "/JUNK.OVR") << "not an application";
+  std::string text, error;
+  EXPECT_FALSE(dumpApplicationFile(dir_ + "/JUNK.OVR", &text, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(dumpApplicationFile(dir_ + "/MISSING.OVR", &text, &error));
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The source reader: what cells, styles and settings become, and the
+// errors a faulty source gives, each with its place.
+#include "talyxc_fixture.h"
+
+#include "screen/format.h"
+#include "store/settings.h"
+
+namespace {
+
+using talyxctest::cellAt;
+using talyxctest::compileText;
+using talyxctest::problems;
+
+struct ErrorCase {
+  const char* name;
+  const char* source;
+  int line, column;
+  const char* says;   // a part of the message
+};
+
+class SourceErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SourceErrors, NameTheirPlaceAndWhatIsWrong) {
+  const ErrorCase& c = GetParam();
+  auto compiled = compileText(c.source);
+  ASSERT_FALSE(compiled.ok);
+  ASSERT_FALSE(compiled.errors.empty());
+  const SourceProblem& first = compiled.errors.front();
+  EXPECT_EQ(first.where.file, "app.toml");
+  EXPECT_EQ(first.where.line, c.line) << problems(compiled.errors);
+  EXPECT_EQ(first.where.column, c.column) << problems(compiled.errors);
+  EXPECT_NE(first.message.find(c.says), std::string::npos) << problems(compiled.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Talyxc, SourceErrors,
+    ::testing::Values(
+        ErrorCase{"UnknownCellAddress", "[cells]\nA1 = 1\nIW3 = 2\n", 3, 1, "\"IW3\" is no cell address"},
+        ErrorCase{"RowZero", "[cells]\nB0 = 2\n", 2, 1, "no cell address"},
+        ErrorCase{"BadFormula", "[cells]\nA1 = \"+B1*\"\n", 2, 6, "bad formula in A1"},
+        ErrorCase{"UnknownFunction", "[cells]\nA1 = \"@NOSUCH(1)\"\n", 2, 6, "refused at character"},
+        ErrorCase{"DuplicateName", "[names]\nTOTAL = \"A1\"\n[[macros]]\nname = \"total\"\nat = \"B1\"\nlines = []\n", 4,
+                  8, "\"TOTAL\" is given twice (first at line 2"},
+        ErrorCase{"UnknownField", "[settings]\nquit_confirm = true\n", 2, 1, "unknown field \"quit_confirm\""},
+        ErrorCase{"UnknownTable", "[cell]\nA1 = 1\n", 1, 2, "unknown field \"cell\""},
+        ErrorCase{"UnknownCellField", "[cells]\nA1 = { value = 1, styl = \"x\" }\n", 2, 19, "unknown field \"styl\""},
+        ErrorCase{"UnknownStyle", "[cells]\nA1 = { value = 1, style = \"money\" }\n", 2, 27,
+                  "no style is named \"money\""},
+        ErrorCase{"CellTwice", "[cells]\nA1 = 1\n[[rows]]\nat = \"A1\"\ncells = [2]\n", 5, 10, "A1 is given twice"},
+        ErrorCase{"WrongType", "[settings]\nquit_confirmation = 1\n", 2, 21, "must be true or false"},
+        ErrorCase{"BadChoice", "[worksheet]\nrecalculation = \"sometimes\"\n", 2, 17, "one of \"automatic\""},
+        ErrorCase{"TomlSyntax", "[cells]\nA1 = \n", 2, 6, ""},
+        ErrorCase{"StyleOnPlainLabel", "[[styles]]\nname = \"x\"\n[cells]\nA1 = { value = \"'a\", style = \"x\" }\n", 4,
+                  6, "a plain label has no style"},
+        ErrorCase{"MessageTooLong",
+                  "[messages]\n19 = "
+                  "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\n",
+                  2, 6, "longer than 80"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(TalyxcSource, ReportsEveryErrorNotOnlyTheFirst) {
+  auto compiled = compileText("[cells]\nZZZ1 = 1\nA1 = { valu = 2 }\n[settings]\nbogus = 1\n");
+  EXPECT_EQ(compiled.errors.size(), 3u) << problems(compiled.errors);
+}
+
+// What a cell's value in the source becomes in the application file.
+struct CellCase {
+  const char* value;          // TOML for cell B2
+  CellHeader header;          // the record's header
+  const char* text;           // plain labels: the stored text
+  EntryKind initial;          // the data file's starting value (kEmpty: none)
+};
+
+class SourceCells : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(SourceCells, BecomeRecordsAndStartingValues) {
+  const CellCase& c = GetParam();
+  auto compiled = compileText(std::string("[[styles]]\nname = \"plain\"\n[[styles]]\nname = \"in\"\ninput = true\n"
+                                          "[cells]\nB2 = ") + c.value + "\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  const CellSpec* cell = cellAt(compiled.description, "B2");
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->header, c.header) << std::hex << cell->header;
+  EXPECT_EQ(cell->text, c.text);
+  const auto& values = compiled.description.initialValues;
+  if (c.initial == EntryKind::kEmpty) {
+    EXPECT_TRUE(values.empty());
+  } else {
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].value.kind, c.initial);
+  }
+}
+
+constexpr CellHeader P = kProtectedMark;
+
+INSTANTIATE_TEST_SUITE_P(
+    Talyxc, SourceCells,
+    ::testing::Values(
+        CellCase{"42", kKindLong | P, "", EntryKind::kLong},
+        CellCase{"2.5", kKindReal | P, "", EntryKind::kReal},
+        CellCase{"\"1,200\"", kKindLong | P, "", EntryKind::kLong},   // typed numbers are numbers
+        CellCase{"\"Total\"", kKindPlainLabel | kAlignLeft | P, "Total", EntryKind::kEmpty},
+        CellCase{"\"^Total\"", kKindPlainLabel | kAlignCentre | P, "Total", EntryKind::kEmpty},
+        CellCase{"\"\\\"Total\"", kKindPlainLabel | kAlignRight | P, "Total", EntryKind::kEmpty},
+        CellCase{"\"\\\\-\"", kKindPlainLabel | kAlignRepeat | P, "-", EntryKind::kEmpty},
+        CellCase{"\"+A1*2\"", kKindReal | kFormulaMark | kValueEmpty | P, "", EntryKind::kEmpty},
+        CellCase{"{ formula = \"5\" }", kKindReal | kFormulaMark | kValueEmpty | P, "", EntryKind::kEmpty},
+        CellCase{"{ value = 3, style = \"in\" }", kKindLong | 1, "", EntryKind::kLong},   // input style: open
+        CellCase{"{ value = 3, style = \"in\", input = false }", kKindLong | 1 | P, "", EntryKind::kLong},
+        CellCase{"{ style = \"in\" }", kKindReal | 1 | kValueEmpty, "", EntryKind::kEmpty},
+        CellCase{"{ label = \"Name\", style = \"in\" }", kKindStyledLabel | 1, "", EntryKind::kText},
+        CellCase{"{ kind = \"integer\", state = \"na\" }", kKindLong | kValueNa | P, "", EntryKind::kNa},
+        CellCase{"{ value = \"'secret\", hidden = true }", kKindPlainLabel | kLabelHidden | P, "secret",
+                 EntryKind::kEmpty},
+        CellCase{"{ value = \"=\", rows = 3 }", kKindPlainLabel | kLabelRunMark | P, "=", EntryKind::kEmpty}));
+
+TEST(TalyxcSource, StylesAreTheirFormatWordsInTableOrder) {
+  auto compiled = compileText(
+      "[[styles]]\nname = \"plain\"\n"
+      "[[styles]]\nname = \"money\"\nformat = \"currency\"\ndecimals = 2\n"
+      "[[styles]]\nname = \"entry\"\nformat = \"fixed\"\ndecimals = 0\ninput = true\nplaceholder = \"underscore\"\n"
+      "align = \"right\"\n"
+      "[[styles]]\nname = \"raw\"\nwords = [1, 2, 3]\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  const auto& s = compiled.description.styles;
+  ASSERT_EQ(s.size(), 4u);
+  StyleWords money{}, entry{};
+  setFormat(&money, kFormatCurrency, 2);
+  setFormat(&entry, kFormatFixed, 0);
+  EXPECT_EQ(s[1].numberWord, money.numberWord);
+  EXPECT_EQ(s[1].styleWord, money.styleWord);
+  EXPECT_EQ(s[2].numberWord, entry.numberWord);
+  EXPECT_EQ(s[2].attrWord, kAttrInputCell | kAttrPlaceholderUnderscore | kAlignRight);
+  EXPECT_EQ(s[3].attrWord, 1);
+  EXPECT_EQ(s[3].styleWord, 2);
+  EXPECT_EQ(s[3].numberWord, 3);
+}
+
+TEST(TalyxcSource, SettingsFieldsLandInTheSettingsBlock) {
+  auto compiled = compileText(
+      "[settings]\ntitle_mode = \"wait-for-key\"\nloading_message = { column = 30, row = 12 }\n"
+      "application_screen = true\nquit_confirmation = true\ndata_file_extension = \"LND\"\n"
+      "compression = true\nedit_locks = { create_cells = \"always\", replace_plain_labels = \"keyboard\" }\n"
+      "password = \"open\"\nfile_fixed = true\nraw = [{ offset = 300, bytes = [7, 8] }]\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  const ApplicationSettings& s = compiled.description.settings;
+  EXPECT_EQ(titleMode(s), kTitleModeWaitForKey);
+  EXPECT_EQ(loadingColumn(s), 30);
+  EXPECT_EQ(loadingRow(s), 12);
+  EXPECT_TRUE(applicationScreenLayout(s));
+  EXPECT_TRUE(quitConfirmation(s));
+  EXPECT_EQ(dataFileExtensionSetting(s), "LND");
+  EXPECT_EQ(savingSwitches(s), kSaveCompressed);
+  EXPECT_EQ(editLocks(s), (1 << kLockCreateCells) | (1 << (kLockReplaceLabel + 4)));
+  EXPECT_EQ(settingsPassword(s), "open");
+  EXPECT_TRUE(applicationFileFixed(s));
+  EXPECT_EQ(settingsByte(s, 300), 7);
+  EXPECT_EQ(settingsByte(s, 301), 8);
+  EXPECT_EQ(settingsLength(s), kSettingsBlockBytes);
+}
+
+TEST(TalyxcSource, MacrosAreLabelsUnderTheirName) {
+  auto compiled = compileText("[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [\"{GOTO}B3~\", \"+5\"]\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  const auto& d = compiled.description;
+  ASSERT_EQ(d.rangeNames.size(), 1u);
+  EXPECT_EQ(d.rangeNames[0].name, "\\0");
+  // Macro lines are kept as written: "+5" stays a label.
+  ASSERT_NE(cellAt(d, "H2"), nullptr);
+  EXPECT_EQ(cellAt(d, "H2")->text, "+5");
+  EXPECT_TRUE(isPlainLabel(cellAt(d, "H2")->header));
+}
+
+TEST(TalyxcSource, MessagesOverrideTheCatalogue) {
+  auto compiled = compileText("[messages]\n19 = \"Nicht erlaubt\"\n39 = { text = \"Taste\", resident = true }\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  bool found19 = false, found39 = false, found364 = false;
+  for (const MessageSpec& m : compiled.description.messages) {
+    if (m.number == 19) found19 = m.text == "Nicht erlaubt" && !m.resident;
+    if (m.number == 39) found39 = m.text == "Taste" && m.resident;
+    if (m.number == 364) found364 = m.text == "File not found";
+  }
+  EXPECT_TRUE(found19);
+  EXPECT_TRUE(found39);
+  EXPECT_TRUE(found364);
+}
+
+}  // namespace
