@@ -2,6 +2,8 @@
 // module that names the parts above it (the panel, the pointer, the
 // message catalogue, start-up). The rest of the module reaches them
 // through macroHooks, so that it links into programs without them.
+#include "formula/evaluator.h"
+#include "macro/extension.h"
 #include "macro/interp.h"
 #include "macro/nextkey.h"
 #include "screen/paint.h"
@@ -54,7 +56,21 @@ void haltBox(const std::string& text, int) { panelMessageBox(text); }
 
 }  // namespace
 
+namespace {
+
+// "@APP" naming a user routine: the slot's routine runs with the
+// formula's arguments on the stack and leaves its result above them.
+void callUserRoutineOfFormula(int slot, int argumentCount) {
+  RoutineCall call;
+  call.firstArgument = valueStack.level - argumentCount + 1;
+  call.argumentCount = argumentCount;
+  callRoutineSlot(slot, kRoutineRequestCall, 0, call);
+}
+
+}  // namespace
+
 void installMacroInterpreter() {
+  evaluatorHooks.callUserRoutine = callUserRoutineOfFormula;
   setMessageTrapHook(trapMessage);
   runHooks.queueAutoStartMacros = queueAutoStartMacros;
   runHooks.nextKey = mainLoopKey;

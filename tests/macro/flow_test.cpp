@@ -486,3 +486,46 @@ TEST_F(MacroTest, CommandsNotBuiltYetFailAsUnknownOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+void doublingSlot(int request, int) {
+  if (request != kRoutineRequestCall) return;
+  const StackEntry& first = stackAt(routineCall().firstArgument);
+  pushReal(2.0 * (first.kind == ValueKind::kInteger ? first.integer : first.real));
+}
+
+}  // namespace
+
+TEST_F(MacroTest, FormulasReachTheUserRoutinesThroughApp) {
+  start({label("H1", "x")}, {});
+  attachRoutine(2, doublingSlot);
+  struct Case {
+    const char* formula;
+    ValueKind kind;
+    double value;
+    size_t messages;
+  };
+  const Case cases[] = {
+      {"@APP(21,\"bbbdummy\")", ValueKind::kReal, 42, 0},
+      {"@APP(21,\"BBBdummy\")", ValueKind::kReal, 42, 0},   // the name in any case
+      {"@APP(1,\"cccdummy\")", ValueKind::kErr, 0, 1},      // a placeholder leaves no value
+      {"@APP(1,\"nosuch\")", ValueKind::kErr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    apptest::shownMessages().clear();
+    std::vector<uint8_t> code;
+    int failedAt = 0;
+    ASSERT_TRUE(compileText(c.formula, &code, &failedAt));
+    int level = valueStack.level;
+    runExpression(code.data(), int(code.size()));
+    ASSERT_EQ(valueStack.level, level + 1);
+    EXPECT_EQ(stackTop().kind, c.kind);
+    if (c.kind == ValueKind::kReal) {
+      EXPECT_EQ(stackTop().real, c.value);
+    }
+    EXPECT_EQ(shown().size(), c.messages);
+    popValue();
+  }
+}
