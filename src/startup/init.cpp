@@ -272,6 +272,8 @@ void startScreen() {
   panelState.messagesAtBottom = messagesAtBottomSetting(appSettings);
   activateColourSet(appSettings, run.colourSet);
   resetWindows();
+  for (int i = 0; i < kHiddenColumnWords; ++i)
+    hiddenColumns.word[i] = uint16_t(settingsWord(appSettings, kSetHiddenColumns + 2 * i) & 0x00FF);
   // The title screen stays up until the worksheet is painted: the text
   // mode changes (and clears the screen) only when the line count does.
   int lastLine = screenLineSetting(appSettings);

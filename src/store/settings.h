@@ -70,7 +70,10 @@ enum SettingsOffset : int {
   kSetDateIntl = 522,            // 1..4
   kSetTimeIntl = 524,            // 1..4
   kSetZeroDisplay = 526,         // 1 zeros shown, 2 blank, 3 the zero label
-  kSetEngineWordsEnd = 528,
+  // Hidden columns: 32 words, eight columns to a word (column n is bit
+  // (n - 1) mod 8 of word (n - 1) / 8), as the windows keep them.
+  kSetHiddenColumns = 528,
+  kSetEngineWordsEnd = 592,
 };
 
 // Saving switches.

@@ -41,7 +41,7 @@ class EntryEngine : public ::testing::Test {
     char pattern[] = "/tmp/talyx-entry-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    writeApplication();
+    writeApplication([](ApplicationSettings&) {});
   }
   void TearDown() override { std::system(("rm -rf " + quote(dir_)).c_str()); }
 
@@ -60,7 +60,8 @@ class EntryEngine : public ::testing::Test {
 
   // Price in B1 and quantity in B2 are open input cells; the total in B3
   // is a protected formula B1 * B2. The pointer starts on B1.
-  void writeApplication() {
+  template <typename Settings>
+  void writeApplication(Settings adjust) {
     ApplicationDescription d;
     d.styles.push_back(StyleSpec{});
     d.styles.push_back(StyleSpec{kAttrInputCell, kStyleGeneral, 0});
@@ -76,6 +77,7 @@ class EntryEngine : public ::testing::Test {
     d.worksheet.cellPointerRow = 1;
     d.settings = defaultSettings();
     setDataFileExtensionSetting(d.settings, "WK1");
+    adjust(d.settings);
     d.initialValues = {{2, 1, realEntry(2.5)}, {2, 2, longEntry(4)}};
     d.formulas = {FormulaRecord{2, 3, formulatest::unitCode("B3", "Cell B1 CellMultiply B2")}};
     std::string error;
@@ -118,6 +120,17 @@ TEST_F(EntryEngine, AnEntryEndedByADirectionKeyMovesOnAndFormulasAndLabelsAreTyp
   EXPECT_EQ(cellLine(r.cells, "B1"), "B1\tlong\t3") << r.cells;
   EXPECT_EQ(cellLine(r.cells, "B2"), "B2\tlong\t6") << r.cells;
   EXPECT_EQ(cellLine(r.cells, "B3"), "B3\tlong\t18") << r.cells;
+}
+
+TEST_F(EntryEngine, ColumnsTheApplicationHidesTakeNoRoomAndThePointerSkipsThem) {
+  // Column A (the labels) hidden: B is the first column on the screen, and
+  // Left from B1 has nowhere to go.
+  writeApplication([](ApplicationSettings& s) { setSettingsWord(s, kSetHiddenColumns, 0x0001); });
+  EngineRun r = typeKeys("{L}5~");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(cellLine(r.cells, "B1"), "B1\tlong\t5") << r.cells;
+  EXPECT_EQ(r.screen.find("Price"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("        B        C"), std::string::npos) << r.screen;
 }
 
 }  // namespace
