@@ -297,7 +297,9 @@ struct ParserState {
       registerAllFunctions();
       functionsRegistered = true;
     }
-    resetInternationalSettings();
+    // Formulas are written in the application's notation: its punctuation
+    // gives the decimal character and the argument separator.
+    internationalFromSettings(d.settings);
     sheet.lastColumnInUse = d.worksheet.lastColumnInUse;
     sheet.lastRowInUse = d.worksheet.lastRowInUse;
     std::vector<RangeNameSpec> names = d.rangeNames;

@@ -7,6 +7,7 @@
 #include "compiler/source.h"
 #include "formula/code.h"
 #include "formula/parser.h"
+#include "store/intl.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ std::string print(const Printer& p, int i) {
       if (noList) return name;
       std::string out = name + "(";
       for (size_t k = 0; k < n.children.size(); ++k) {
-        if (k > 0) out += ",";
+        if (k > 0) out += international.argumentSeparator;
         out += print(p, n.children[k]);
       }
       return out + ")";
@@ -137,11 +138,17 @@ bool readsBackAs(const std::string& text, double value) {
 
 std::string numberText(double value) {
   char buffer[40];
+  auto notation = [&] {
+    for (char* c = buffer; *c != 0; ++c)
+      if (*c == '.') *c = international.decimalChar;
+  };
   for (int digits = 1; digits <= 17; ++digits) {
     std::snprintf(buffer, sizeof buffer, "%.*G", digits, value);
+    notation();
     if (readsBackAs(buffer, value)) return buffer;
   }
   std::snprintf(buffer, sizeof buffer, "%.17G", value);
+  notation();
   return buffer;
 }
 

@@ -7,9 +7,10 @@
 // them: "#AND#" "#OR#" 1, prefix "#NOT#" 2, comparisons 3, "+" "-" 4,
 // "*" "/" 5, "^" 6, prefix "-" 7, "&" 8; binary operators group from the
 // left, and a prefix operator takes in every following operator above its
-// own level. Numbers are written in the built-in notation ("." decimal,
-// "," between arguments), reals with the fewest digits that read back as
-// the same double.
+// own level. Numbers and argument lists are written in the notation that
+// `international` holds (its decimal character and argument separator;
+// the caller sets it to the application's), reals with the fewest digits
+// that read back as the same double.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "compiler/catalogue.h"
 #include "compiler/compile.h"
 #include "compiler/decompile.h"
+#include "compiler/menutree.h"
 #include "compiler/source.h"
 #include "compiler/styles.h"
 #include "formula/code.h"
@@ -29,6 +30,7 @@
 #include "startup/appio.h"
 #include "startup/stamp.h"
 #include "store/cellfunc.h"
+#include "store/intl.h"
 
 namespace {
 
@@ -110,6 +112,7 @@ struct Dumper {
   std::vector<std::string> styleNames;
   std::vector<bool> styleInput;
   std::map<std::pair<int, int>, const FormulaRecord*> formulas;
+  std::vector<MenuTreeItem> menu;
   std::string problems;   // formulas without a text form
 };
 
@@ -268,10 +271,87 @@ std::string cellText(Dumper& dm, const CellSpec& c, const Extras& extras) {
   return out + " }";
 }
 
+// The international words that are set, as [international] fields.
+std::string internationalText(const ApplicationSettings& s) {
+  std::string out;
+  if (int v = settingsWord(s, kSetPunctuation); v >= kFirstPunctuationCode && v <= kLastPunctuationCode)
+    out += "punctuation = " + std::to_string(v) + "\n";
+  std::string currency;
+  for (int i = 0; i < kCurrencyMaxChars && settingsByte(s, kSetCurrency + i) != 0; ++i)
+    currency += char(settingsByte(s, kSetCurrency + i));
+  if (!currency.empty()) out += "currency = " + quoted(currency) + "\n";
+  int v = settingsWord(s, kSetCurrencyPrefix);
+  if (v == 1 || v == 2) out += std::string("currency_before = ") + (v == 1 ? "true" : "false") + "\n";
+  v = settingsWord(s, kSetNegativeParens);
+  if (v == 1 || v == 2) out += std::string("negative = ") + (v == 1 ? "\"parentheses\"" : "\"sign\"") + "\n";
+  static const char* kDates[] = {"m/d/y", "d/m/y", "d.m.y", "y-m-d"};
+  static const char* kTimes[] = {":", ".", ",", "h"};
+  static const char* kZeros[] = {"shown", "blank", "label"};
+  if (v = settingsWord(s, kSetDateIntl); v >= 1 && v <= 4) out += std::string("date = \"") + kDates[v - 1] + "\"\n";
+  if (v = settingsWord(s, kSetTimeIntl); v >= 1 && v <= 4) out += std::string("time = \"") + kTimes[v - 1] + "\"\n";
+  if (v = settingsWord(s, kSetZeroDisplay); v >= 1 && v <= 3) out += std::string("zeros = \"") + kZeros[v - 1] + "\"\n";
+  return out.empty() ? out : "[international]\n" + out + "\n";
+}
+
+// The name a macro item gives its action cell: a range name that starts
+// there (one naming that cell alone first), else the cell's address.
+std::string macroCellText(const ApplicationDescription& d, int column, int row) {
+  const RangeNameSpec* found = nullptr;
+  for (const RangeNameSpec& n : d.rangeNames) {
+    if (n.range.firstColumn != column || n.range.firstRow != row) continue;
+    bool single = n.range.lastColumn == column && n.range.lastRow == row;
+    if (found == nullptr || (single && !(found->range.lastColumn == column && found->range.lastRow == row)))
+      found = &n;
+  }
+  if (found != nullptr) return found->name;
+  return column >= 1 && column <= kLastSheetColumn && row >= 1 && row <= kLastSheetRow ? cellNameText(column, row)
+                                                                                         : std::string();
+}
+
+// The menu as [[menu]] tables, each item's menu in [[menu.items]] below it.
+void menuText(Dumper& dm, const std::vector<MenuTreeItem>& list, const std::string& header, std::string* out) {
+  for (const MenuTreeItem& item : list) {
+    *out += "[[" + header + "]]\nname = " + quoted(item.name) + "\n";
+    if (!item.help.empty()) *out += "help = " + quoted(item.help) + "\n";
+    if (item.showClass) *out += "class = " + std::to_string(item.showClass) + "\n";
+    if (item.x) *out += "x = " + std::to_string(item.x) + "\n";
+    if (item.y) *out += "y = " + std::to_string(item.y) + "\n";
+    if (item.width) *out += "width = " + std::to_string(item.width) + "\n";
+    if (item.height) *out += "height = " + std::to_string(item.height) + "\n";
+    switch (item.kind) {
+      case MenuItemKind::kCommand: {
+        std::string_view name = builtinCommandName(item.command);
+        *out += "command = " + (name.empty() ? std::to_string(item.command) : quoted(name)) + "\n\n";
+        break;
+      }
+      case MenuItemKind::kMacro: {
+        std::string cell = macroCellText(dm.app.description, item.macroColumn, item.macroRow);
+        if (cell.empty())
+          dm.problems += "the menu item " + quoted(item.name) + " runs a macro outside the worksheet; ";
+        *out += "macro = " + quoted(cell) + "\n\n";
+        break;
+      }
+      case MenuItemKind::kMenu:
+        *out += "\n";
+        menuText(dm, item.items, header + ".items", out);
+        break;
+    }
+  }
+}
+
 std::string sourceText(Dumper& dm, const Extras& extras, const std::string& programName) {
   const ApplicationDescription& d = dm.app.description;
   std::string out;
-  if (!programName.empty()) out += "[application]\nname = " + quoted(programName) + "\n\n";
+  {
+    std::string a;
+    if (!programName.empty()) a += "name = " + quoted(programName) + "\n";
+    if (d.writeMenuState) {
+      a += "menu_state = [";
+      for (size_t i = 0; i < d.menuState.size(); ++i) a += (i ? ", " : "") + std::to_string(d.menuState[i]);
+      a += "]\n";
+    }
+    if (!a.empty()) out += "[application]\n" + a + "\n";
+  }
 
   // Settings: the named fields that differ from a fresh block.
   const ApplicationSettings& s = d.settings;
@@ -323,6 +403,7 @@ std::string sourceText(Dumper& dm, const Extras& extras, const std::string& prog
   if (applicationFileFixed(s)) st += "file_fixed = true\n";
   if (!extras.settings.empty()) st += patchesText(extras.settings);
   if (!st.empty()) out += "[settings]\n" + st + "\n";
+  out += internationalText(s);
 
   // Worksheet.
   const WorksheetSpec& w = d.worksheet;
@@ -411,6 +492,8 @@ std::string sourceText(Dumper& dm, const Extras& extras, const std::string& prog
     out += "\n";
   }
 
+  menuText(dm, dm.menu, "menu", &out);
+
   int lastLine = -1;
   for (int i = 0; i < kTitleLines; ++i)
     if (!d.titleLines[size_t(i)].empty()) lastLine = i;
@@ -494,11 +577,18 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
     *error = "the file has named graphs, which the source format has no words for yet";
     return false;
   }
-  if (app.description.menuRecords.size() > 1 || !app.description.textPool.empty() || app.description.writeMenuState) {
-    *error = "the file has menus, which the dump does not write yet";
+  Dumper dm{app, {}, {}, {}, {}, {}, {}};
+  std::string why;
+  if (!menuTreeFromRecords(app.description.menuRecords, app.description.textPool, &dm.menu, &why)) {
+    *error = "the file's menus have no source form: " + why;
     return false;
   }
-  Dumper dm{app, {}, {}, {}, {}, {}};
+  // Formulas and typed numbers are written in the application's notation.
+  struct Notation {
+    InternationalSettings before = international;
+    explicit Notation(const ApplicationSettings& s) { internationalFromSettings(s); }
+    ~Notation() { international = before; }
+  } notation(app.description.settings);
   std::string dataPath = dataFilePathFor(app.description, path);
   if (fileExists(dataPath)) {
     std::vector<DataCell> values;

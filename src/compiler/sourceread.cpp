@@ -20,6 +20,7 @@
 #include "functions/addins.h"
 #include "platform/cp437.h"
 #include "startup/stamp.h"
+#include "compiler/menutree.h"
 #include "compiler/styles.h"
 #include "screen/format.h"
 #include "store/cellfunc.h"
@@ -755,6 +756,8 @@ void readTitle(Reader& r, const toml::table& root) {
     stringOf(r, *lines->get(i), "a title line", &r.app->description.titleLines[i]);
 }
 
+void readInternational(Reader& r, const toml::table& root);
+
 void readSettings(Reader& r, const toml::table& root) {
   ApplicationSettings& s = r.app->description.settings;
   s = defaultSettings();
@@ -763,7 +766,10 @@ void readSettings(Reader& r, const toml::table& root) {
   // empty.
   setSettingsPassword(s, "");
   const toml::table* t = tableField(r, root, "settings");
-  if (t == nullptr) return;
+  if (t == nullptr) {
+    readInternational(r, root);
+    return;
+  }
   checkFields(r, *t,
               {"length", "title_mode", "loading_message", "screen_lines", "screen_columns", "application_screen",
                "indicator_on_top", "messages_at_bottom", "frameless", "quit_confirmation", "data_file_extension",
@@ -857,6 +863,7 @@ void readSettings(Reader& r, const toml::table& root) {
   }
   if (integerField(r, *t, "break_off", -32768, 32767, &v)) setBreakOffState(s, int(v));
   if (boolField(r, *t, "file_fixed", &on)) setApplicationFileFixed(s, on);
+  readInternational(r, root);
   if (t->get("raw")) {
     // Patches apply to the block as the file carries it.
     std::vector<uint8_t> image = settingsFileImage(s);
@@ -921,10 +928,186 @@ void readMessages(Reader& r, const toml::table& root) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The command menu
+
+const std::vector<std::string_view> kMenuItemFields = {"name",  "help", "command", "macro", "items",
+                                                       "class", "x",    "y",       "width", "height"};
+
+// The action cell of a macro item: a range name's first cell, or a cell
+// address.
+bool readMacroCell(Reader& r, const toml::node& node, int16_t* column, int16_t* row) {
+  std::string text;
+  if (!stringOf(r, node, "\"macro\"", &text)) return false;
+  std::string upper = text;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  for (const RangeNameSpec& n : r.app->description.rangeNames) {
+    if (n.name != upper) continue;
+    *column = n.range.firstColumn;
+    *row = n.range.firstRow;
+    return true;
+  }
+  int c = 0, rw = 0;
+  if (parseCellName(text, &c, &rw)) {
+    *column = int16_t(c);
+    *row = int16_t(rw);
+    return true;
+  }
+  error(r, node, "no range is named \"" + text + "\" (a macro item names the macro's range or its first cell)");
+  return false;
+}
+
+// An accelerator is one "&" before the letter it marks.
+bool checkMenuName(Reader& r, const toml::node& node, const std::string& name) {
+  if (name.empty() || name.size() > size_t(kMenuNameMax)) {
+    error(r, node, "a menu item's name has 1 to " + std::to_string(kMenuNameMax) + " characters");
+    return false;
+  }
+  size_t mark = name.find('&');
+  if (mark != std::string::npos && (mark + 1 == name.size() || name.find('&', mark + 1) != std::string::npos)) {
+    error(r, node, "\"" + name + "\": one \"&\" marks the accelerator, and it stands before a character");
+    return false;
+  }
+  return true;
+}
+
+void readMenuList(Reader& r, const toml::node& listNode, int depth, std::vector<MenuTreeItem>* out);
+
+void readMenuItem(Reader& r, const toml::node& node, int depth, std::vector<MenuTreeItem>* out) {
+  if (!node.is_table()) {
+    error(r, node, "each menu item is a table with a \"name\" and one of \"command\", \"macro\" and \"items\"");
+    return;
+  }
+  const toml::table& t = *node.as_table();
+  size_t before = r.errors->size();
+  checkFields(r, t, kMenuItemFields, "a menu item");
+  MenuTreeItem item;
+  if (const toml::node* name = t.get("name")) {
+    if (stringOf(r, *name, "\"name\"", &item.name)) checkMenuName(r, *name, item.name);
+  } else {
+    error(r, node, "a menu item needs a \"name\"");
+  }
+  if (const toml::node* help = t.get("help"); help && stringOf(r, *help, "\"help\"", &item.help)) {
+    if (item.help.size() > size_t(kMenuHelpMax))
+      error(r, *help, "a menu item's help text has at most " + std::to_string(kMenuHelpMax) + " characters");
+  }
+  long v = 0;
+  if (integerField(r, t, "class", 0, 4, &v)) item.showClass = uint8_t(v);
+  if (integerField(r, t, "x", 0, 255, &v)) item.x = uint8_t(v);
+  if (integerField(r, t, "y", 0, 255, &v)) item.y = uint8_t(v);
+  if (integerField(r, t, "width", 0, 255, &v)) item.width = uint8_t(v);
+  if (integerField(r, t, "height", 0, 255, &v)) item.height = uint8_t(v);
+
+  int actions = (t.get("command") ? 1 : 0) + (t.get("macro") ? 1 : 0) + (t.get("items") ? 1 : 0);
+  if (actions != 1) {
+    error(r, node, "a menu item has one of \"command\", \"macro\" and \"items\"");
+  } else if (const toml::node* command = t.get("command")) {
+    item.kind = MenuItemKind::kCommand;
+    if (command->is_string()) {
+      std::string name = *command->value<std::string>();
+      item.command = builtinCommandNumber(name);
+      if (item.command == 0)
+        error(r, *command, "unknown command name \"" + name + "\" (known: " + builtinCommandNames() +
+                               "; other commands are given by number)");
+    } else if (integerOf(r, *command, "\"command\"", kFirstCommandNumber, kLastCommandNumber, &v)) {
+      item.command = int(v);
+    }
+  } else if (const toml::node* macro = t.get("macro")) {
+    item.kind = MenuItemKind::kMacro;
+    readMacroCell(r, *macro, &item.macroColumn, &item.macroRow);
+  } else {
+    item.kind = MenuItemKind::kMenu;
+    const toml::node& items = *t.get("items");
+    if (depth >= kMaxMenuDepth)
+      error(r, items, "menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep");
+    else
+      readMenuList(r, items, depth + 1, &item.items);
+  }
+  if (r.errors->size() == before) out->push_back(std::move(item));
+}
+
+void readMenuList(Reader& r, const toml::node& listNode, int depth, std::vector<MenuTreeItem>* out) {
+  const toml::array* list = listNode.as_array();
+  if (list == nullptr) {
+    error(r, listNode, "a menu is an array of items ([[menu]], [[menu.items]], or items = [{ ... }])");
+    return;
+  }
+  if (list->empty()) {
+    error(r, listNode, "a menu needs at least one item");
+    return;
+  }
+  for (const toml::node& n : *list) readMenuItem(r, n, depth, out);
+}
+
+// After the names: macro items name their macros.
+void readMenu(Reader& r, const toml::table& root) {
+  const toml::node* node = root.get("menu");
+  if (node == nullptr) return;
+  size_t before = r.errors->size();
+  std::vector<MenuTreeItem> top;
+  readMenuList(r, *node, 1, &top);
+  if (r.errors->size() != before) return;
+  std::string problem;
+  ApplicationDescription& d = r.app->description;
+  if (!menuRecordsFromTree(top, &d.menuRecords, &d.textPool, &problem)) error(r, *node, problem);
+}
+
+// ---------------------------------------------------------------------------
+// International notation
+
+// Only the fields given are written: a block without them keeps the
+// length of the file format's version, and the engine its built-in values.
+void readInternational(Reader& r, const toml::table& root) {
+  const toml::table* t = tableField(r, root, "international");
+  if (t == nullptr) return;
+  ApplicationSettings& s = r.app->description.settings;
+  checkFields(r, *t, {"punctuation", "currency", "currency_before", "negative", "date", "time", "zeros"},
+              "[international]");
+  long v = 0;
+  if (integerField(r, *t, "punctuation", kFirstPunctuationCode, kLastPunctuationCode, &v))
+    setSettingsWord(s, kSetPunctuation, int16_t(v));
+  std::string text;
+  if (stringField(r, *t, "currency", &text)) {
+    if (text.empty() || text.size() > size_t(kCurrencyMaxChars)) {
+      error(r, *t->get("currency"), "\"currency\" has 1 to " + std::to_string(kCurrencyMaxChars) + " characters");
+    } else {
+      for (int i = 0; i < kCurrencyFieldBytes; ++i)
+        setSettingsByte(s, kSetCurrency + i, i < int(text.size()) ? uint8_t(text[size_t(i)]) : 0);
+    }
+  }
+  bool on = false;
+  if (boolField(r, *t, "currency_before", &on)) setSettingsWord(s, kSetCurrencyPrefix, on ? 1 : 2);
+  int choice = 0;
+  if (choiceField(r, *t, "negative", {"parentheses", "sign"}, &choice))
+    setSettingsWord(s, kSetNegativeParens, int16_t(choice + 1));
+  if (choiceField(r, *t, "date", {"m/d/y", "d/m/y", "d.m.y", "y-m-d"}, &choice))
+    setSettingsWord(s, kSetDateIntl, int16_t(choice + 1));
+  if (choiceField(r, *t, "time", {":", ".", ",", "h"}, &choice)) setSettingsWord(s, kSetTimeIntl, int16_t(choice + 1));
+  if (choiceField(r, *t, "zeros", {"shown", "blank", "label"}, &choice))
+    setSettingsWord(s, kSetZeroDisplay, int16_t(choice + 1));
+}
+
+// Numbers typed in the source are read in the application's notation
+// while the cells are read; the engine's record is put back afterwards.
+struct SourceNotation {
+  InternationalSettings before = international;
+  explicit SourceNotation(const ApplicationSettings& s) { internationalFromSettings(s); }
+  ~SourceNotation() { international = before; }
+};
+
 void readApplicationTable(Reader& r, const toml::table& root) {
   const toml::table* t = tableField(r, root, "application");
   if (t == nullptr) return;
-  checkFields(r, *t, {"name"}, "[application]");
+  checkFields(r, *t, {"name", "menu_state"}, "[application]");
+  if (const toml::array* state = arrayField(r, *t, "menu_state")) {
+    ApplicationDescription& d = r.app->description;
+    d.writeMenuState = true;
+    for (const toml::node& b : *state) {
+      long v = 0;
+      if (integerOf(r, b, "a menu state byte", 0, 255, &v)) d.menuState.push_back(uint8_t(v));
+    }
+  }
   std::string name;
   if (stringField(r, *t, "name", &name)) {
     bool good = !name.empty() && name.size() <= kStampNameLength;
@@ -959,16 +1142,18 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   Reader r{fileName, errors, &app, {}, {}, {}, {}, '\''};
   size_t before = errors->size();
   checkFields(r, root,
-              {"application", "settings", "worksheet", "styles", "names", "cells", "rows", "macros", "title", "addins",
-               "messages"},
+              {"application", "settings", "international", "worksheet", "styles", "names", "cells", "rows", "macros",
+               "menu", "title", "addins", "messages"},
               "the source");
   readApplicationTable(r, root);
   readStyles(r, root);
   readWorksheet(r, root);
   readSettings(r, root);
+  SourceNotation notation(app.description.settings);
   readNames(r, root);
   readCells(r, root);
   readMacros(r, root);
+  readMenu(r, root);
   readTitle(r, root);
   readAddIns(r, root);
   readMessages(r, root);

@@ -152,6 +152,29 @@ C4 = "@SUM(B1..B4)"
 [title]
 lines = ["", "{1}Welcome"]
 
+[application]
+menu_state = [0, 2, 3]
+
+[[menu]]
+name = "&Data"
+help = "Data file commands"
+[[menu.items]]
+name = "&Save"
+command = "save-data"
+class = 2
+[[menu.items]]
+name = "&Other"
+command = 1020
+x = 10
+y = 3
+height = 1
+[[menu]]
+name = "&Open"
+macro = "C3"
+[[menu]]
+name = "Ä&nd"
+macro = "!hidden"
+
 [messages]
 19 = "Geht nicht"
 400 = { text = "Hint", resident = true }
@@ -172,6 +195,20 @@ lines = ["", "{1}Welcome"]
   // The starting values come back from the data file.
   EXPECT_NE(text.find("B1 = { value = 1.25, style = \"currency2\", input = true }"), std::string::npos) << text;
   EXPECT_NE(text.find("arithmetic = \"integer\""), std::string::npos) << text;
+  // Macro items name the range that starts at their cell.
+  EXPECT_NE(text.find("[[menu]]\nname = \"&Open\"\nmacro = \"OPEN\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[[menu.items]]\nname = \"&Save\"\nclass = 2\ncommand = \"save-data\"\n"), std::string::npos)
+      << text;
+}
+
+TEST_F(Dump, RefusesMenusTheSourceCannotSay) {
+  auto compiled = compileText("[[menu]]\nname = \"&Options\"\ncommand = 1138\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  compiled.description.menuRecords[1].type = 4;   // a dialog box
+  std::string app = dir_ + "/APP.OVR", error, text;
+  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+  EXPECT_FALSE(dumpApplicationFile(app, &text, &error));
+  EXPECT_NE(error.find("menus have no source form: menu record 1 is of type 4"), std::string::npos) << error;
 }
 
 TEST_F(Dump, RefusesWhatIsNoApplicationFile) {

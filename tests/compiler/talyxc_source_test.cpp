@@ -52,6 +52,26 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TomlSyntax", "[cells]\nA1 = \n", 2, 6, ""},
         ErrorCase{"StyleOnPlainLabel", "[[styles]]\nname = \"x\"\n[cells]\nA1 = { value = \"'a\", style = \"x\" }\n", 4,
                   6, "a plain label has no style"},
+        ErrorCase{"UnknownCommandName", "[[menu]]\nname = \"&Quit\"\ncommand = \"leave\"\n", 3, 11,
+                  "unknown command name \"leave\""},
+        ErrorCase{"CommandNumberOutOfRange", "[[menu]]\nname = \"&Quit\"\ncommand = 999\n", 3, 11,
+                  "from 1000 to 5999"},
+        ErrorCase{"MenuItemWithoutName", "[[menu]]\nhelp = \"no name\"\ncommand = \"quit\"\n", 1, 1,
+                  "a menu item needs a \"name\""},
+        ErrorCase{"MacroItemNamingNoRange", "[[menu]]\nname = \"&Go\"\nmacro = \"\\\\G\"\n", 3, 9,
+                  "no range is named \"\\G\""},
+        ErrorCase{"MenuItemWithTwoActions", "[[menu]]\nname = \"&Go\"\ncommand = 1138\nmacro = \"A1\"\n", 1, 1,
+                  "one of \"command\", \"macro\" and \"items\""},
+        ErrorCase{"AcceleratorMarksNothing", "[[menu]]\nname = \"Go&\"\ncommand = 1138\n", 2, 8,
+                  "one \"&\" marks the accelerator"},
+        ErrorCase{"EmptySubmenu", "[[menu]]\nname = \"&File\"\nitems = []\n", 3, 9, "at least one item"},
+        ErrorCase{"UnknownMenuField", "[[menu]]\nname = \"&Go\"\ncommand = 1138\nhint = \"x\"\n", 4, 1,
+                  "unknown field \"hint\" in a menu item"},
+        ErrorCase{"MenuNotAnArray", "menu = \"Quit\"\n", 1, 8, "a menu is an array of items"},
+        ErrorCase{"PunctuationOutOfRange", "[international]\npunctuation = 9\n", 2, 15, "from 1 to 8"},
+        ErrorCase{"CurrencyTooLong", "[international]\ncurrency = \"DOLLARS AND CENTS\"\n", 2, 12,
+                  "1 to 15 characters"},
+        ErrorCase{"UnknownZeroDisplay", "[international]\nzeros = \"dashes\"\n", 2, 9, "one of \"shown\""},
         ErrorCase{"MessageTooLong",
                   "[messages]\n19 = "
                   "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\n",
@@ -183,6 +203,22 @@ TEST(TalyxcSource, MessagesOverrideTheCatalogue) {
   EXPECT_TRUE(found19);
   EXPECT_TRUE(found39);
   EXPECT_TRUE(found364);
+}
+
+// Twelve levels open; an item on the thirteenth could never be reached.
+TEST(TalyxcSource, MenusNestAtMostTwelveLevels) {
+  auto nested = [](int levels) {
+    std::string text, header = "menu";
+    for (int i = 1; i <= levels; ++i, header += ".items")
+      text += "[[" + header + "]]\nname = \"&L" + std::to_string(i) + "\"\n" + (i == levels ? "command = 1138\n" : "");
+    return text;
+  };
+  auto twelve = compileText(nested(12));
+  EXPECT_TRUE(twelve.ok) << problems(twelve.errors);
+  auto thirteen = compileText(nested(13));
+  ASSERT_EQ(thirteen.errors.size(), 1u) << problems(thirteen.errors);
+  EXPECT_NE(thirteen.errors[0].message.find("at most 12 levels"), std::string::npos);
+  EXPECT_EQ(thirteen.errors[0].where.line, 25) << problems(thirteen.errors);   // the thirteenth item's header
 }
 
 }  // namespace

@@ -1,0 +1,260 @@
+// The menu tree and its resource records.
+#include "compiler/menutree.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+struct CommandName {
+  int number;
+  const char* name;
+};
+
+// The built-in commands an application menu typically offers. Numbers
+// without a name here are written as numbers.
+constexpr CommandName kCommandNames[] = {
+    {1001, "column-width"},
+    {1002, "recalc-automatic"},
+    {1003, "recalc-manual"},
+    {1004, "protection-on"},
+    {1005, "protection-off"},
+    {1007, "zeros-shown"},
+    {1008, "zeros-blank"},
+    {1009, "zeros-label"},
+    {1010, "hide-columns"},
+    {1011, "show-columns"},
+    {1012, "clear-inputs"},
+    {1014, "titles-both"},
+    {1017, "titles-clear"},
+    {1026, "save-picture"},
+    {1027, "show-graph"},
+    {1028, "retrieve-data"},
+    {1029, "save-data"},
+    {1030, "combine-copy"},
+    {1031, "combine-add"},
+    {1032, "combine-subtract"},
+    {1033, "extract-range"},
+    {1038, "change-directory"},
+    {1039, "save-scope-reset"},
+    {1040, "save-scope-up"},
+    {1041, "save-scope-down"},
+    {1042, "combine-file"},
+    {1043, "combine-range"},
+    {1048, "erase-range"},
+    {1049, "protect-range"},
+    {1050, "unprotect-range"},
+    {1137, "shell"},
+    {1138, "quit"},
+    {1141, "back"},
+    {1142, "back-two"},
+    {2000, "switch-application"},
+    {2001, "hold-data-file"},
+    {2002, "release-data-file"},
+    {2003, "refresh-links"},
+    {2004, "restore-formulas"},
+};
+
+int16_t addText(std::vector<uint8_t>& pool, const std::string& text) {
+  int16_t at = int16_t(pool.size());
+  pool.insert(pool.end(), text.begin(), text.end());
+  pool.push_back(0);
+  return at;
+}
+
+}  // namespace
+
+bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuRecordFields>* records,
+                         std::vector<uint8_t>* pool, std::string* error) {
+  records->clear();
+  pool->clear();
+  if (top.empty()) return true;
+  // Sizes first: the offsets and links are 16-bit words.
+  size_t count = 1, poolSize = 1;
+  std::function<void(const std::vector<MenuTreeItem>&)> measure = [&](const std::vector<MenuTreeItem>& list) {
+    for (const MenuTreeItem& item : list) {
+      ++count;
+      poolSize += item.name.size() + 1 + (item.help.empty() ? 0 : item.help.size() + 1);
+      measure(item.items);
+    }
+  };
+  measure(top);
+  if (count > size_t(kMaxMenuRecords)) {
+    *error = "the menu has more than " + std::to_string(kMaxMenuRecords - 1) + " items";
+    return false;
+  }
+  if (poolSize > 32767) {
+    *error = "the menu's texts take more than 32767 bytes";
+    return false;
+  }
+
+  std::vector<MenuRecordFields> out(1);
+  std::vector<uint8_t> texts = {0};
+  out[0].firstChild = 1;
+  std::function<void(const std::vector<MenuTreeItem>&, int16_t)> place = [&](const std::vector<MenuTreeItem>& list,
+                                                                              int16_t parent) {
+    int16_t first = int16_t(out.size());
+    int16_t previous = -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const MenuTreeItem& item = list[i];
+      int16_t at = int16_t(out.size());
+      if (previous >= 0) out[size_t(previous)].next = at;
+      previous = at;
+      out.emplace_back();
+      MenuRecordFields f;
+      f.siblingPos = i == 0 ? 1 : i + 1 == list.size() ? 3 : 2;
+      f.showClass = item.showClass;
+      f.x = item.x;
+      f.y = item.y;
+      f.width = item.width;
+      f.height = item.height;
+      f.parent = parent;
+      f.text = addText(texts, item.name);
+      f.text2 = item.help.empty() ? 0 : addText(texts, item.help);
+      switch (item.kind) {
+        case MenuItemKind::kMenu: f.type = kItemOpensChild; break;
+        case MenuItemKind::kCommand:
+          f.type = kItemCommand;
+          f.value = int16_t(item.command);
+          break;
+        case MenuItemKind::kMacro:
+          f.type = kItemMacro;
+          f.value = item.macroColumn;
+          f.charClass = item.macroRow;
+          break;
+      }
+      out[size_t(at)] = f;
+      if (item.kind == MenuItemKind::kMenu && !item.items.empty()) {
+        out[size_t(at)].firstChild = int16_t(out.size());
+        place(item.items, at);
+      }
+    }
+    out[size_t(previous)].next = first;   // the list is circular
+  };
+  place(top, 0);
+  *records = std::move(out);
+  *pool = std::move(texts);
+  return true;
+}
+
+bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
+                         std::vector<MenuTreeItem>* top, std::string* why) {
+  top->clear();
+  if (records.empty()) return true;
+  if (records.size() == 1 && pool.empty()) {
+    MenuRecordFields bare;
+    uint8_t want[kMenuRecordBytes], have[kMenuRecordBytes];
+    packMenuRecord(bare, want);
+    packMenuRecord(records[0], have);
+    if (std::equal(want, want + kMenuRecordBytes, have)) return true;
+    *why = "the menu root has fields of its own";
+    return false;
+  }
+  auto textAt = [&](int16_t offset, std::string* text) {
+    if (offset < 0 || size_t(offset) >= pool.size()) return false;
+    size_t end = size_t(offset);
+    while (end < pool.size() && pool[end] != 0) ++end;
+    if (end == pool.size()) return false;
+    text->assign(pool.begin() + offset, pool.begin() + long(end));
+    return true;
+  };
+  // Read the tree by its links, guarding against loops; whether it is
+  // the tree this layout writes is decided by writing it again.
+  std::vector<bool> seen(records.size(), false);
+  std::string problem;
+  std::function<bool(int16_t, int, std::vector<MenuTreeItem>*)> readList = [&](int16_t first, int depth,
+                                                                            std::vector<MenuTreeItem>* list) {
+    if (depth > kMaxMenuDepth) {
+      problem = "the menus nest more than " + std::to_string(kMaxMenuDepth) + " levels deep";
+      return false;
+    }
+    for (int16_t at = first;;) {
+      if (at <= 0 || size_t(at) >= records.size() || seen[size_t(at)]) {
+        problem = "menu record " + std::to_string(at) + " is not where an item of this layout would be";
+        return false;
+      }
+      seen[size_t(at)] = true;
+      const MenuRecordFields& f = records[size_t(at)];
+      MenuTreeItem item;
+      item.showClass = f.showClass;
+      item.x = f.x;
+      item.y = f.y;
+      item.width = f.width;
+      item.height = f.height;
+      if (!textAt(f.text, &item.name) || (f.text2 != 0 && !textAt(f.text2, &item.help))) {
+        problem = "menu record " + std::to_string(at) + " has a text outside the pool";
+        return false;
+      }
+      if (item.name.empty()) {
+        problem = "menu record " + std::to_string(at) + " has no name";
+        return false;
+      }
+      switch (f.type) {
+        case kItemOpensChild:
+          item.kind = MenuItemKind::kMenu;
+          if (f.firstChild == 0 || !readList(f.firstChild, depth + 1, &item.items)) {
+            if (problem.empty()) problem = "menu record " + std::to_string(at) + " opens no menu";
+            return false;
+          }
+          break;
+        case kItemCommand:
+          item.kind = MenuItemKind::kCommand;
+          item.command = f.value;
+          break;
+        case kItemMacro:
+          item.kind = MenuItemKind::kMacro;
+          item.macroColumn = f.value;
+          item.macroRow = f.charClass;
+          break;
+        default:
+          problem = "menu record " + std::to_string(at) + " is of type " + std::to_string(f.type) +
+                    " (a dialog or another record the source has no words for)";
+          return false;
+      }
+      list->push_back(std::move(item));
+      at = f.next;
+      if (at == first) return true;
+    }
+  };
+  std::vector<MenuTreeItem> tree;
+  if (!readList(records[0].firstChild, 1, &tree)) {
+    *why = problem;
+    return false;
+  }
+  std::vector<MenuRecordFields> again;
+  std::vector<uint8_t> againPool;
+  std::string error;
+  bool same = menuRecordsFromTree(tree, &again, &againPool, &error) && again.size() == records.size() &&
+              againPool == pool;
+  for (size_t i = 0; same && i < records.size(); ++i) {
+    uint8_t a[kMenuRecordBytes], b[kMenuRecordBytes];
+    packMenuRecord(records[i], a);
+    packMenuRecord(again[i], b);
+    same = std::equal(a, a + kMenuRecordBytes, b);
+    if (!same) *why = "menu record " + std::to_string(i) + " has fields or links this layout does not write";
+  }
+  if (!same) {
+    if (why->empty()) *why = "the menu records or their texts are laid out differently than the source writes them";
+    return false;
+  }
+  *top = std::move(tree);
+  return true;
+}
+
+int builtinCommandNumber(std::string_view name) {
+  for (const CommandName& c : kCommandNames)
+    if (name == c.name) return c.number;
+  return 0;
+}
+
+std::string_view builtinCommandName(int number) {
+  for (const CommandName& c : kCommandNames)
+    if (number == c.number) return c.name;
+  return {};
+}
+
+std::string builtinCommandNames() {
+  std::string out;
+  for (const CommandName& c : kCommandNames) out += (out.empty() ? "" : ", ") + std::string(c.name);
+  return out;
+}

@@ -1,0 +1,68 @@
+// The command menu as an author writes it: a tree of items, turned into
+// the 24-byte records and the text pool of the menu and dialog resource
+// (menus/resource.h), and back.
+//
+// Owns nothing global; knows the names of the built-in commands the
+// source may use instead of their numbers. The layout it writes:
+//
+//   record 0      the root; its first child is the first item of the top menu
+//   records 1..   the items in the order they are written: each item, then
+//                 the items of its menu, then its next sibling (the order
+//                 of the menu state walk, so that state byte i belongs to
+//                 record i + 1)
+//   pool          a zero byte first (the empty text that items without a
+//                 help text point at), then each record's name and help
+//                 text in record order, zero-terminated
+//
+// Sibling lists are circular through `next`; `siblingPos` marks the first
+// (1), middle (2) and last (3) item, and a lone item is marked first. A
+// top-menu item's parent is the root.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "menus/resource.h"
+
+// Menus open one level per item, at most this many levels deep.
+constexpr int kMaxMenuDepth = 12;
+constexpr int kMenuNameMax = 80;     // a line of the ring menu
+constexpr int kMenuHelpMax = 200;    // what a description keeps
+// The handler tables of the built-in commands: 1000..5999.
+constexpr int kFirstCommandNumber = 1000;
+constexpr int kLastCommandNumber = 5999;
+
+enum class MenuItemKind : uint8_t { kMenu, kCommand, kMacro };
+
+struct MenuTreeItem {
+  std::string name;       // engine text, "&" before the accelerator
+  std::string help;       // engine text; empty: none
+  MenuItemKind kind = MenuItemKind::kCommand;
+  int command = 0;        // kCommand
+  int16_t macroColumn = 0, macroRow = 0;   // kMacro: the action cell
+  uint8_t showClass = 0;  // visibility class 0..4
+  uint8_t x = 0, y = 0, width = 0, height = 0;
+  std::vector<MenuTreeItem> items;          // kMenu
+};
+
+// The records and pool of a top menu. An empty menu gives no records and
+// no pool (the builder then writes a bare root). False with a reason when
+// the pool or the record count outgrows the resource's 16-bit offsets.
+bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuRecordFields>* records,
+                         std::vector<uint8_t>* pool, std::string* error);
+
+// The tree that gives these records and this pool back exactly. False
+// with a reason when none does (dialog records, another record order or
+// pool layout, links this layout does not make). A bare root gives an
+// empty tree.
+bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
+                         std::vector<MenuTreeItem>* top, std::string* why);
+
+// The source's names of built-in commands ("quit" is 1138): 0 for a name
+// the table lacks; "" for a number without a name.
+int builtinCommandNumber(std::string_view name);
+std::string_view builtinCommandName(int number);
+// All names, for error messages.
+std::string builtinCommandNames();

@@ -1,0 +1,188 @@
+// The command menu of the source: the records it becomes, read as the
+// loader resolves them, and the dump's way back to the same tree.
+#include "compiler/menutree.h"
+#include "menus/resource.h"
+#include "talyxc_fixture.h"
+
+namespace {
+
+using talyxctest::compileText;
+using talyxctest::problems;
+
+// Two menus deep, the three kinds of item, a class and a help-less item.
+const char* const kMenuSource = R"src(
+[names]
+BIG = "G1..G5"
+
+[[macros]]
+name = "\\C"
+at = "F20"
+lines = ["{BLANK B4}"]
+
+[[menu]]
+name = "&File"
+help = "Data file commands"
+[[menu.items]]
+name = "&Save"
+command = "save-data"
+[[menu.items]]
+name = "&Retrieve"
+help = "Load another data file"
+command = 1028
+class = 2
+
+[[menu]]
+name = "&Clear"
+macro = "\\c"
+
+[[menu]]
+name = "&Big"
+macro = "big"
+
+[[menu]]
+name = "&Quit"
+command = "quit"
+height = 1
+)src";
+
+MenuResource resolved(const ApplicationDescription& d) {
+  std::vector<uint8_t> packed(d.menuRecords.size() * kMenuRecordBytes);
+  for (size_t i = 0; i < d.menuRecords.size(); ++i)
+    packMenuRecord(d.menuRecords[i], packed.data() + i * kMenuRecordBytes);
+  MenuResource r;
+  std::string problem;
+  EXPECT_TRUE(resolveMenuResource(&r, packed.data(), d.menuRecords.size(), d.textPool.data(), d.textPool.size(),
+                                  &problem))
+      << problem;
+  return r;
+}
+
+struct RecordCase {
+  int record;
+  int16_t type;
+  int16_t value, charClass;
+  uint8_t siblingPos, showClass, height;
+  int32_t firstChild, next, parent;
+  int32_t itemNumber;     // the help context the loader gives
+  const char* text;
+  const char* help;       // "" for none
+};
+
+TEST(TalyxcMenu, ItemsBecomeRecordsInTheOrderWritten) {
+  auto compiled = compileText(kMenuSource);
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  MenuResource r = resolved(compiled.description);
+  ASSERT_EQ(r.items.size(), 7u);
+  EXPECT_EQ(mainMenuRecord(r), 1);
+  const RecordCase cases[] = {
+      // The loader numbers the root as well: the items count from 2.
+      {1, kItemOpensChild, 0, 0, 1, 0, 0, 2, 4, 0, 2, "&File", "Data file commands"},
+      {2, kItemCommand, 1029, 0, 1, 0, 0, kNoRecord, 3, 1, 3, "&Save", ""},
+      {3, kItemCommand, 1028, 0, 3, 2, 0, kNoRecord, 2, 1, 4, "&Retrieve", "Load another data file"},
+      // Macro items: the action cell's column and row; a range name gives
+      // its first cell.
+      {4, kItemMacro, 6, 20, 2, 0, 0, kNoRecord, 5, 0, 0, "&Clear", ""},
+      {5, kItemMacro, 7, 1, 2, 0, 0, kNoRecord, 6, 0, 0, "&Big", ""},
+      {6, kItemCommand, 1138, 0, 3, 0, 1, kNoRecord, 1, 0, 5, "&Quit", ""},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.record);
+    const MenuItem& item = r.items[size_t(c.record)];
+    EXPECT_EQ(item.type, c.type);
+    EXPECT_EQ(item.value, c.value);
+    EXPECT_EQ(item.charClass, c.charClass);
+    EXPECT_EQ(item.siblingPos, c.siblingPos);
+    EXPECT_EQ(item.showClass, c.showClass);
+    EXPECT_EQ(item.height, c.height);
+    EXPECT_EQ(item.firstChild, c.firstChild);
+    EXPECT_EQ(item.next, c.next);
+    EXPECT_EQ(item.parent, c.parent);
+    EXPECT_EQ(item.itemNumber, c.itemNumber);
+    EXPECT_EQ(menuText(r, item.text), c.text);
+    if (*c.help == '\0') EXPECT_EQ(item.text2, kNoText);
+    else EXPECT_EQ(menuText(r, item.text2), c.help);
+  }
+  // The state walk visits the records in file order.
+  std::vector<int32_t> walk = menuStateWalk(r);
+  EXPECT_EQ(walk, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(TalyxcMenu, ALoneItemIsItsOwnSiblingList) {
+  auto compiled = compileText("[[menu]]\nname = \"&Quit\"\ncommand = \"quit\"\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  MenuResource r = resolved(compiled.description);
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[1].next, 1);
+  EXPECT_EQ(r.items[1].siblingPos, 1);
+  EXPECT_EQ(r.items[1].parent, 0);
+}
+
+TEST(TalyxcMenu, NoMenuLeavesTheBareRoot) {
+  auto compiled = compileText("[cells]\nA1 = 1\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  EXPECT_TRUE(compiled.description.menuRecords.empty());
+  EXPECT_TRUE(compiled.description.textPool.empty());
+}
+
+TEST(TalyxcMenu, RecordsReadBackAsTheSameTree) {
+  auto compiled = compileText(kMenuSource);
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  const ApplicationDescription& d = compiled.description;
+  std::vector<MenuTreeItem> tree;
+  std::string why;
+  ASSERT_TRUE(menuTreeFromRecords(d.menuRecords, d.textPool, &tree, &why)) << why;
+  ASSERT_EQ(tree.size(), 4u);
+  ASSERT_EQ(tree[0].items.size(), 2u);
+  EXPECT_EQ(tree[0].items[1].showClass, 2);
+  EXPECT_EQ(tree[0].items[1].help, "Load another data file");
+  EXPECT_EQ(tree[1].kind, MenuItemKind::kMacro);
+  EXPECT_EQ(tree[3].command, 1138);
+}
+
+// Records the tree form cannot give: the dump must say so rather than
+// print a menu that compiles to something else.
+TEST(TalyxcMenu, RecordsOfAnotherLayoutHaveNoTree) {
+  auto compiled = compileText(kMenuSource);
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  struct Case {
+    const char* name;
+    void (*damage)(std::vector<MenuRecordFields>&, std::vector<uint8_t>&);
+    const char* says;
+  } cases[] = {
+      {"a dialog box", [](auto& r, auto&) { r[5].type = 4; }, "type 4"},
+      {"an open sibling list", [](auto& r, auto&) { r[6].next = -1; }, "record -1"},
+      {"a sibling list through a loop", [](auto& r, auto&) { r[3].next = 3; }, "record 3"},
+      {"a callback", [](auto& r, auto&) { r[2].callback = 9; }, "menu record 2"},
+      {"a text shared by two items", [](auto& r, auto&) { r[5].text = r[4].text; }, "laid out differently"},
+      {"a text outside the pool", [](auto& r, auto&) { r[1].text = 30000; }, "outside the pool"},
+      {"an unnamed item", [](auto& r, auto&) { r[2].text = 0; }, "no name"},
+      {"a root with fields", [](auto& r, auto& p) { r.resize(1); r[0].value = 3; p.clear(); }, "root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MenuRecordFields> records = compiled.description.menuRecords;
+    std::vector<uint8_t> pool = compiled.description.textPool;
+    c.damage(records, pool);
+    std::vector<MenuTreeItem> tree;
+    std::string why;
+    EXPECT_FALSE(menuTreeFromRecords(records, pool, &tree, &why));
+    EXPECT_NE(why.find(c.says), std::string::npos) << why;
+  }
+}
+
+TEST(TalyxcMenu, CommandNamesAndNumbersAgree) {
+  EXPECT_EQ(builtinCommandNumber("quit"), 1138);
+  EXPECT_EQ(builtinCommandName(1138), "quit");
+  EXPECT_EQ(builtinCommandNumber("Quit"), 0);
+  EXPECT_EQ(builtinCommandName(1000), "");
+  // Every name leads back to its own number.
+  std::string names = builtinCommandNames();
+  for (size_t at = 0; at < names.size();) {
+    size_t end = names.find(", ", at);
+    std::string name = names.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    EXPECT_EQ(builtinCommandName(builtinCommandNumber(name)), name);
+    at = end == std::string::npos ? names.size() : end + 2;
+  }
+}
+
+}  // namespace
