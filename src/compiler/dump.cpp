@@ -428,6 +428,11 @@ std::string sourceText(Dumper& dm, const Extras& extras, const std::string& prog
     if (w.columnWidth[c] != 0 && w.columnWidth[c] <= kMaxColumnWidth)
       widths += (widths.empty() ? "" : ", ") + columnNameText(c + 1) + " = " + std::to_string(w.columnWidth[c]);
   if (!widths.empty()) ws += "widths = { " + widths + " }\n";
+  std::string hidden;
+  for (int c = 1; c <= kLastSheetColumn; ++c)
+    if (settingsWord(d.settings, kSetHiddenColumns + 2 * ((c - 1) / 8)) & (1 << ((c - 1) % 8)))
+      hidden += (hidden.empty() ? "" : ", ") + quoted(columnNameText(c));
+  if (!hidden.empty()) ws += "hidden = [" + hidden + "]\n";
   if (w.fixedRows) ws += "fixed_rows = " + std::to_string(w.fixedRows) + "\n";
   if (w.saveScope) ws += "save_scope = " + std::to_string(w.saveScope) + "\n";
   if (w.linkLastRow) ws += "link_last_row = " + std::to_string(w.linkLastRow) + "\n";

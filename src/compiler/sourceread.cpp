@@ -667,7 +667,7 @@ void readWorksheet(Reader& r, const toml::table& root) {
     checkFields(r, *t,
                 {"used_area", "start", "label_prefix", "recalculation", "default_width", "widths", "fixed_rows",
                  "save_scope", "link_last_row", "window", "default_format", "help_file", "zero_label", "texts",
-                 "raw", "formula_code_records"},
+                 "raw", "formula_code_records", "hidden"},
                 "[worksheet]");
     int column = 0, row = 0;
     if (const toml::node* n = t->get("used_area"); n && readCellOf(r, *n, "\"used_area\"", &column, &row)) {
@@ -743,6 +743,28 @@ void readWorksheet(Reader& r, const toml::table& root) {
   }
   if (t != nullptr) readRawPatches(r, *t, base, "layout block");
   d.layoutBase = base;
+}
+
+// [worksheet] hidden = ["A", "D"]: the columns that take no room on the
+// screen. The engine keeps their bits in its words after the settings
+// block, so they are read once the block exists.
+void readHiddenColumns(Reader& r, const toml::table& root) {
+  const toml::table* worksheet = root["worksheet"].as_table();
+  if (worksheet == nullptr) return;
+  const toml::array* hidden = arrayField(r, *worksheet, "hidden");
+  if (hidden == nullptr) return;
+  ApplicationSettings& s = r.app->description.settings;
+  for (const toml::node& node : *hidden) {
+    std::string letters;
+    if (!stringOf(r, node, "a column", &letters)) continue;
+    int column = 0, row = 0;
+    if (letters.empty() || !parseCellName(letters + "1", &column, &row) || row != 1) {
+      error(r, node, "\"" + letters + "\" is no column (A to IV)");
+      continue;
+    }
+    int offset = kSetHiddenColumns + 2 * ((column - 1) / 8);
+    setSettingsWord(s, offset, int16_t(settingsWord(s, offset) | (1 << ((column - 1) % 8))));
+  }
 }
 
 void readTitle(Reader& r, const toml::table& root) {
@@ -1149,6 +1171,7 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   readStyles(r, root);
   readWorksheet(r, root);
   readSettings(r, root);
+  readHiddenColumns(r, root);
   SourceNotation notation(app.description.settings);
   readNames(r, root);
   readCells(r, root);
