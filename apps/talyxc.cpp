@@ -23,11 +23,13 @@ namespace {
 const char kUsage[] =
     "Usage: talyxc SOURCE -o APPFILE\n"
     "       talyxc --bound SOURCE -o PROGRAM [--engine ENGINE]\n"
-    "       talyxc --dump APPFILE [-o SOURCE]\n"
+    "       talyxc --dump APPFILE [-o SOURCE] [--show-password]\n"
     "Compiles an application source (TOML) into an application file with its\n"
     "initial data file, or into a program that runs the application by itself;\n"
     "--dump prints an application file back as source.\n"
     "  -o FILE          the output file (--dump: standard output when not given)\n"
+    "  --show-password  --dump: also an application that has a password\n"
+    "                   (the source shows it in the clear)\n"
     "  --engine ENGINE  the engine program a bound program is made of\n"
     "                   (default: talyx beside this program)\n"
     "  --help           this text\n"
@@ -61,7 +63,7 @@ std::string engineBesideThisProgram() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool bound = false, dump = false;
+  bool bound = false, dump = false, showPassword = false;
   std::string output, engine, input;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
       bound = true;
     } else if (a == "--dump") {
       dump = true;
+    } else if (a == "--show-password") {
+      showPassword = true;
     } else if (a == "-o" || a == "--engine") {
       if (i + 1 >= args.size()) return usage(a + " needs a file name");
       (a == "-o" ? output : engine) = args[++i];
@@ -91,10 +95,11 @@ int main(int argc, char** argv) {
   if (input.empty()) return usage("no input file");
   if (bound && dump) return usage("--bound and --dump do not go together");
   if (!engine.empty() && !bound) return usage("--engine belongs to --bound");
+  if (showPassword && !dump) return usage("--show-password belongs to --dump");
 
   if (dump) {
     std::string text, error;
-    if (!dumpApplicationFile(input, &text, &error)) {
+    if (!dumpApplicationFile(input, &text, &error, showPassword)) {
       std::fprintf(stderr, "talyxc: %s: %s\n", input.c_str(), error.c_str());
       return 1;
     }

@@ -565,7 +565,7 @@ std::string stampedName(const std::vector<uint8_t>& prefix) {
 
 }  // namespace
 
-bool dumpApplicationFile(const std::string& path, std::string* text, std::string* error) {
+bool dumpApplicationFile(const std::string& path, std::string* text, std::string* error, bool showPassword) {
   std::vector<uint8_t> file = readBytes(path);
   if (file.empty()) {
     *error = "cannot read the file";
@@ -580,6 +580,10 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
   }
   if (!app.description.graphNames.empty()) {
     *error = "the file has named graphs, which the source format has no words for yet";
+    return false;
+  }
+  if (!showPassword && !settingsPassword(app.description.settings).empty()) {
+    *error = "the application has a password, which the source would show in the clear; give --show-password to dump it";
     return false;
   }
   Dumper dm{app, {}, {}, {}, {}, {}, {}};

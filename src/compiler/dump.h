@@ -13,4 +13,6 @@
 
 #include <string>
 
-bool dumpApplicationFile(const std::string& path, std::string* text, std::string* error);
+// An application with a password is dumped only when `showPassword` says
+// so: the source then holds the password in the clear.
+bool dumpApplicationFile(const std::string& path, std::string* text, std::string* error, bool showPassword = false);
