@@ -102,6 +102,24 @@ TEST_F(TalyxcProgram, EachExampleStartsWithItsScreen) {
   }
 }
 
+TEST_F(TalyxcProgram, TheLoanCalculatorTakesNewValuesAndItsMacroClearsThem) {
+  for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
+    if (entry.path().stem() == "LOAN") std::filesystem::copy_file(entry.path(), path(entry.path().filename()));
+  auto cells = [&](const std::string& keys) {
+    EXPECT_EQ(run("'" TALYX_BINARY "' --headless --keys '" + keys + "' --dump-cells cells.txt LOAN"), 0)
+        << readAll(path("err.txt"));
+    return readAll(path("cells.txt"));
+  };
+  // The amount, then the term: 20,000 over 15 years at 6.5 %.
+  std::string typed = cells("20000{DOWN}{DOWN}15~");
+  EXPECT_NE(typed.find("B4\tlong\t20000\n"), std::string::npos) << typed;
+  EXPECT_NE(typed.find("B9\treal\t174.2"), std::string::npos) << typed;
+  // Alt-C empties the three inputs and goes back to the amount.
+  std::string cleared = cells("20000~{ALT-C}");
+  for (const char* input : {"B4", "B5", "B6"})
+    EXPECT_NE(cleared.find(std::string(input) + "\tempty\t"), std::string::npos) << input << "\n" << cleared;
+}
+
 TEST_F(TalyxcProgram, TheDumpOfEachExampleCompilesToTheSameFile) {
   for (const ExampleCase& e : kExamples) {
     SCOPED_TRACE(e.name);
