@@ -82,8 +82,9 @@ std::string engineHelpText(const std::string& programName) {
                   "on the data file DATAFILE.\n") +
          "\nOptions:\n"
          "  --headless          run without a terminal; the screen lives in memory\n"
-         "  --keys TEXT         type these keys: characters as they are, \"~\" for Enter,\n"
-         "                      {ESC} for Escape\n"
+         "  --keys TEXT         type these keys, written as in a macro: characters as\n"
+         "                      they are, \"~\" for Enter, key names in braces with an\n"
+         "                      optional count ({DOWN 3}, {ESC}, {F9}, {ALT-C})\n"
          "  --keys-file FILE    type the keys written in FILE\n"
          "  --dump-screen FILE  when the engine ends, write the last screen to FILE\n"
          "                      as UTF-8 text, one line per screen row\n"
