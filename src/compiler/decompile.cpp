@@ -11,27 +11,10 @@
 
 namespace {
 
-// The parser's operator levels (formula/parser_code.cpp).
+// The parser's operator levels; operands and calls bind tightest.
 int levelOf(int code) {
-  switch (code) {
-    case kOpAnd:
-    case kOpOr: return 1;
-    case kOpNot: return 2;
-    case kOpEqual:
-    case kOpNotEqual:
-    case kOpLess:
-    case kOpGreater:
-    case kOpLessEqual:
-    case kOpGreaterEqual: return 3;
-    case kOpAdd:
-    case kOpSubtract: return 4;
-    case kOpMultiply:
-    case kOpDivide: return 5;
-    case kOpPower: return 6;
-    case kOpNegate: return 7;
-    case kOpConcat: return 8;
-    default: return 9;
-  }
+  int level = operatorLevel(code);
+  return level == 0 ? 9 : level;
 }
 
 const char* operatorText(int code) {

@@ -75,6 +75,12 @@ int compileFormula();
 // The same without reporting error 10 (callers that report themselves).
 int compileFormulaSilently();
 
+// How tightly an operator primitive binds (higher binds tighter; equal
+// levels group from the left): 1 "#AND#" "#OR#", 2 "#NOT#", 3 the
+// comparisons, 4 "+" "-", 5 "*" "/", 6 "^", 7 unary minus, 8 "&"; 0 for
+// any other code. The decompiler puts parentheses by the same levels.
+int operatorLevel(int code);
+
 // For callers in C++ (the application compiler): compiles `text` into
 // `code` (508 included) without touching the value stack or the run-time
 // code buffer. False on failure, with *errorPosition at the error flag's

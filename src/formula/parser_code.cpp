@@ -109,6 +109,8 @@ void writeApplicationArgument(CodeWriter& w, const OperandEntry& e) {
 
 }  // namespace
 
+}  // namespace vparse
+
 // ---------------------------------------------------------------------------
 // Operators
 
@@ -133,6 +135,8 @@ int operatorLevel(int code) {
     default: return 0;
   }
 }
+
+namespace vparse {
 
 bool isOperator(int code) { return code >= kOpNegate && code <= kOpConcat; }
 bool isUnary(int code) { return code == kOpNegate || code == kOpNot; }

@@ -97,8 +97,6 @@ OperandEntry* pushOperand(OperandKind kind, int need);
 bool pushOperator(int code, int separators, int selector, size_t consumed);
 OperatorEntry* topOperator();
 
-// Levels 1 ("#AND#", "#OR#") to 8 ("&"); 0 for anything else.
-int operatorLevel(int code);
 bool isOperator(int code);   // 8..24
 bool isUnary(int code);      // unary minus, "#NOT#"
 
