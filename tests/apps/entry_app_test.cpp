@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/engine_files.h"
 #include "compiler/builder.h"
 #include "formula/asm.h"
 #include "screen/format.h"
@@ -17,18 +18,8 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using enginetest::quote;
+using enginetest::readAll;
 
 struct EngineRun {
   int exitCode = -1;

@@ -11,17 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "apps/engine_files.h"
 #include "compiler/builder.h"
 #include "store/cellentry.h"
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using enginetest::readAll;
 
 struct Macro {
   const char* name;   // its range name

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/engine_files.h"
 #include "compiler/builder.h"
 #include "formula/asm.h"
 #include "store/cellentry.h"
@@ -18,12 +19,7 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using enginetest::readAll;
 
 class RecalcEngine : public ::testing::Test {
  protected:

@@ -9,28 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "apps/engine_files.h"
 #include "compiler/builder.h"
 #include "exchange/wk1.h"
 
 namespace {
 
+using enginetest::quote;
+using enginetest::readAll;
+
 struct EngineRun {
   int exitCode = -1;
   std::string out, err, screen;
 };
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -52,9 +43,9 @@ class EngineTest : public ::testing::Test {
     int status = std::system(cmd.c_str());
     EngineRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readFile(dir_ + "/out.txt");
-    r.err = readFile(dir_ + "/err.txt");
-    r.screen = readFile(dir_ + "/screen.txt");
+    r.out = readAll(dir_ + "/out.txt");
+    r.err = readAll(dir_ + "/err.txt");
+    r.screen = readAll(dir_ + "/screen.txt");
     return r;
   }
   void touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
@@ -125,7 +116,7 @@ TEST_F(EngineTest, AnApplicationStartsWithTheValuesOfItsDataFile) {
   EngineRun r = talyx({"--headless", "--dump-cells", "cells.txt", "BUDGET"});
   EXPECT_EQ(r.exitCode, 0) << r.err;  // the key script is used up: the engine quits
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(readFile(dir_ + "/cells.txt"),
+  EXPECT_EQ(readAll(dir_ + "/cells.txt"),
             "A1\tplain-label\t^Budget\n"
             "A2\tplain-label\t'----\n"
             "B5\treal\t2.5\n"
@@ -176,7 +167,7 @@ TEST_F(EngineTest, ADataFileInAnotherDirectoryIsAccepted) {
   writeApplication("A.OVR", "data/values.WK1");
   EngineRun r = talyx({"--headless", "--dump-cells", "cells.txt", "A", "data/values"}, {"VMPATH=" + dir_ + "/data"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(readFile(dir_ + "/cells.txt").find("B6\tlong\t42\n"), std::string::npos);
+  EXPECT_NE(readAll(dir_ + "/cells.txt").find("B6\tlong\t42\n"), std::string::npos);
   EXPECT_NE(std::system(("ls " + quote(dir_ + "/data") + " | grep -q '^TXS'").c_str()), 0)
       << "a swap file was left behind";
 }
@@ -190,7 +181,7 @@ TEST_F(EngineTest, AMissingDataFileAsksForAnotherAndAnEmptyAnswerEnds) {
   // A name typed at the prompt is tried instead.
   EngineRun again = talyx({"--headless", "--keys", "~other~", "--dump-cells", "cells.txt", "A"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_NE(readFile(dir_ + "/cells.txt").find("B5\treal\t2.5\n"), std::string::npos);
+  EXPECT_NE(readAll(dir_ + "/cells.txt").find("B5\treal\t2.5\n"), std::string::npos);
 }
 
 }  // namespace

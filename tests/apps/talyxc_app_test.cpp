@@ -12,26 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "apps/engine_files.h"
+
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void writeAll(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream s(text);
-  for (std::string line; std::getline(s, line);) out.push_back(line);
-  return out;
-}
+using enginetest::lines;
+using enginetest::readAll;
+using enginetest::writeAll;
 
 class TalyxcProgram : public ::testing::Test {
  protected:

@@ -14,22 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "apps/engine_files.h"
 #include "compiler/builder.h"
 
 namespace {
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using enginetest::quote;
+using enginetest::readAll;
 
 std::string commandOutput(const std::string& command) {
   std::string out;
@@ -127,11 +118,11 @@ class TerminalRunTest : public ::testing::Test {
     EXPECT_EQ(paneFormat("#{alternate_on}"), "0");
     EXPECT_EQ(paneFormat("#{cursor_flag}"), "1") << "the cursor stays hidden";
     EXPECT_EQ(("\n" + shown).find("\n" + engineText), std::string::npos) << shown;
-    std::string before = readFile(dir_ + "/modes-before");
+    std::string before = readAll(dir_ + "/modes-before");
     EXPECT_FALSE(before.empty());
-    EXPECT_EQ(readFile(dir_ + "/modes-after"), before);
+    EXPECT_EQ(readAll(dir_ + "/modes-after"), before);
   }
-  int engineStatus() { return std::atoi(readFile(dir_ + "/status").c_str()); }
+  int engineStatus() { return std::atoi(readAll(dir_ + "/status").c_str()); }
 
   // A small application whose data file is missing, so that it shows a
   // message and asks for another name, and a title with box-drawing
@@ -215,7 +206,7 @@ TEST_F(TerminalRunTest, TheTerminalIsGivenBackWhenTheEngineIsKilledOrCrashes) {
     start({});
     std::string shown;
     ASSERT_TRUE(waitForText(kUsage, &shown)) << shown;
-    pid_t pid = static_cast<pid_t>(std::atol(readFile(dir_ + "/pid").c_str()));
+    pid_t pid = static_cast<pid_t>(std::atol(readAll(dir_ + "/pid").c_str()));
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, sig), 0);
     expectTerminalRestored(kUsage);
