@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_app.h"
 #include "compiler/builder.h"
 #include "formula/code.h"
 #include "formula/parser.h"
@@ -94,35 +95,13 @@ std::string applicationPath() {
   return path;
 }
 
-void quietBox(const std::string&) {}
-
 bool setUp() {
   static bool ready = [] {
-    dosMemoryReset();
-    emsReset(0);
-    VmSettings settings;
-    settings.noEms = true;
-    if (!vmStart(settings) || !storeStart()) return false;
-    registerAllFunctions();
-    installParser();
-    setMessageBoxHook(quietBox);
-    run.appPath = applicationPath();
-    if (openApplicationChecked(false) != AppResult::kOk || loadApplicationChecked() != AppResult::kOk)
-      return false;
+    if (!benchapp::loadApplicationAt(applicationPath())) return false;
     if (startRecalculation(formulaList).result != BuildResult::kBuilt) return false;
     recalculate();
-    appSettings = defaultSettings();
-    activateColourSet(appSettings, ColourSet::kNormal);
-    resetWindows();
-    resetPointerState();
-    screenSetMode(25);
-    layoutScreen();
-    panelState.applicationLoaded = true;
+    benchapp::showScreen();
     panelState.globalProtection = true;
-    keyInput.soundOff = true;
-    keyboardUseSource(&kScriptSource);
-    setWindowPointer(0, CellAddress{1, 100});
-    repaintAll();
     return true;
   }();
   return ready;

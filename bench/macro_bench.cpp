@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_app.h"
 #include "compiler/builder.h"
 #include "formula/parser.h"
 #include "formula/recalc.h"
@@ -65,33 +66,11 @@ std::string applicationPath() {
   return path;
 }
 
-void quietBox(const std::string&) {}
-
 bool setUp() {
   static bool ready = [] {
-    dosMemoryReset();
-    emsReset(0);
-    VmSettings settings;
-    settings.noEms = true;
-    if (!vmStart(settings) || !storeStart()) return false;
-    registerAllFunctions();
-    installParser();
     installMacroInterpreter();
-    setMessageBoxHook(quietBox);
-    run.appPath = applicationPath();
-    if (openApplicationChecked(false) != AppResult::kOk || loadApplicationChecked() != AppResult::kOk)
-      return false;
-    appSettings = defaultSettings();
-    activateColourSet(appSettings, ColourSet::kNormal);
-    resetWindows();
-    resetPointerState();
-    screenSetMode(25);
-    layoutScreen();
-    panelState.applicationLoaded = true;
-    keyInput.soundOff = true;
-    keyboardUseSource(&kScriptSource);
-    setWindowPointer(0, CellAddress{1, 100});
-    repaintAll();
+    if (!benchapp::loadApplicationAt(applicationPath())) return false;
+    benchapp::showScreen();
     return true;
   }();
   return ready;
