@@ -441,14 +441,26 @@ bool visitRangeNext(RangeVisit& visit) {
   return true;
 }
 
-void visitRecordsStart(RecordVisit& visit, const CellRange& range) {
-  visit = RecordVisit{};
+namespace {
+
+// Both record walks take the range corner-wise, upper-left to lower-right,
+// and walk nothing for columns outside the store's worksheet or rows
+// above the first.
+template <typename Visit>
+void setWalkBounds(Visit& visit, const CellRange& range) {
   visit.firstColumn = std::min(range.firstColumn, range.lastColumn);
   visit.lastColumn = std::max(range.firstColumn, range.lastColumn);
   visit.firstRow = std::min(range.firstRow, range.lastRow);
   visit.lastRow = std::max(range.firstRow, range.lastRow);
   visit.done = !validColumn(visit.firstColumn) || !validColumn(visit.lastColumn) ||
                visit.firstRow < kFirstRow;
+}
+
+}  // namespace
+
+void visitRecordsStart(RecordVisit& visit, const CellRange& range) {
+  visit = RecordVisit{};
+  setWalkBounds(visit, range);
 }
 
 bool visitRecordsNext(RecordVisit& visit) {
@@ -469,14 +481,8 @@ bool visitRecordsNext(RecordVisit& visit) {
 
 void visitRecordSpansStart(RecordSpanVisit& visit, const CellRange& range, int32_t hintSlot) {
   visit = RecordSpanVisit{};
-  visit.firstColumn = std::min(range.firstColumn, range.lastColumn);
-  visit.lastColumn = std::max(range.firstColumn, range.lastColumn);
-  visit.firstRow = std::min(range.firstRow, range.lastRow);
-  visit.lastRow = std::max(range.firstRow, range.lastRow);
-  visit.done = !validColumn(visit.firstColumn) || !validColumn(visit.lastColumn) ||
-               visit.firstRow < kFirstRow;
+  setWalkBounds(visit, range);
   visit.column = visit.firstColumn - 1;
-  visit.slot = visit.columnEnd = 0;
   visit.firstSlot = -1;
   visit.hintSlot = hintSlot;
 }
