@@ -81,19 +81,7 @@ TEST(TalyxcDecompiler, RefusesCodeThatNoTextGives) {
   EXPECT_FALSE(problem.empty());
 }
 
-class Dump : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = (std::filesystem::temp_directory_path() / ("talyxc-dump-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  static std::vector<uint8_t> bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string dir_;
-};
+class Dump : public talyxctest::FileTest {};
 
 // Everything the named fields do not say must survive the trip as well.
 TEST_F(Dump, CompilesBackToTheSameFile) {

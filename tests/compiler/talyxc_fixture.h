@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,5 +56,22 @@ inline const CellSpec* cellAt(const ApplicationDescription& d, const std::string
     if (c.storeColumn <= 256 && cellNameText(c.storeColumn, c.row) == cell) return &c;
   return nullptr;
 }
+
+// Tests that write application files: a directory of their own, named
+// after the test suite, and a file's bytes to compare.
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string suite = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    dir_ = (std::filesystem::temp_directory_path() / ("talyxc-" + suite + "-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  static std::vector<uint8_t> bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string dir_;
+};
 
 }  // namespace talyxctest

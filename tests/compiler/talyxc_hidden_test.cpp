@@ -1,11 +1,7 @@
 // Hidden columns in the source: their bits in the engine's words after the
 // settings block, errors for what is no column, and the dump's round trip.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,9 +40,10 @@ TEST(TalyxcHidden, WhatIsNoColumnIsAnErrorAtItsPlace) {
   }
 }
 
-TEST(TalyxcHidden, TheDumpWritesThemBack) {
-  std::string dir = (std::filesystem::temp_directory_path() / ("talyxc-hidden-" + std::to_string(::getpid()))).string();
-  std::filesystem::create_directories(dir);
+class HiddenDump : public talyxctest::FileTest {};
+
+TEST_F(HiddenDump, TheDumpWritesThemBack) {
+  const std::string& dir = dir_;
   auto c = compileText("[worksheet]\nhidden = [\"C\", \"AA\"]\n[cells]\nA1 = 1\n");
   ASSERT_TRUE(c.ok) << problems(c.errors);
   std::string app = dir + "/APP.OVR", again = dir + "/AGAIN.OVR", error, text;
@@ -58,12 +55,7 @@ TEST(TalyxcHidden, TheDumpWritesThemBack) {
   ASSERT_TRUE(back.ok) << problems(back.errors) << text;
   back.description.writeDataFile = false;
   ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  auto bytes = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
-  };
   EXPECT_TRUE(bytes(app) == bytes(again));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

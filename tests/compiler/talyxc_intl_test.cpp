@@ -120,19 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Talyxc, FormulaNotation,
                                            NotationCase{1, "+@ROUND(B1*1.5,2)", "+@ROUND(B1*1.5,2)", "1,234.5",
                                                         1234.5}));
 
-class IntlDump : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = (std::filesystem::temp_directory_path() / ("talyxc-intl-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  static std::vector<uint8_t> bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string dir_;
-};
+class IntlDump : public talyxctest::FileTest {};
 
 TEST_F(IntlDump, WritesTheFieldsAndTheFormulasInTheirNotation) {
   const char* source =

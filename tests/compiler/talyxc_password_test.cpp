@@ -1,8 +1,6 @@
 // The dump shows an application's password only when asked to.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "compiler/dump.h"
@@ -11,9 +9,10 @@
 
 namespace {
 
-TEST(TalyxcPassword, TheDumpRefusesToShowItUnlessAsked) {
-  std::string dir = (std::filesystem::temp_directory_path() / ("talyxc-password-" + std::to_string(::getpid()))).string();
-  std::filesystem::create_directories(dir);
+class PasswordDump : public talyxctest::FileTest {};
+
+TEST_F(PasswordDump, TheDumpRefusesToShowItUnlessAsked) {
+  const std::string& dir = dir_;
   auto c = talyxctest::compileText("[settings]\npassword = \"Opensesame\"\n[cells]\nA1 = 1\n");
   ASSERT_TRUE(c.ok) << talyxctest::problems(c.errors);
   std::string app = dir + "/APP.OVR", error, text;
@@ -26,7 +25,6 @@ TEST(TalyxcPassword, TheDumpRefusesToShowItUnlessAsked) {
   error.clear();
   ASSERT_TRUE(dumpApplicationFile(app, &text, &error, true)) << error;
   EXPECT_NE(text.find("password = \"Opensesame\""), std::string::npos) << text;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
