@@ -336,19 +336,12 @@ bool readStep(TreeReader& r, int* at, int end, std::vector<int>& stack) {
     if (int(stack.size()) < args) return refuse(r, "a function finds too few arguments");
     std::vector<int> a(stack.end() - args, stack.end());
     stack.resize(stack.size() - size_t(args));
-    // Back from the parser's layouts to the text's argument order.
-    switch (code) {
-      case kOpVlookup:
-      case kOpHlookup: a = {a[0], a[2], a[1]}; break;   // key, offset, range -> key, range, offset
-      case kOpDsum:
-      case kOpDavg:
-      case kOpDcount:
-      case kOpDmin:
-      case kOpDmax:
-      case kOpDvar:
-      case kOpDstd: a = {a[1], a[0], a[2]}; break;      // field, input, criteria -> input, field, criteria
-      case kOpIndex: a = {a[2], a[0], a[1]}; break;     // column, row, range -> range, column, row
-      default: break;
+    // Back from the order in code to the text's argument order.
+    ArgLayout layout = argumentLayout(info.argOrder);
+    if (layout.count == args) {
+      std::vector<int> text(a.size());
+      for (int k = 0; k < layout.count; ++k) text[layout.steps[k].argument] = a[size_t(k)];
+      a = std::move(text);
     }
     stack.push_back(callNode(r, code, a));
     return true;
