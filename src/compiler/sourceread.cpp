@@ -22,7 +22,7 @@
 #include "startup/stamp.h"
 #include "compiler/menutree.h"
 #include "compiler/styles.h"
-#include "screen/format.h"
+#include "store/stylewords.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
 

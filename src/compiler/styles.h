@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "screen/format.h"
+#include "store/stylewords.h"
 
 enum class StyleFormat : uint8_t {
   kDefault, kFixed, kScientific, kCurrency, kComma, kGeneral, kBar, kPercent, kDateTime, kYesNo,
