@@ -1,6 +1,6 @@
 // Styles as the source names them: a display format with its decimals and
 // modifiers, and the attribute marks, turned into the three style words
-// (screen/format.h) and back.
+// (store/stylewords.h) and back.
 //
 // Owns nothing global. The reader composes the words from the fields; the
 // dump finds fields that compose to a style's words, and falls back to

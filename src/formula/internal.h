@@ -1,5 +1,6 @@
 // What the evaluator's files share among themselves: cell access for the
-// primitives, the unit target, and the installers of the core handlers.
+// primitives, the unit target, the step over a block link, and the
+// installers of the core handlers.
 // Internal to the formula engine; other modules use evaluator.h and
 // program.h.
 #pragma once
