@@ -2,7 +2,7 @@
 // errors a faulty source gives, each with its place.
 #include "talyxc_fixture.h"
 
-#include "screen/format.h"
+#include "store/stylewords.h"
 #include "store/settings.h"
 
 namespace {
