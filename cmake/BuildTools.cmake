@@ -4,7 +4,7 @@
 
 function(talyx_missing_tool what package)
   message(FATAL_ERROR
-    "${what} was not found. Install the Debian package ${package}: run\n"
+    "${what} was not found: Debian package ${package}. Install it with\n"
     "  tools/install-deps\n"
     "(or sudo apt-get install ${package}), then configure again.")
 endfunction()
@@ -30,6 +30,6 @@ if(DEFINED CMAKE_CXX_COMPILER)
 elseif(NOT DEFINED ENV{CXX})
   find_program(TALYX_CXX_PROGRAM NAMES c++ g++ clang++ NO_CACHE)
   if(NOT TALYX_CXX_PROGRAM)
-    talyx_missing_tool("No C++ compiler" "g++")
+    talyx_missing_tool("A C++ compiler" "g++")
   endif()
 endif()
