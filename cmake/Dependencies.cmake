@@ -25,7 +25,7 @@ find_path(TALYX_TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h)
 talyx_require(TALYX_TOMLPLUSPLUS_INCLUDE_DIR "toml++ (toml++/toml.h)" libtomlplusplus-dev)
 
 # The tests: GoogleTest, and GoogleMock beside it.
-find_package(GTest CONFIG QUIET)
+find_package(GTest QUIET)  # its config file, or the libraries alone
 if(TARGET GTest::gtest)
   set(TALYX_GTEST_FOUND TRUE)
 endif()
