@@ -104,9 +104,12 @@ std::string engineHelpText(const std::string& programName) {
          "                      one line each: ADDRESS, KIND and VALUE separated by tabs\n"
          "  -h, --help          show this text\n"
          "  --version           show the version\n"
-         "\nIn headless mode the engine ends as the quit command does once the typed\n"
-         "keys are used up. Exit codes: 0 quit, 1 fatal error, 2 usage, 3 internal\n"
-         "assertion, 4 store or memory error.\n";
+         "\nKeys are typed one at a time as the engine asks for them. In headless mode\n"
+         "every message is also said on standard error, and the engine ends as the\n"
+         "quit command does once the keys are used up in READY mode; keys that run\n"
+         "out while a message or prompt waits end the run there, with exit code 1.\n"
+         "Exit codes: 0 quit, 1 fatal error, 2 usage, 3 internal assertion, 4 store\n"
+         "or memory error.\n";
 }
 
 int talyxMain(int argc, char** argv) {
