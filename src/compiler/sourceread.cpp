@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "compiler/sourceread_internal.h"
+#include "compiler/sourcescan.h"
 #include "startup/stamp.h"
 #include "store/intl.h"
 
@@ -62,6 +63,11 @@ std::string problemText(const SourceProblem& p, bool warning) {
 
 bool readSourceText(std::string_view text, const std::string& fileName, SourceApplication* out,
                     std::vector<SourceProblem>* errors) {
+  SourceCharacterProblem unreadable;
+  if (!scanSourceCharacters(text, &unreadable)) {
+    errors->push_back(SourceProblem{SourcePosition{fileName, unreadable.line, unreadable.column}, unreadable.message});
+    return false;
+  }
   toml::table root;
   try {
     root = toml::parse(text, fileName);
