@@ -5,8 +5,8 @@
 
 #include "exchange/wk1.h"
 #include "functions/addins.h"
-#include "startup/appio.h"
-#include "startup/lzw.h"
+#include "codec/appio.h"
+#include "codec/lzw.h"
 #include "store/cellfunc.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "functions/addins.h"
 #include "platform/files.h"
-#include "startup/appio.h"
-#include "startup/lzw.h"
+#include "codec/appio.h"
+#include "codec/lzw.h"
 #include "store/cellfunc.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "exchange/wk1.h"
 #include "platform/files.h"
-#include "startup/stamp.h"
+#include "codec/stamp.h"
 
 namespace {
 

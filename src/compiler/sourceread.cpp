@@ -19,7 +19,7 @@
 #include "formula/parser.h"
 #include "functions/addins.h"
 #include "platform/cp437.h"
-#include "startup/stamp.h"
+#include "codec/stamp.h"
 #include "compiler/menutree.h"
 #include "compiler/styles.h"
 #include "screen/format.h"

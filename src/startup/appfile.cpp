@@ -19,7 +19,7 @@
 #include "menus/resource.h"
 #include "platform/process.h"
 #include "platform/screen.h"
-#include "startup/appio.h"
+#include "codec/appio.h"
 #include "startup/init.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
@@ -560,40 +560,6 @@ const MessageSource applicationMessageSource = {residentMessage, onFileMessage};
 
 void setTitleColourEvaluator(TitleColourEvaluator colourOf) {
   g_titleColour = colourOf ? colourOf : evaluateTitleColour;
-}
-
-std::string& layoutText(LayoutTexts& texts, int index) {
-  switch (index) {
-    case 0: return texts.longText;
-    case 1: return texts.mediumText[0];
-    case 2: return texts.mediumText[1];
-    case 3: return texts.shortText[0];
-    case 4: return texts.shortText[1];
-    case 5: return texts.helpFileName;
-    default: return texts.zeroLabel;
-  }
-}
-
-const std::string& layoutText(const LayoutTexts& texts, int index) {
-  return layoutText(const_cast<LayoutTexts&>(texts), index);
-}
-
-void packDirectory(const AppDirectory& d, uint8_t out[kDirectoryBytes]) {
-  const int32_t words[7] = {d.settingsOffset, d.menuOffset, d.menuStateOffset, d.formulaOffset,
-                            d.titleOffset,    d.storeOffset, d.addInOffset};
-  for (int i = 0; i < 7; ++i) setInt32(out + 4 * i, words[i]);
-}
-
-AppDirectory unpackDirectory(const uint8_t in[kDirectoryBytes]) {
-  AppDirectory d;
-  d.settingsOffset = getInt32(in);
-  d.menuOffset = getInt32(in + 4);
-  d.menuStateOffset = getInt32(in + 8);
-  d.formulaOffset = getInt32(in + 12);
-  d.titleOffset = getInt32(in + 16);
-  d.storeOffset = getInt32(in + 20);
-  d.addInOffset = getInt32(in + 24);
-  return d;
 }
 
 // ---- opening ----------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 
 #include "menus/resource.h"
 #include "startup/appfile.h"
-#include "startup/appio.h"
+#include "codec/appio.h"
 #include "startup/init.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"

@@ -1,5 +1,5 @@
 // Section reading and writing for the application file.
-#include "startup/appio.h"
+#include "codec/appio.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // and the compressed-stream reader that the loader and the saver share.
 //
 // Owns nothing beyond the records the caller holds. Uses platform/files.h
-// and startup/lzw.h only.
+// and codec/lzw.h only.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "startup/lzw.h"
+#include "codec/lzw.h"
 
 inline int16_t getInt16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 inline uint16_t getUint16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
