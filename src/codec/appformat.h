@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr uint32_t kApplicationMagic = 0x1DEBED67;   // 502000999
 constexpr uint32_t kCompanionMagic = 0x22222222;
@@ -80,6 +81,13 @@ struct LayoutTexts {
 };
 std::string& layoutText(LayoutTexts& texts, int index);   // 0..6 in file order
 const std::string& layoutText(const LayoutTexts& texts, int index);
+
+// One record of the formula list.
+struct FormulaRecord {
+  int16_t column = 0;            // 1..256
+  int16_t row = 0;               // 1..32000
+  std::vector<uint8_t> code;     // the unit's code bytes, as the file has them
+};
 
 struct TitleScreen {
   std::array<std::string, kTitleLines> lines;   // screen lines 1..25 as stored
