@@ -1,7 +1,7 @@
 // The application file's format: the constants, the directory, the
-// trailer, the companion file's header, the records of the add-in list and
-// the message index, and the decoded forms of the sections that several
-// modules keep (the layout texts, the title screen).
+// trailer, the companion file's header, the records of the add-in list,
+// the formula list and the message index, and the decoded forms of the
+// sections that several modules keep (the layout texts, the title screen).
 //
 // Owns nothing global. Uses codec/appio.h for the little-endian fields.
 //

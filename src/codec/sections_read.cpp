@@ -3,9 +3,10 @@
 // Every count and length read from the file is checked against the
 // source's size (or bounded by its 16-bit width) before anything is
 // allocated for it.
+#include "codec/sections.h"
+
 #include <algorithm>
 
-#include "codec/sections.h"
 #include "store/cellfunc.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // Writing the application file's sections: the payloads the streams
 // carry, and the fixed records around them.
+#include "codec/sections.h"
+
 #include <memory>
 
-#include "codec/sections.h"
 #include "store/cellfunc.h"
 
 void packCompanionHeader(const AppDirectory& d, uint8_t out[kCompanionHeaderBytes]) {

@@ -6,7 +6,8 @@
 // while the application runs. The application-file loader fills the names
 // (loadAddIns); the formula parser finds them (findAddInFunction);
 // extension code attaches routines (registerAddInFunction). Calling a
-// routine from "@APP" belongs to the evaluator. Touches nothing else.
+// routine from "@APP" belongs to the evaluator. The record's format is
+// codec/appformat.h's. Touches nothing else.
 #pragma once
 
 #include <cstddef>
