@@ -2,6 +2,7 @@
 // section, each on the section reader of codec/sections.h.
 #include "compiler/appread.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "codec/sections.h"
@@ -82,17 +83,21 @@ bool readWorksheetPart(FileParts& f, ApplicationDescription& d, std::vector<Cell
   };
   int32_t end = startOf(kEndStoreColumn);
   if (end < 0 || end > 32 * 1024 * 1024) return fail(error, "the store directory is damaged");
-  std::vector<SkeletonRecord> skeleton(static_cast<size_t>(end));
+  // In batches, so that a stream shorter than its directory says ends the
+  // reading before memory is taken for records it does not hold.
   startSkeleton(in, f.source, next);
-  if (!took(readSkeletonRecords(in, skeleton.data(), skeleton.size()), error) ||
-      !took(finishSectionStream(in, "the record skeleton is damaged", &next), error))
-    return false;
+  constexpr int32_t kBatch = 1024;
+  SkeletonRecord batch[kBatch];
   int column = 0;
-  for (int32_t slot = 0; slot < end; ++slot) {
-    while (column < kEndStoreColumn && startOf(column + 1) <= slot) ++column;
-    const SkeletonRecord& r = skeleton[size_t(slot)];
-    records->push_back(CellSpec{int16_t(column), r.row, r.header, {}, 0});
+  for (int32_t slot = 0; slot < end;) {
+    int32_t n = std::min(kBatch, end - slot);
+    if (!took(readSkeletonRecords(in, batch, size_t(n)), error)) return false;
+    for (int32_t i = 0; i < n; ++i, ++slot) {
+      while (column < kEndStoreColumn && startOf(column + 1) <= slot) ++column;
+      records->push_back(CellSpec{int16_t(column), batch[i].row, batch[i].header, {}, 0});
+    }
   }
+  if (!took(finishSectionStream(in, "the record skeleton is damaged", &next), error)) return false;
 
   startLabelTexts(in, f.source, next);
   for (;;) {
