@@ -24,7 +24,6 @@
 // formula of the list (see compiler/builder.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
