@@ -8,7 +8,7 @@
 #include "compiler/engineimage.h"
 #include "exchange/wk1.h"
 #include "platform/files.h"
-#include "startup/stamp.h"
+#include "codec/stamp.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // platform/files.h.
 //
 // A bound program is the engine's own program file with the application
-// part behind it and its program stamp patched (startup/stamp.h): the
+// part behind it and its program stamp patched (codec/stamp.h): the
 // application's name (up to 8 characters, padded with "+") and the mode
 // digit "0". The engine then reads the application from its own file.
 // Only the runnable part of the engine's file is copied, without its debug

@@ -7,25 +7,21 @@
 // and message section is copied, and only when every write succeeded does
 // the new file replace the old one. With a companion file, both files are
 // written in place.
+//
+// The payloads are encoded by codec/sections.h, the same encoders the
+// builder uses; the menu and message section is copied as the old file
+// has it.
 #include <algorithm>
 #include <memory>
 
+#include "codec/sections.h"
 #include "menus/resource.h"
 #include "startup/appfile.h"
-#include "startup/appio.h"
 #include "startup/init.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
 
 namespace {
-
-// Store columns whose label texts are not saved: the help tables (their
-// records are not saved either), the formula code records and the table
-// kept only for the run.
-bool textSaved(int column) {
-  return column != kHelpIndexColumn && column != kHelpIndexColumn2 &&
-         !(column >= kFormulaCodeColumnFirst && column <= kFormulaCodeColumnLast) && column != kUnsavedTableColumn;
-}
 
 bool copyRange(FileHandle from, long long start, long long end, FileSink* sink) {
   std::vector<uint8_t> buffer(16384);
@@ -43,56 +39,51 @@ bool copyRange(FileHandle from, long long start, long long end, FileSink* sink) 
 // help tables and with every pointer stop cleared, and the label texts
 // ending in the record (-1, -1).
 bool writeWorksheetStructure(FileSink* sink) {
-  std::vector<uint8_t> layout(kLayoutBlockBytes);
-  saveLayoutBlock(layout.data(), true);
-  for (int i = 0; i < kLayoutTextCount; ++i) appendString(layout, layoutText(layoutTexts, i));
+  std::vector<uint8_t> block(kLayoutBlockBytes);
+  saveLayoutBlock(block.data(), true);
+  std::vector<uint8_t> layout;
+  appendLayoutStream(layout, block, layoutTexts);
   bool ok = sinkStream(sink, layout);
 
   std::unique_ptr<StreamOut> skeleton = newStreamOut(sink);
   SlotVisit visit{};
   visitSlotsStart(visit, true);
+  std::vector<uint8_t> entry;
   while (ok && visitSlotsNext(visit)) {
-    uint8_t r[kSkeletonRecordBytes];
-    setInt16(r, static_cast<int16_t>(visit.record.header & ~kPointerStopMark));
-    setInt16(r + 2, visit.record.row);
-    ok = streamOutPut(skeleton.get(), r, sizeof r);
+    entry.clear();
+    appendSkeletonRecord(entry, static_cast<CellHeader>(visit.record.header & ~kPointerStopMark), visit.record.row);
+    ok = streamOutPut(skeleton.get(), entry.data(), entry.size());
   }
   ok = streamOutFinish(skeleton.get()) && ok;
 
   std::unique_ptr<StreamOut> texts = newStreamOut(sink);
   visitSlotsStart(visit, true);
-  std::vector<uint8_t> entry;
   std::string text;
   while (ok && visitSlotsNext(visit)) {
     const CellRecord& record = visit.record;
-    if (!isPlainLabel(record.header) || !textSaved(visit.column)) continue;
+    if (!isPlainLabel(record.header) || !labelTextSaved(visit.column)) continue;
     if (!recordText(record, &text)) text.clear();
     entry.clear();
-    appendInt16(entry, static_cast<int16_t>(slotPageOf(visit.savedSlot)));
-    appendInt16(entry, static_cast<int16_t>(slotOffsetOf(visit.savedSlot)));
-    if (isLabelRun(record.header)) appendInt16(entry, static_cast<int16_t>(payloadRunCount(record)));
-    appendString(entry, text);
+    bool run = isLabelRun(record.header);
+    appendLabelText(entry, visit.savedSlot, run, run ? payloadRunCount(record) : 0, text);
     ok = streamOutPut(texts.get(), entry.data(), entry.size());
   }
   entry.clear();
-  appendInt16(entry, -1);
-  appendInt16(entry, -1);
+  appendLabelTextsEnd(entry);
   ok = ok && streamOutPut(texts.get(), entry.data(), entry.size());
   ok = streamOutFinish(texts.get()) && ok;
   return ok && !sink->failed;
 }
 
 bool writeMenuState(FileSink* sink) {
-  std::vector<uint8_t> state = menuStateBytes(menuResource);
   std::vector<uint8_t> stream;
-  appendString(stream, std::string_view(reinterpret_cast<const char*>(state.data()), state.size()));
+  appendMenuState(stream, menuStateBytes(menuResource));
   return sinkStream(sink, stream);
 }
 
 bool writeTrailer(FileSink* sink, long long base, uint32_t magic) {
   uint8_t trailer[kTrailerBytes];
-  setInt32(trailer, static_cast<int32_t>(sink->position - base + 1));
-  setInt32(trailer + 4, static_cast<int32_t>(magic));
+  packTrailer(base, sink->position, magic, trailer);
   return sinkWrite(sink, trailer, sizeof trailer);
 }
 

@@ -20,7 +20,7 @@
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "startup/appfile.h"
-#include "startup/appio.h"
+#include "codec/appio.h"
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "store/cellfunc.h"
