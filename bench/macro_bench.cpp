@@ -34,6 +34,7 @@
 #include "startup/appfile.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/wiring.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
 #include "vm/vm.h"

@@ -7,7 +7,8 @@
 // waits for the user.
 //
 // Owns the fetch loop. Its state (levels, ring, flags) is the
-// interpreter's (macro/interp.h); the commands are macro/commands.h's.
+// interpreter's (macro/interp.h); commands go to their slots
+// (macro/commands.h), the old /X forms to macro/flow.h.
 // Reads the keyboard and the mouse through the platform layer and maps
 // keystrokes with keyFromBios.
 //

@@ -9,7 +9,7 @@
 // 3 back two levels), or 2000 to restart with another application.
 #pragma once
 
-using CommandHandler = int (*)();
+using BuiltInCommandHandler = int (*)();
 
 constexpr int kResultClose = 0;
 constexpr int kResultRestart = 2000;

@@ -31,6 +31,7 @@
 #include "startup/messages.h"
 #include "startup/prompt.h"
 #include "startup/stamp.h"
+#include "startup/wiring.h"
 #include "store/cellfunc.h"
 #include "store/model.h"
 #include "store/settings.h"

@@ -30,6 +30,7 @@
 #include "screen/window.h"
 #include "screen/screen_app_fixture.h"
 #include "startup/init.h"
+#include "startup/wiring.h"
 #include "store/cellentry.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"

@@ -1,9 +1,12 @@
-// Wiring the interpreter into the engine: the only file of the macro
-// module that names the parts above it (the panel, the pointer, the
-// message catalogue, start-up). The rest of the module reaches them
-// through macroHooks, so that it links into programs without them.
+// Wiring the macro interpreter into the engine: its hooks filled with the
+// panel, the pointer, the message catalogue and start-up, and every
+// command family in its slots.
+#include "startup/wiring.h"
+
 #include "formula/evaluator.h"
+#include "macro/commands.h"
 #include "macro/extension.h"
+#include "macro/flow.h"
 #include "macro/interp.h"
 #include "macro/nextkey.h"
 #include "screen/paint.h"
@@ -69,7 +72,14 @@ void callUserRoutineOfFormula(int slot, int argumentCount) {
 
 }  // namespace
 
+void installMacroCommands() {
+  // A refused entry is a table that names a code another way than the
+  // keyword table: a fault of this program, found by its tests.
+  if (!registerFlowCommands()) assertionFailed("MACRO", 1);
+}
+
 void installMacroInterpreter() {
+  installMacroCommands();
   evaluatorHooks.callUserRoutine = callUserRoutineOfFormula;
   setMessageTrapHook(trapMessage);
   runHooks.queueAutoStartMacros = queueAutoStartMacros;
