@@ -9,6 +9,9 @@
 // 3 back two levels), or 2000 to restart with another application.
 #pragma once
 
+// The handler of a built-in command number (1000 and up), which menu
+// items name; the macro command codes have their own handler type
+// (MacroCommandHandler, macro/commands.h).
 using BuiltInCommandHandler = int (*)();
 
 constexpr int kResultClose = 0;

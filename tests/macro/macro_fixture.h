@@ -99,19 +99,8 @@ inline CellSpec number(const char* at) {
 class MacroTest : public ScreenAppTest {
  protected:
   void SetUp() override {
-    ScreenAppTest::SetUp();
-    resetPanel();
-    resetPointerState();
-    readyHooks = ReadyHooks{};
-    runHooks = RunHooks{};
-    macroHooks = MacroHooks{};
-    resetKeyFetch();
-    resetCommandTable();
-    resetExtensions();
+    ScreenAppTest::SetUp();   // a fresh engine
     keyboardUseSource(&kScriptSource);
-    scriptKeysClear();
-    soundLogReset();
-    setBreakRequest(kBreakNone);
     haltBoxes().clear();
     registerAllFunctions();
     installParser();
@@ -120,23 +109,6 @@ class MacroTest : public ScreenAppTest {
     macroHooks.inputHook = watchdog;
     fetchPasses() = 0;
     clearStoreError();
-  }
-  void TearDown() override {
-    setMessageTrapHook(nullptr);
-    setPanelKeyFetch(nullptr);
-    macroHooks = MacroHooks{};
-    runHooks = RunHooks{};
-    readyHooks = ReadyHooks{};
-    resetKeyFetch();
-    resetCommandTable();
-    resetExtensions();
-    functionClock = nullptr;
-    keyInput = KeyInputState{};
-    setBreakRequest(kBreakNone);
-    scriptKeysClear();
-    resetPointerState();
-    resetPanel();
-    ScreenAppTest::TearDown();
   }
 
   // An application of the given cells and range names, with the

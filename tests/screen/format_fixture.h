@@ -13,19 +13,14 @@
 #include "store/cellfunc.h"
 #include "store/intl.h"
 #include "store/model.h"
+#include "startup/reset.h"
 
 class FormatTest : public ::testing::Test {
  protected:
   static constexpr int kStyle = 1;
 
-  void SetUp() override {
-    storeReset();
-    resetInternationalSettings();
-  }
-  void TearDown() override {
-    storeReset();
-    resetInternationalSettings();
-  }
+  void SetUp() override { resetEngine(); }
+  void TearDown() override { resetEngine(); }
 
   // The words the named formats give, applied in order to a fresh style.
   static StyleWords formats(std::initializer_list<std::pair<int, int>> codes) {

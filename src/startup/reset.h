@@ -1,0 +1,20 @@
+// One reset of the whole engine: every global record of every module back
+// to the state it has when the program starts, before process start has
+// installed anything.
+//
+// Owns nothing; calls each module's own reset. The application file and
+// the data file are closed, the menus, formulas, add-ins, compiled program,
+// virtual memory and cell store released, every hook and handler table
+// that a layer fills for another emptied (the macro command slots too),
+// and the run state, the settings, the worksheet values, the screen's
+// records, the key fetch and the macro interpreter as new. What the
+// machine below provides stays as the caller set it up: the sizes of the
+// memory arenas, the display's backend and mode, and the keyboard's key
+// source (its script is emptied). The @function handlers stay in the
+// evaluator's dispatch table: they are the same in every run.
+//
+// Tests, benchmarks and fuzz targets call it for a fresh engine; the
+// application switch calls it before the other application starts.
+#pragma once
+
+void resetEngine();
