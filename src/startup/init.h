@@ -88,7 +88,16 @@ std::string resolveApplicationName(std::string_view path);
 // there, from the keyboard). A used-up key script ends the engine.
 int engineNextKey();
 
+// The hooks and handler tables through which the layers reach each other
+// (messages, the panel, the store's and the disks' errors, the @functions,
+// the parser, the macro interpreter and its commands): set at process
+// start and again after an engine reset.
+void installEngine();
+
 void applicationStart();
+// After the application switch: the engine is reset (resetEngine) but for
+// the process part of the run, its hooks are installed again, and the
+// application that run.appPath names starts.
 void restartApplication();
 // The application switch's release: the data file is closed, its name
 // emptied and the virtual memory released, so that the next application

@@ -14,9 +14,7 @@
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
 #include "menus/resource.h"
-#include "platform/clock.h"
 #include "platform/critical.h"
-#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "screen/colours.h"
 #include "screen/entry.h"
@@ -37,14 +35,12 @@
 namespace {
 
 // Start-up: the run, its hooks and files, the message catalogue's source,
-// cache, hooks and last text.
+// cache, hooks and last text, the menus.
 void resetStartup() {
   closeDataFile();
   closeApplication();
   run = RunState{};
   runHooks = RunHooks{};
-  setScreenDumpPath({});
-  setCellDumpPath({});
   setTitleColourEvaluator(nullptr);
   setMessageSource(nullptr);
   resetMessageCache();
@@ -123,7 +119,5 @@ void resetEngine() {
   resetFormulas();
   resetStorage();
   setCriticalErrorHandler(nullptr);
-  scriptKeysClear();
-  soundLogReset();
   setBreakFlag(0);
 }

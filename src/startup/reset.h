@@ -7,14 +7,17 @@
 // virtual memory and cell store released, every hook and handler table
 // that a layer fills for another emptied (the macro command slots too),
 // and the run state, the settings, the worksheet values, the screen's
-// records, the key fetch and the macro interpreter as new. What the
-// machine below provides stays as the caller set it up: the sizes of the
-// memory arenas, the display's backend and mode, and the keyboard's key
-// source (its script is emptied). The @function handlers stay in the
+// records, the key fetch and the macro interpreter as new; the break flag
+// is cleared. What the machine below provides stays as the caller set it
+// up: the memory arenas, the display's backend and mode, the keyboard's
+// key source and script, the sound log, the signal and exit handlers; so
+// do the command line's dump files. The @function handlers stay in the
 // evaluator's dispatch table: they are the same in every run.
 //
 // Tests, benchmarks and fuzz targets call it for a fresh engine; the
-// application switch calls it before the other application starts.
+// application switch calls it before the other application starts
+// (restartApplication, which keeps the run's process part and installs
+// the engine's hooks again).
 #pragma once
 
 void resetEngine();

@@ -101,6 +101,8 @@ class MacroTest : public ScreenAppTest {
   void SetUp() override {
     ScreenAppTest::SetUp();   // a fresh engine
     keyboardUseSource(&kScriptSource);
+    scriptKeysClear();
+    soundLogReset();
     haltBoxes().clear();
     registerAllFunctions();
     installParser();

@@ -111,6 +111,7 @@ class EditTest : public ScreenAppTest {
     keyboardUseSource(&kRecordingSource);
     setPanelMessagePath(recordMessage);
     setTemplateHelpHook(recordHelpScreen);
+    soundLogReset();
   }
   void TearDown() override {
     keyboardUseSource(&kScriptSource);

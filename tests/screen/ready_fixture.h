@@ -54,12 +54,15 @@ class ReadyTest : public ScreenAppTest {
     ScreenAppTest::SetUp();   // a fresh engine
     heldShift() = 0;
     keyboardUseSource(&kTestKeys);
+    scriptKeysClear();
     shownNumbers().clear();
     setPanelMessagePath(recordMessage);
+    soundLogReset();
     clearStoreError();
   }
   void TearDown() override {
     keyboardUseSource(&kScriptSource);
+    scriptKeysClear();
     ScreenAppTest::TearDown();
   }
 
