@@ -69,8 +69,8 @@ std::string applicationPath() {
 
 bool setUp() {
   static bool ready = [] {
-    installMacroInterpreter();
     if (!benchapp::loadApplicationAt(applicationPath())) return false;
+    installMacroInterpreter();
     benchapp::showScreen();
     return true;
   }();
