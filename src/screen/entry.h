@@ -1,10 +1,13 @@
 // The edit line and cell entry: the one line editor through which every
 // typed text passes (new entries, F2 edits, prompt answers, passwords,
-// typed ranges), input templates, and what an accepted cell entry stores.
+// typed ranges, the start-up's questions), input templates, and what an
+// accepted cell entry stores.
 //
 // Owns the edit buffer while an edit lasts (nothing survives it but the
 // overwrite flag's reset), the template table's range and the in-cell
-// switch. Reads keys through the engine's key fetch (macro/nextkey.h);
+// switch. Reads keys through the engine's key fetch (macro/nextkey.h), or
+// through the caller's fetch (the start-up's, which ends the engine when a
+// key script is used up);
 // turns typed text into values through evaluate-text (formula/evaluator.h);
 // writes cells through the cell store's entry core (store/cellentry.h);
 // draws on the control panel's second line, in the cell or in a box the
@@ -28,6 +31,9 @@ enum class EditKind : uint8_t {
   kEdit,     // F2 on a cell
   kAnswer,   // prompts and the label and number commands
   kSecret,   // passwords: shown as one "X" per character
+  kQuestion, // the start-up's questions: characters and Backspace; Enter
+             // accepts, Esc gives the empty answer at once, every other key
+             // beeps (no cursor keys, no break: they come before the main loop)
 };
 
 struct EditResult {
@@ -65,6 +71,7 @@ struct EditRequest {
   CellAddress cell{};
   EditAcceptCheck accept = nullptr;
   void* context = nullptr;
+  int (*fetch)() = nullptr;         // where keys come from; nullptr: the key fetch (nextKey)
 };
 EditResult editLineWith(const EditRequest& request);
 

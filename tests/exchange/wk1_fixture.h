@@ -15,10 +15,10 @@
 #include "exchange/wk1.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
+#include "startup/reset.h"
 #include "store/cellentry.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
-#include "startup/reset.h"
 #include "vm/vm.h"
 
 namespace wk1test {

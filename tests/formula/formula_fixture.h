@@ -15,8 +15,8 @@
 #include "formula/program.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
-#include "store/cellfunc.h"
 #include "startup/reset.h"
+#include "store/cellfunc.h"
 #include "vm/vm.h"
 
 namespace formulatest {

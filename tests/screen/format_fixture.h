@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "screen/format.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
 #include "store/model.h"
-#include "startup/reset.h"
 
 class FormatTest : public ::testing::Test {
  protected:
