@@ -147,7 +147,7 @@ struct MacroState {
 };
 extern MacroState macro;
 
-// ---- hooks to the parts above -----------------------------------------------------
+// ---- hooks to the modules above ----------------------------------------------------
 struct MacroHooks {
   // The application's message table and the engine's message path (which
   // consults the error trap).

@@ -1,4 +1,4 @@
-// The engine's single key fetch. Every part that waits for a key (READY
+// The engine's single key fetch. Every module that waits for a key (READY
 // mode, the edit line, prompts, menus) asks here, so that keys typed at
 // the keyboard, keys of a key script and the keys and commands of a
 // running macro all arrive the same way. While a macro runs the fetch

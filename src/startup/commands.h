@@ -3,8 +3,8 @@
 //
 // Owns the dispatch and the handlers of the second group (2000 to 2004:
 // the application switch and the data-file hold commands). The other
-// groups fill their tables as their modules arrive; a number without a
-// handler beeps and does nothing. A handler gives the command result that
+// groups fill their tables from the menus, print, graph and data
+// modules; a number without a handler beeps and does nothing. A handler gives the command result that
 // tells the menu what to do next (0 close, 1 back one level, 2 stay,
 // 3 back two levels), or 2000 to restart with another application.
 #pragma once

@@ -1,12 +1,14 @@
 // Start-up and run control (module "INIT"): the engine's spine.
 //
-// Owns the run state that every Part may read (the stamped name and mode,
+// Owns the run state that every module may read (the stamped name and mode,
 // the run paths, the display and keyboard classes), process start in its
 // fixed order, the command line and the usage message, the application
 // start, the main loop step, the command menu entry, the fatal exit with
 // its exit handlers, the handler for store and virtual-memory errors and
-// the assertion messages. The modules that later Parts bring plug in
-// through RunHooks; an empty hook does nothing.
+// the assertion messages, and the installation of every layer's hooks
+// (installEngine; the macro interpreter's wiring is startup/wiring.h). The
+// menus, the save command and the value-stack check plug in through
+// RunHooks; an empty hook does nothing.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +42,10 @@ struct RunState {
 };
 extern RunState run;
 
-// Plug-in points for the modules that later Parts bring. Every entry may
-// be null; then the step does nothing (or, for the key fetch, reads the
-// keyboard directly).
+// Plug-in points for the modules above the screen (the menus, the save
+// command) and for the main loop's own steps. Every entry may be null;
+// then the step does nothing (or, for the key fetch, reads the keyboard
+// directly).
 struct RunHooks {
   void (*buildPrimitiveIndex)();
   void (*queueAutoStartMacros)();
