@@ -39,6 +39,8 @@ namespace {
 void resetStartup() {
   closeDataFile();
   closeApplication();
+  layoutTexts = LayoutTexts{};
+  titleScreen = TitleScreen{};
   run = RunState{};
   runHooks = RunHooks{};
   setTitleColourEvaluator(nullptr);

@@ -12,7 +12,9 @@
 // up: the memory arenas, the display's backend and mode, the keyboard's
 // key source and script, the sound log, the signal and exit handlers; so
 // do the command line's dump files. The @function handlers stay in the
-// evaluator's dispatch table: they are the same in every run.
+// evaluator's dispatch table: they are the same in every run. Of the
+// application file's record only the files are closed: the loader sets
+// the rest anew, and frees the DOS memory of the last menus itself.
 //
 // Tests, benchmarks and fuzz targets call it for a fresh engine; the
 // application switch calls it before the other application starts
