@@ -1,6 +1,7 @@
-// A fresh engine (resetEngine) for application-file tests: a directory of its own,
-// a started virtual memory and empty cell store, a message box that only
-// records, and helpers to build, open, load and compare applications.
+// A fresh engine (resetEngine) for application-file tests: a directory of
+// its own, a started virtual memory and empty cell store, a message box
+// that only records, and helpers to build, open, load and compare
+// applications.
 #pragma once
 
 #include <gtest/gtest.h>
