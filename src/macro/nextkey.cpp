@@ -4,6 +4,7 @@
 
 #include "formula/evaluator.h"
 #include "macro/commands.h"
+#include "macro/flow.h"
 #include "macro/interp.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"

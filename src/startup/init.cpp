@@ -30,7 +30,9 @@
 #include "startup/dumpcells.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
+#include "startup/reset.h"
 #include "startup/stamp.h"
+#include "startup/wiring.h"
 #include "store/cellfunc.h"
 #include "store/model.h"
 #include "store/settings.h"
@@ -120,6 +122,35 @@ void completeDataPath() {
   }
 }
 
+// The application-screen layout gives pull-down menus; otherwise the
+// ring menu across the whole width.
+void adoptMenuStyle() {
+  bool pullDown = applicationScreenLayout(appSettings);
+  run.menuStyle = pullDown ? 2 : 1;
+  run.menuWidth = pullDown ? 72 : 80;
+}
+
+// What the run keeps across an application switch: the program's own name
+// and mode, the application's path, the process's directories and the
+// machine's classes. The data file is the new application's.
+RunState processPartOfRun() {
+  RunState kept;
+  kept.appName = run.appName;
+  kept.boundMode = run.boundMode;
+  kept.appPath = run.appPath;
+  kept.startDir = run.startDir;
+  kept.swapPath = run.swapPath;
+  kept.noEms = run.noEms;
+  kept.isVga = run.isVga;
+  kept.isEga = run.isEga;
+  kept.isColour = run.isColour;
+  kept.isMono = run.isMono;
+  kept.isHercules = run.isHercules;
+  kept.enhancedKeyboard = run.enhancedKeyboard;
+  kept.randomSeed = run.randomSeed;
+  return kept;
+}
+
 }  // namespace
 
 int engineNextKey() { return runHooks.nextKey ? runHooks.nextKey() : keyboardKey(); }
@@ -199,6 +230,22 @@ void processStart(const std::vector<std::string>& args) {
   run.appName = stamp.appName;
   run.boundMode = stamp.boundMode;
 
+  installEngine();
+  breakHook();
+  hookTerminationSignals();
+  run.enhancedKeyboard = keyboardEnhanced();
+  readEnvironment();
+  classifyDisplay();
+  run.startDir = currentDirectory();
+  if (run.startDir.empty()) assertionFailed("INIT", 124);
+  readCommandLine(args);
+  if (!openApplication(false)) fatalExit(1);
+
+  applicationStart();
+  adoptMenuStyle();
+}
+
+void installEngine() {
   setStoreErrorHandler(storeErrorHandler);
   // Messages show in the control panel and wait there for Enter or Esc.
   setMessageBoxHook(panelMessageBox);
@@ -206,27 +253,11 @@ void processStart(const std::vector<std::string>& args) {
   setPanelMessageLookup(messageText);
   setPanelMessagePath(showMessage);
   setCriticalErrorHandler(criticalErrorHandler);
-  breakHook();
-  hookTerminationSignals();
-  run.enhancedKeyboard = keyboardEnhanced();
-  readEnvironment();
-  classifyDisplay();
   if (runHooks.buildPrimitiveIndex) runHooks.buildPrimitiveIndex();
   registerAllFunctions();   // the @functions take their slots of the dispatch table
   installParser();          // typed numbers and formulas, evaluate-text
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
   installKeywordRegistry();
-  run.startDir = currentDirectory();
-  if (run.startDir.empty()) assertionFailed("INIT", 124);
-  readCommandLine(args);
-  if (!openApplication(false)) fatalExit(1);
-
-  applicationStart();
-  // The application-screen layout gives pull-down menus; otherwise the
-  // ring menu across the whole width.
-  bool pullDown = applicationScreenLayout(appSettings);
-  run.menuStyle = pullDown ? 2 : 1;
-  run.menuWidth = pullDown ? 72 : 80;
 }
 
 namespace {
@@ -397,7 +428,14 @@ void applicationStart() {
 
 void restartApplication() {
   if (runHooks.releaseMenus) runHooks.releaseMenus();
+  // Nothing of the last application survives but what the process knows.
+  RunState kept = processPartOfRun();
+  resetEngine();
+  run = kept;
+  installEngine();
+  if (!openApplication(false)) fatalExit(1);
   applicationStart();
+  adoptMenuStyle();
 }
 
 bool releaseForSwitch() {
