@@ -1,16 +1,17 @@
 // Saving the application back into its file.
 //
 // With the shared sections in the application file, the new file is made
-// beside the old one under a unique "TY" name: everything up to the title
+// beside the old one as a save (platform/save.h): everything up to the title
 // screen and the title itself are copied unchanged, the worksheet structure,
 // the settings block and the menu state string are written anew, the menu
 // and message section is copied, and only when every write succeeded does
-// the new file replace the old one. With a companion file, both files are
-// written in place.
+// the new file replace the old one, in one step. With a companion file,
+// both files are written in place.
 #include <algorithm>
 #include <memory>
 
 #include "menus/resource.h"
+#include "platform/save.h"
 #include "startup/appfile.h"
 #include "startup/appio.h"
 #include "startup/init.h"
@@ -125,19 +126,14 @@ long long oldMenuSectionLength() {
 }
 
 bool saveThroughTemporaryFile() {
-  std::string dir(pathDirectory(run.appPath));
-  if (dir.empty()) dir = ".";
-  std::string temp = uniqueTempFile(dir, "TY");
-  if (temp.empty()) {
-    showMessageWithName(kMsgCantOpenFile, pathJoin(dir, "TYXXXXXX"));
+  SaveSet save;
+  if (saveSetAdd(&save, run.appPath) < 0) {
+    // The message names the temporary file as a pattern.
+    std::string dir(pathDirectory(run.appPath));
+    showMessageWithName(kMsgCantOpenFile, pathJoin(dir.empty() ? "." : dir, "TYXXXXXX"));
     return false;
   }
-  FileHandle out = fileOpen(temp, FileAccess::ReadWrite, FileShare::DenyAll);
-  if (out == kNoFile) {
-    fileDelete(temp);
-    showMessageWithName(kMsgCantOpenFile, temp);
-    return false;
-  }
+  FileHandle out = saveSetHandle(&save, 0);
   // The old file is read through the handle held since loading; after a
   // release it is opened for the copy.
   FileHandle in = appFile.file;
@@ -169,20 +165,17 @@ bool saveThroughTemporaryFile() {
   if (ownIn && in != kNoFile) fileClose(in);
 
   if (!ok) {
-    fileClose(out);
-    fileDelete(temp);
+    saveSetAbandon(&save);
     showMessage(kMsgWriteFailed);
     return false;
   }
-  bool closed = fileClose(out);
-  if (appFile.file != kNoFile) fileClose(appFile.file);
-  appFile.file = kNoFile;
-  if (!closed || !fileDelete(run.appPath) || !fileRename(temp, run.appPath)) {
-    showMessage(kMsgWriteFailed);
-    reopenReadOnly(&appFile.file, fileExists(run.appPath) ? run.appPath : temp);
-    return false;
-  }
+  bool done = saved(saveSetCommit(&save));
+  // The old file stays in place until the new one replaces it in one step.
   reopenReadOnly(&appFile.file, run.appPath);
+  if (!done) {
+    showMessage(kMsgWriteFailed);
+    return false;
+  }
   long long moved = newMenuStart - oldMenuStart;
   appFile.directory = d;
   appFile.fileSize = newSize;
