@@ -1,5 +1,6 @@
 // The real engine program, run headless as a user's script would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/engine_files.h"
@@ -153,6 +155,8 @@ TEST_F(EngineTest, BadOptionsAndKeyScriptsAreRefusedWithAReason) {
       {{"--frobnicate"}, "unknown option --frobnicate"},
       {{"--headless", "--keys", "{NOPE}", "A"}, "unknown key name {NOPE}"},
       {{"--headless", "--keys-file", "missing.keys", "A"}, "cannot read the key file"},
+      // A device that never ends is cut off at the limit.
+      {{"--headless", "--keys-file", "/dev/zero", "A"}, "the key file /dev/zero is longer than 16 MB"},
       {{"--headless", "--keys"}, "--keys needs a value"},
   };
   for (const auto& c : cases) {
@@ -160,6 +164,17 @@ TEST_F(EngineTest, BadOptionsAndKeyScriptsAreRefusedWithAReason) {
     EXPECT_EQ(r.exitCode, 2) << c.says;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
+}
+
+TEST_F(EngineTest, AKeyScriptIsReadFromAPipe) {
+  std::string fifo = dir_ + "/keys.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The script is only read if the engine reads the pipe to its end.
+  std::thread writer([&] { std::ofstream(fifo) << std::string(100000, ' ') << "{NOPE}"; });
+  EngineRun r = talyx({"--headless", "--keys-file", "keys.fifo", "A"});
+  writer.join();
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("unknown key name {NOPE}"), std::string::npos) << r.err;
 }
 
 TEST_F(EngineTest, ADataFileInAnotherDirectoryIsAccepted) {
