@@ -6,7 +6,7 @@
 // Every table is checked for fields this format does not know.
 #include "compiler/source.h"
 
-#include <toml++/toml.h>
+#include "compiler/toml.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -50,6 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"WrongType", "[settings]\nquit_confirmation = 1\n", 2, 21, "must be true or false"},
         ErrorCase{"BadChoice", "[worksheet]\nrecalculation = \"sometimes\"\n", 2, 17, "one of \"automatic\""},
         ErrorCase{"TomlSyntax", "[cells]\nA1 = \n", 2, 6, ""},
+        // Keys that start with no key character: the parser's own checks
+        // report them, none of its assertions is reached.
+        ErrorCase{"TableKeyStartsBadly", "[?a]", 1, 2, "saw '?'"},
+        ErrorCase{"DottedKeyStartsBadly", "a.?b = 1\n", 1, 3, "saw '?'"},
+        ErrorCase{"ArrayTableKeyStartsBadly", "[[?]]\n", 1, 3, "saw '?'"},
         ErrorCase{"StyleOnPlainLabel", "[[styles]]\nname = \"x\"\n[cells]\nA1 = { value = \"'a\", style = \"x\" }\n", 4,
                   6, "a plain label has no style"},
         ErrorCase{"UnknownCommandName", "[[menu]]\nname = \"&Quit\"\ncommand = \"leave\"\n", 3, 11,
