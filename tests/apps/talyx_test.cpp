@@ -177,6 +177,39 @@ TEST_F(EngineTest, AKeyScriptIsReadFromAPipe) {
   EXPECT_NE(r.err.find("unknown key name {NOPE}"), std::string::npos) << r.err;
 }
 
+TEST_F(EngineTest, ALargeApplicationPagesThroughExpandedMemory) {
+  // About 600 KB of labels: more than the conventional memory holds, and
+  // the swap file cannot be made (its directory is missing), so only the
+  // expanded memory can take the rest.
+  std::string source = "[settings]\ndata_file_extension = \"WK1\"\n[cells]\nC1 = \"@SUM(B1..B3000)\"\n";
+  for (int row = 1; row <= 3000; ++row)
+    source += "A" + std::to_string(row) + " = \"" + std::string(200, 'x') + "\"\nB" + std::to_string(row) + " = " +
+              std::to_string(row) + "\n";
+  std::ofstream(dir_ + "/big.toml") << source;
+  ASSERT_EQ(std::system(("cd " + quote(dir_) + " && " + quote(TALYXC_BINARY) + " big.toml -o BIG.OVR").c_str()), 0);
+  struct Case {
+    std::vector<std::string> env;
+    int exitCode;
+  } cases[] = {
+      {{"TALYX_EMS_KB=1024"}, 0},
+      {{}, 4},
+      {{"TALYX_EMS_KB=1024", "NOEMS="}, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = c.env;
+    env.push_back("TALYX_DOS_KB=300");
+    env.push_back("VMPATH=" + dir_ + "/not-there");
+    SCOPED_TRACE(env.front());
+    EngineRun r = talyx({"--headless", "--dump-cells", "cells.txt", "BIG"}, env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 0) {
+      EXPECT_NE(readAll(dir_ + "/cells.txt").find("C1\tlong\t4501500\n"), std::string::npos);
+    } else {
+      EXPECT_NE(r.err.find("Out of memory"), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST_F(EngineTest, ADataFileInAnotherDirectoryIsAccepted) {
   std::system(("mkdir " + quote(dir_ + "/data")).c_str());
   writeApplication("A.OVR", "data/values.WK1");
