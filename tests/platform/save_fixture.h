@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -50,15 +51,18 @@ class SaveDirTest : public ::testing::Test {
 };
 
 // A fault at one call of the save module's table: the call numbered
-// `failAt` (counting every write, fsync, rename and link from 0) fails
-// with `err`; a short fault makes that write write half, and with
-// `thenErr` the next write fails with it.
+// `failAt` (counting every write, fsync, rename and link from 0), or the
+// call numbered `failNth` among those of kind `failKind`, fails with
+// `err`; a short fault makes that write write half, and with `thenErr`
+// the next write fails with it.
 namespace fault {
 
 enum class Kind { Write, Fsync, Rename, Link };
 
 struct Plan {
   int failAt = -1;
+  Kind failKind = Kind::Write;
+  int failNth = -1;
   int err = 0;
   bool shortWrite = false;
   int thenErr = 0;
@@ -72,7 +76,10 @@ inline Plan plan;
 
 inline bool strike() {
   int n = plan.calls++;
-  if (n != plan.failAt || plan.shortWrite) return false;
+  Kind kind = plan.kinds.back();
+  long nth = std::count(plan.kinds.begin(), plan.kinds.end(), kind) - 1;
+  bool chosen = n == plan.failAt || (kind == plan.failKind && nth == plan.failNth);
+  if (!chosen || plan.shortWrite) return false;
   errno = plan.err;
   return true;
 }
