@@ -57,6 +57,19 @@ class Save : public AppFileTest {
     freshStore();
     ASSERT_EQ(openAndLoad(p), AppResult::kOk) << lastShown();
   }
+  // Builds the sample application with the companion SHARED.CMP and loads
+  // it from its directory, which becomes the current one.
+  std::string loadWithCompanion(bool stateString) {
+    ApplicationDescription d = sampleApplication();
+    d.companion = true;
+    d.companionName = "SHARED.CMP";
+    d.writeMenuState = stateString;
+    freshStore();
+    std::string app = build(d);
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(openAndLoad(app), AppResult::kOk) << lastShown();
+    return app;
+  }
   std::vector<std::string> temporaryFiles() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_))
@@ -205,15 +218,8 @@ TEST_F(Save, UnknownSettingsAndLayoutBytesSurvive) {
 
 TEST_F(Save, WithACompanionBothFilesAreSavedTogether) {
   for (bool stateString : {true, false}) {
-    ApplicationDescription d = sampleApplication();
-    d.companion = true;
-    d.companionName = "SHARED.CMP";
-    d.writeMenuState = stateString;
-    freshStore();
-    std::string app = build(d);
     std::string previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    ASSERT_EQ(openAndLoad(app), AppResult::kOk) << lastShown();
+    std::string app = loadWithCompanion(stateString);
     ASSERT_TRUE(createCells(7, 1, 7, 50, kKindLong));
     menuResource.items[1].showClass = 4;
     setQuitConfirmation(appSettings, true);
@@ -292,14 +298,8 @@ TEST_F(Save, WithACompanionAFaultAtEitherFileKeepsBothOldFiles) {
       {"the application file's rename", fault::Kind::Rename, 0},
       {"the companion's rename", fault::Kind::Rename, 1},   // the application file is put back
   };
-  ApplicationDescription d = sampleApplication();
-  d.companion = true;
-  d.companionName = "SHARED.CMP";
-  freshStore();
-  std::string app = build(d);
   std::string previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
-  ASSERT_EQ(openAndLoad(app), AppResult::kOk) << lastShown();
+  std::string app = loadWithCompanion(true);
   ASSERT_TRUE(createCells(7, 1, 7, 50, kKindLong));
   std::vector<uint8_t> appBefore = readBytes(app), companionBefore = readBytes(path("SHARED.CMP"));
   for (const Case& c : cases) {
