@@ -334,6 +334,8 @@ long fileWrite(FileHandle f, const void* buffer, long count) {
   const char* in = static_cast<const char*>(buffer);
   long done = 0;
   while (done < count) {
+    // Through the save module's call table, so that its fault tests reach
+    // the writers that write a save's handle with fileWrite.
     long n = saveCalls.write(f, in + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) {
