@@ -23,10 +23,6 @@ std::vector<uint8_t> initialDataImage(const ApplicationDescription& d) {
   return dataFileImage(d.initialValues, saved);
 }
 
-}  // namespace
-
-namespace {
-
 struct OutputFile {
   std::string path;
   const std::vector<uint8_t>* bytes;
@@ -34,8 +30,8 @@ struct OutputFile {
 };
 
 // Writes every file under a temporary name first and renames them over
-// their targets only when all are complete, so that an application never
-// stands beside a data file of another build.
+// their targets only when all are complete, so that a failure leaves every
+// old file as it was.
 bool writeOutputs(const std::vector<OutputFile>& files, std::string* error, bool* notWritten) {
   if (notWritten) *notWritten = true;
   SaveSet set;
