@@ -11,6 +11,7 @@
 #include "codec/sections.h"
 #include "functions/addins.h"
 #include "platform/files.h"
+#include "platform/save.h"
 #include "store/cellfunc.h"
 
 namespace {
@@ -375,11 +376,8 @@ bool buildApplication(const ApplicationDescription& d, BuiltApplication* out, st
 namespace {
 
 bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  FileHandle f = fileCreate(path);
-  if (f == kNoFile) return fail(error, "cannot create " + path);
-  bool ok = fileWrite(f, bytes.data(), static_cast<long>(bytes.size())) == static_cast<long>(bytes.size());
-  ok = fileClose(f) && ok;
-  return ok || fail(error, "cannot write " + path);
+  SaveResult result = saveFileWhole(path, bytes.data(), bytes.size());
+  return saved(result) || fail(error, saveFailureText(result));
 }
 
 }  // namespace

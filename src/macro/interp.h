@@ -188,9 +188,11 @@ struct MacroHooks {
   void (*inputHook)(int* code);
   void (*keyHook)(int* code);
   // A key script ran out while something other than the main loop waited
-  // for a key (a message, a prompt, the edit line, a menu): the run ends
-  // there, with the screen as it stands. Null: the wait gets the end code.
+  // for a key (a prompt, the edit line, a menu): the run ends there, with
+  // the screen as it stands. Null: the wait gets the end code.
   void (*keysEndedWhileWaiting)();
+  // The same at a message or halt box, which then goes on as after Enter.
+  void (*keysEndedAtMessage)();
 };
 extern MacroHooks macroHooks;
 

@@ -345,7 +345,7 @@ void pollKeySources() {
 int readKeyboardDirect() {
   int code = readKeystroke();
   if (code == kKeyScriptEnd) {
-    if (macroHooks.keysEndedWhileWaiting) macroHooks.keysEndedWhileWaiting();
+    if (macroHooks.keysEndedAtMessage) macroHooks.keysEndedAtMessage();
     return -1;
   }
   if (code == kKeyNone) {

@@ -333,11 +333,28 @@ void titleWait() {
 // Once the application is open, a key script that runs out while the
 // engine waits for an answer ends the run there: the screen dump shows
 // what waited, standard error says so, and the exit code is not 0, since
-// the script did not finish what the run asked. (Before, during the
-// command line, a message box goes on as after Enter, so that the usage
-// message and its exit code still follow.)
+// the script did not finish what the run asked. A message box is the one
+// wait that goes on, as after Enter, so that what the message announced
+// still follows with its own exit code (a store error's 4, for one); the
+// screen dump keeps the box. (During the command line every box goes on
+// so, and nothing is said: the usage message and its code follow.)
+bool g_keysRanOut = false;
+
+void sayKeysRanOut(const char* where) {
+  if (g_keysRanOut) return;
+  g_keysRanOut = true;
+  consoleError(std::string("talyx: the keys ran out while ") + where + "\n");
+  // The screen as it stands now is the run's last.
+  if (!g_dumpPath.empty()) {
+    if (!screenDump(g_dumpPath)) consoleError("talyx: cannot write the screen to " + g_dumpPath + "\n");
+    g_dumpPath.clear();
+  }
+}
+
+void keysRanOutAtMessage() { sayKeysRanOut("a message waited"); }
+
 [[noreturn]] void keysRanOut() {
-  consoleError("talyx: the keys ran out while the engine waited for a key\n");
+  sayKeysRanOut("the engine waited for a key");
   fatalExit(1);
 }
 
@@ -402,6 +419,7 @@ void startFormulaEngine() {
 
 void applicationStart() {
   macroHooks.keysEndedWhileWaiting = keysRanOut;
+  macroHooks.keysEndedAtMessage = keysRanOutAtMessage;
   startStorage();
   loadApplication();   // menus, messages, add-ins, settings, title, cells, formulas
   startFormulaEngine();   // the formula list becomes the recalculation program
@@ -504,6 +522,7 @@ void setCellDumpPath(std::string_view path) { g_cellDumpPath = std::string(path)
 void fatalExit(int exitCode) {
   if (g_exiting) processExit(exitCode);  // a failure while ending: just go
   g_exiting = true;
+  if (exitCode == 0 && g_keysRanOut) exitCode = 1;   // a message was never answered
   // A dump that cannot be written fails the run: a script must not take
   // an old file for the run's result.
   if (!g_dumpPath.empty() && !screenDump(g_dumpPath)) {
