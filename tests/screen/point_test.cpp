@@ -150,6 +150,39 @@ TEST_F(PointTest, PromptLineModeAndHighlight) {
   EXPECT_EQ(panelState.mode, kModeReady);
 }
 
+TEST_F(PointTest, ThePromptIsShownBeforeTheFirstKeyAndTakesOneColon) {
+  // What the display shows each time the screen goes out to it.
+  static std::vector<std::string> shown;
+  shown.clear();
+  static const DisplayBackend recorder{"recorder", nullptr, nullptr,
+                                       +[](TextScreen&) { shown.push_back(screenRowText(1)); }, nullptr,
+                                       nullptr};
+  ASSERT_TRUE(screenOpen(&recorder));
+  start({}, "C3");
+  struct Case {
+    const char* prompt;
+    std::vector<int> keys;
+    const char* first;   // line 2 when the first key is asked for
+    const char* last;
+  };
+  const Case cases[] = {
+      {"Range", {kKeyEnter}, "Range: C3", "Range: C3"},
+      {"Go to: ", {kKeyEnter}, "Go to: C3", "Go to: C3"},
+      {"Go to:", {'b', '2', kKeyEnter}, "Go to: C3", "Go to: b2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    shown.clear();
+    type(c.keys);
+    CellRange r{};
+    promptRangeWithText(c.prompt, &r);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), c.first);
+    EXPECT_EQ(shown.back(), c.last);
+  }
+  screenOpen(&kHeadlessBackend);
+}
+
 TEST_F(PointTest, APreviousRangeStartsAnchored) {
   start({}, "A1");
   CellRange previous = range("D6", "B2");
