@@ -654,7 +654,7 @@ void drawScreen(TextScreen& screen) {
 }
 
 void registerCloseAtExit();
-void terminalPollInput();
+void terminalPollInput(int waitMs);
 
 bool terminalOpen() {
   if (g.open) return true;
@@ -810,10 +810,12 @@ bool nextKeystroke(bool wait, BiosKey* key) {
   }
 }
 
-// Everything the terminal has sent so far: keys wait in the queue, mouse
-// events in the mouse's.
-void terminalPollInput() {
+// Everything the terminal has sent so far (waiting up to `waitMs` for it
+// when nothing has come): keys wait in the queue, mouse events in the
+// mouse's.
+void terminalPollInput(int waitMs) {
   if (!g.open) return;
+  if (waitMs > 0 && g.pending.empty()) readByte(waitMs);
   BiosKey key;
   while (nextKeystroke(false, &key))
     if (key != kMouseSignal) g.keys.push_back(key);

@@ -196,7 +196,12 @@ Step pointKey(PointPrompt& p, int key, CellRange* answer) {
     case kKeyMouse: {
       PointerClick event;
       if (!readPointerClick(&event)) return Step::kGoOn;
-      int produced = mouseAction(event);
+      // While the button is held the range follows the mouse on the screen.
+      auto show = +[](const void* context) {
+        const PointPrompt& prompt = *static_cast<const PointPrompt*>(context);
+        showPrompt(prompt, prompt.anchored);
+      };
+      int produced = mouseAction(event, show, &p);
       if (produced == kKeyNone || produced == kKeyMouse) return Step::kGoOn;
       return pointKey(p, produced, answer);
     }

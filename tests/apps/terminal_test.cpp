@@ -16,6 +16,7 @@
 
 #include "apps/engine_files.h"
 #include "compiler/builder.h"
+#include "store/cellentry.h"
 
 namespace {
 
@@ -142,6 +143,35 @@ class TerminalRunTest : public ::testing::Test {
     ASSERT_TRUE(writeApplicationFile(d, dir_ + "/BUDGET.OVR", &error)) << error;
   }
 
+  // An application with its data file: numbers in B1..B3 and C1..C3, the
+  // pointer on A1.
+  void writeSheetApplication() {
+    ApplicationDescription d;
+    d.styles.push_back(StyleSpec{});
+    for (int row = 1; row <= 3; ++row) {
+      d.cells.push_back(realCell(2, row));
+      d.cells.push_back(realCell(3, row));
+      d.initialValues.push_back({2, int16_t(row), realEntry(row)});
+      d.initialValues.push_back({3, int16_t(row), realEntry(10 * row)});
+    }
+    d.worksheet.lastColumnInUse = 8;
+    d.worksheet.lastRowInUse = 20;
+    d.settings = defaultSettings();
+    setDataFileExtensionSetting(d.settings, "WK1");
+    d.messages.push_back(MessageSpec{2, "Go to: ", true});
+    std::string error;
+    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/SHEET.OVR", &error)) << error;
+  }
+  // What the terminal sends for the left button: pressed, dragged with it
+  // held, or released, at a screen column and row counted from 1.
+  void mouse(const char* what, int column, int row) {
+    int code = std::string(what) == "drag" ? 32 : 0;
+    char report[40];
+    std::snprintf(report, sizeof report, "\x1b[<%d;%d;%d%c", code, column, row,
+                  std::string(what) == "release" ? 'm' : 'M');
+    std::system((tmux() + " send-keys -t 0 -l " + quote(report)).c_str());
+  }
+
   std::string dir_, server_;
   int runs_ = 0;
   bool started_ = false;
@@ -198,6 +228,29 @@ TEST_F(TerminalRunTest, TypedKeysReachThePromptAndTheTitleShowsInUnicode) {
   keys("Escape");   // an empty answer: the engine ends
   expectTerminalRestored("Name another data file");
   EXPECT_EQ(engineStatus(), 1);
+}
+
+TEST_F(TerminalRunTest, ThePointerFollowsAHeldMouseButtonAndF5AsksAtOnce) {
+  writeSheetApplication();
+  start({"SHEET", "SHEET.WK1"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("A1:", &shown)) << shown;
+  // Row 5 of the screen is the sheet's row 1; column B takes screen
+  // columns 14 to 22. The press moves the pointer while the button is
+  // still down; the drag takes it along; the release leaves it there.
+  mouse("press", 16, 5);
+  ASSERT_TRUE(waitForText("B1:", &shown)) << shown;
+  mouse("drag", 25, 6);
+  ASSERT_TRUE(waitForText("C2:", &shown)) << shown;
+  mouse("drag", 25, 7);
+  ASSERT_TRUE(waitForText("C3:", &shown)) << shown;
+  mouse("release", 25, 7);
+  // F5 asks at once, before anything is typed.
+  keys("F5");
+  ASSERT_TRUE(waitForText("Go to: C3", &shown)) << shown;
+  keys("b 2 Enter");
+  ASSERT_TRUE(waitForText("B2:", &shown)) << shown;
+  stop();
 }
 
 TEST_F(TerminalRunTest, TheTerminalIsGivenBackWhenTheEngineIsKilledOrCrashes) {
