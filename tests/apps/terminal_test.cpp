@@ -52,10 +52,10 @@ class TerminalRunTest : public ::testing::Test {
   // refuse to start another.
   std::string tmux() const { return "env -u TMUX tmux -u -f /dev/null -L " + quote(server_); }
 
-  // Starts talyx with `args` in a pane of `rows` x 80. Around it the pane's
+  // Starts talyx with `args` in a pane of `rows` x `columns`. Around it the pane's
   // shell notes the terminal modes before and after, the engine's process
   // id and its exit status, then says ENDED and stays open.
-  void start(const std::vector<std::string>& args, int rows = 25) {
+  void start(const std::vector<std::string>& args, int rows = 25, int columns = 80) {
     // A server of our own, so that nothing of the user's tmux is touched;
     // a new one for each run, since a server that was told to end may
     // still be going away.
@@ -71,7 +71,7 @@ class TerminalRunTest : public ::testing::Test {
                                     << "stty -g > modes-after\n"
                                     << "echo ENDED\n"
                                     << "exec cat >/dev/null\n";
-    std::string cmd = tmux() + " new-session -d -x 80 -y " + std::to_string(rows) + " " +
+    std::string cmd = tmux() + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
                       quote("sh " + quote(dir_ + "/run.sh"));
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     started_ = true;
@@ -91,7 +91,9 @@ class TerminalRunTest : public ::testing::Test {
     return out;
   }
   void keys(const std::string& tmuxKeys) { std::system((tmux() + " send-keys -t 0 " + tmuxKeys).c_str()); }
-  void resize(int rows) { std::system((tmux() + " resize-window -t 0 -x 80 -y " + std::to_string(rows)).c_str()); }
+  void resize(int rows, int columns = 80) {
+    std::system((tmux() + " resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows)).c_str());
+  }
 
   // Waits until the pane shows `text` (or gives up after a while: the
   // sanitizer build starts slowly); gives what it showed last.
@@ -201,13 +203,31 @@ TEST_F(TerminalRunTest, ASmallTerminalShowsANoticeUntilItIsMadeLarger) {
   start({}, 24);
   std::string shown;
   ASSERT_TRUE(waitForText("Make the terminal at least 80 x 25 characters; it is now 80 x 24", &shown)) << shown;
-  // Keys typed while the notice shows do nothing.
-  keys("Enter");
   resize(25);
   ASSERT_TRUE(waitForText(kUsage, &shown)) << shown;
   EXPECT_EQ(shown.find("Make the terminal"), std::string::npos);
   keys("Escape");
   expectTerminalRestored(kUsage);
+}
+
+TEST_F(TerminalRunTest, TheNoticeFitsANarrowTerminalAndKeysTypedMeanwhileWait) {
+  start({}, 24, 40);
+  std::string shown;
+  ASSERT_TRUE(waitForText("it is now 40 x 24", &shown)) << shown;
+  // One line each, none wrapped onto the next.
+  std::vector<std::string> rows = enginetest::lines(shown);
+  ASSERT_GE(rows.size(), 3u) << shown;
+  EXPECT_EQ(rows[0], "Make the terminal at least 80 x 25");
+  EXPECT_EQ(rows[1], "characters; it is now 40 x 24");
+  EXPECT_EQ(rows[2], "");
+  // Enter typed now is kept: the engine goes on showing the notice, and
+  // once the terminal is large enough the Enter closes the usage message.
+  keys("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(screen().find("it is now 40 x 24"), std::string::npos) << screen();
+  resize(25);
+  expectTerminalRestored(kUsage);
+  EXPECT_EQ(engineStatus(), 2);
 }
 
 TEST_F(TerminalRunTest, TypedKeysReachThePromptAndTheTitleShowsInUnicode) {
