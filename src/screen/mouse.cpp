@@ -3,8 +3,8 @@
 // other window makes it current, a click on the current cell is Enter,
 // and a press elsewhere walks the pointer towards the cell, following the
 // mouse while the button is held; each step is on the screen as it is
-// made. Events come from the platform's mouse
-// (or from the READY hooks, which tests set).
+// made. Events come from the platform's mouse (or from the READY hooks,
+// which tests set).
 #include <cstdint>
 #include <cstdlib>
 
