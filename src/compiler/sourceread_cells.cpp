@@ -207,6 +207,10 @@ void readCell(Reader& r, int column, int row, const toml::node& node) {
   if (state == 3) value = specialEntry(EntryKind::kNa);
   if (v.kind == CellValue::kNone && state < 2) return;
   if (kind == 0 && value.kind == EntryKind::kLong) value = realEntry(double(value.integer));
+  // The data file gives a label the prefix of its style's alignment, which
+  // the engine's load sets again.
+  if (value.kind == EntryKind::kText && size_t(style) < d.styles.size())
+    value.alignment = LabelAlignment(d.styles[size_t(style)].attrWord & kLabelAlignmentMask);
   d.initialValues.push_back(DataCell{int16_t(column), int16_t(row), value, false});
 }
 

@@ -285,7 +285,7 @@ bool takeRecord(LoadRun& reading, const Wk1Record& record) {
       break;
     }
     case kWk1String:
-      change.value = textEntry(std::string(wk1TextOf(record)), kAlignLeft);
+      change.value = resultTextEntry(std::string(wk1TextOf(record)));
       break;
     case kWk1TypedOver:
       change.typedOver = true;
@@ -321,9 +321,14 @@ void applyPending(const LoadRun& reading, DataFileResult& result) {
         ++result.cellsSkipped;
       continue;
     }
+    // A formula's result keeps the kind the file gives; a value entered
+    // as the keyboard would enter it is a long when the number reader
+    // would make it one.
     EntryResult r;
     if (findCell(p.column, p.row) && (store.currentHeader & kFormulaMark))
       r = storeFormulaResult(p.column, p.row, p.value);
+    else if (p.value.kind == EntryKind::kReal)
+      r = storeCellValue(p.column, p.row, numberEntry(p.value.real));
     else
       r = storeCellValue(p.column, p.row, p.value);
     if (r == EntryResult::kStored)

@@ -117,12 +117,12 @@ void offer(StackEntry& extreme, Step step, const Item& item) {
 // One item, `rows` times (a run of equal labels counts once per row).
 // `named`: the item comes from a cell the formula names, where a missing
 // or blank cell is offered to an extreme as 0; in a range it is skipped.
+// An NA or ERR marks the accumulator whatever the step; counting also
+// counts it (the count's finish gives ERR for an ERR met, the count for NA).
 void applyStep(StackEntry& acc, Step step, const Item& item, int32_t rows, bool named) {
   if (item.kind == Item::kNa || item.kind == Item::kErr) {
-    if (step == Step::kCount)
-      acc.count += rows;
-    else
-      acc.marks |= item.kind == Item::kNa ? kMetNa : kMetErr;
+    if (step == Step::kCount) acc.count += rows;
+    acc.marks |= item.kind == Item::kNa ? kMetNa : kMetErr;
     return;
   }
   bool empty = item.kind == Item::kAbsent || item.kind == Item::kBlank;

@@ -304,7 +304,7 @@ bool trapMessage(const std::string& text) {
     macro.inputFlags = 0;
     if (trap.messageColumn >= 1) {
       storing = true;
-      EntryResult stored = storeCellValue(trap.messageColumn, trap.messageRow, textEntry(text));
+      EntryResult stored = storeCellValue(trap.messageColumn, trap.messageRow, resultTextEntry(text));
       storing = false;
       if (stored != EntryResult::kStored) {
         macro.trap = ErrorTrap{};
@@ -443,9 +443,11 @@ std::string stringArgument(std::string_view text) {
 bool valueToCell(int column, int row, const StackEntry& value) {
   EntryValue entry;
   double number = 0;
-  if (value.kind == ValueKind::kString) entry = textEntry(std::string(entryText(value)));
+  if (value.kind == ValueKind::kString) entry = resultTextEntry(std::string(entryText(value)));
   else if (value.kind == ValueKind::kNa) entry = specialEntry(EntryKind::kNa);
   else if (value.kind == ValueKind::kErr) entry = specialEntry(EntryKind::kErr);
+  else if (value.kind == ValueKind::kInteger) entry = longEntry(value.integer);
+  else if (value.kind == ValueKind::kLong) entry = longEntry(value.longValue);
   else if (entryNumber(value, &number)) entry = realEntry(number);
   else entry = specialEntry(EntryKind::kErr);
   if (storeCellValue(column, row, entry) != EntryResult::kStored) return false;
@@ -454,13 +456,13 @@ bool valueToCell(int column, int row, const StackEntry& value) {
 }
 
 bool textToCell(int column, int row, std::string_view text) {
-  if (storeCellValue(column, row, textEntry(std::string(text))) != EntryResult::kStored) return false;
+  if (storeCellValue(column, row, resultTextEntry(std::string(text))) != EntryResult::kStored) return false;
   noteChangedCell(column, row);
   return true;
 }
 
 bool numberToCell(int column, int row, double value) {
-  if (storeCellValue(column, row, realEntry(value)) != EntryResult::kStored) return false;
+  if (storeCellValue(column, row, numberEntry(value)) != EntryResult::kStored) return false;
   noteChangedCell(column, row);
   return true;
 }

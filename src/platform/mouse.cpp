@@ -11,7 +11,7 @@ struct MouseStateRecord {
   std::deque<MouseEvent> queue;
   MouseEvent current;
   uint8_t held = 0;
-  void (*poll)() = nullptr;
+  void (*poll)(int waitMs) = nullptr;
 };
 MouseStateRecord mouse;
 
@@ -48,7 +48,7 @@ void clearMouseEvents() {
   mouse.held = 0;
 }
 
-void pollMouse() {
-  if (mouse.poll) mouse.poll();
+void pollMouse(int waitMs) {
+  if (mouse.poll) mouse.poll(waitMs);
 }
-void setMousePoll(void (*poll)()) { mouse.poll = poll; }
+void setMousePoll(void (*poll)(int waitMs)) { mouse.poll = poll; }

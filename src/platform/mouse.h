@@ -42,6 +42,7 @@ const MouseEvent& currentMouseEvent();
 uint8_t mouseButtonsHeld();
 void clearMouseEvents();
 // Lets the key source read what the terminal has sent meanwhile, so that
-// a loop that follows a held button sees the mouse move and the release.
-void pollMouse();
-void setMousePoll(void (*poll)());
+// a loop that follows a held button sees the mouse move and the release;
+// with nothing sent yet it waits up to `waitMs` for something to come.
+void pollMouse(int waitMs = 0);
+void setMousePoll(void (*poll)(int waitMs));

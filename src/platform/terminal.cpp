@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 
 #include "platform/cp437.h"
@@ -82,9 +84,32 @@ int terminalCursorFor(bool visible, uint8_t startLine, uint8_t endLine) {
   return end - start + 1 >= 4 ? 2 : 1;
 }
 
-std::string terminalSizeNotice(int rows, int width, int height) {
-  return "Make the terminal at least " + std::to_string(kScreenColumns) + " x " + std::to_string(rows) +
-         " characters; it is now " + std::to_string(width) + " x " + std::to_string(height);
+std::vector<std::string> terminalSizeNotice(int rows, int width, int height) {
+  const std::string needed = std::to_string(kScreenColumns) + " x " + std::to_string(rows);
+  const std::string now = std::to_string(width) + " x " + std::to_string(height);
+  // From the fullest to the barest; the first that fits is shown.
+  const std::vector<std::string> forms[] = {
+      {"Make the terminal at least " + needed + " characters; it is now " + now},
+      {"Make the terminal at least " + needed + " characters;", "it is now " + now},
+      {"Make the terminal at least " + needed, "characters; it is now " + now},
+      {"Needs " + needed + ", now " + now},
+      {"Needs " + needed, "now " + now},
+      {needed, "now " + now},
+      {needed, now},
+  };
+  const int lines = std::max(height, 1), columns = std::max(width, 1);
+  for (const std::vector<std::string>& form : forms) {
+    bool fits = int(form.size()) <= lines;
+    for (const std::string& line : form) fits = fits && int(line.size()) <= columns;
+    if (fits) return form;
+  }
+  std::vector<std::string> cut = forms[std::size(forms) - 1];
+  cut.resize(std::min(cut.size(), size_t(lines)));
+  for (std::string& line : cut) {
+    line.resize(std::min(line.size(), size_t(columns)));
+    while (line.size() > 1 && line.back() == ' ') line.pop_back();
+  }
+  return cut;
 }
 
 // ---- key sequences ----------------------------------------------------------
@@ -440,6 +465,8 @@ namespace {
 // How long the rest of an escape sequence may take to arrive; an Escape
 // followed by nothing within it is the Esc key.
 constexpr int kEscapeDelayMs = 25;
+// Keys kept while the too-small notice shows; a flood beyond is dropped.
+constexpr size_t kMaxHeldKeys = 512;
 
 struct CellLook {
   attr_t attrs;
@@ -465,6 +492,7 @@ struct Terminal {
   const char* cursorReset = nullptr;   // its "Se"
   std::string pending;                 // bytes typed, not yet decoded
   std::deque<BiosKey> keys;            // decoded by hasKey, not yet read
+  std::deque<BiosKey> heldKeys;        // typed while the notice showed
 };
 Terminal g;
 
@@ -603,10 +631,9 @@ void setCursorMode(int mode) {
 
 void showNotice(const TextScreen& screen) {
   werase(stdscr);
-  std::string text = terminalSizeNotice(screen.rows, COLS, LINES);
-  int width = COLS > 0 ? COLS : 1;
-  for (size_t at = 0, row = 0; at < text.size() && static_cast<int>(row) < LINES; at += static_cast<size_t>(width), ++row)
-    mvwaddnstr(stdscr, static_cast<int>(row), 0, text.c_str() + at, width);
+  std::vector<std::string> lines = terminalSizeNotice(screen.rows, COLS, LINES);
+  for (size_t row = 0; row < lines.size(); ++row)
+    mvwaddnstr(stdscr, static_cast<int>(row), 0, lines[row].c_str(), static_cast<int>(lines[row].size()));
   setCursorMode(0);
   wnoutrefresh(stdscr);
   doupdate();
@@ -654,7 +681,7 @@ void drawScreen(TextScreen& screen) {
 }
 
 void registerCloseAtExit();
-void terminalPollInput();
+void terminalPollInput(int waitMs);
 
 bool terminalOpen() {
   if (g.open) return true;
@@ -745,16 +772,16 @@ void repaintAfterResize() {
 enum class ReadResult { Byte, Nothing, Ended };
 
 // One byte from the terminal, waiting at most `waitMs` (-1: until one
-// comes). A resize is handled on the way.
+// comes). A resize is handled and ends the wait.
 ReadResult readByte(int waitMs) {
   for (;;) {
     wtimeout(stdscr, waitMs);
     errno = 0;
     int c = wgetch(stdscr);
     if (c == KEY_RESIZE) {
+      // The reader looks again: keys held for the notice may be due now.
       repaintAfterResize();
-      if (waitMs >= 0) return ReadResult::Nothing;
-      continue;
+      return ReadResult::Nothing;
     }
     if (c == ERR) {
       // A wait without a time limit ends only by a signal; anything else
@@ -774,6 +801,12 @@ ReadResult readByte(int waitMs) {
 bool nextKeystroke(bool wait, BiosKey* key) {
   uint8_t held = mouseButtonsHeld();
   for (;;) {
+    // Keys typed while the notice hid the screen, once the screen shows.
+    if (!g.noticeShown && !g.heldKeys.empty()) {
+      *key = g.heldKeys.front();
+      g.heldKeys.pop_front();
+      return true;
+    }
     if (!g.pending.empty()) {
       TerminalKeyParse r = parseTerminalKey(g.pending, true);
       if (r.kind == TerminalInput::NeedMore) {
@@ -788,9 +821,14 @@ bool nextKeystroke(bool wait, BiosKey* key) {
         *key = kMouseSignal;
         return true;
       }
-      // Keys typed while the notice hides the screen are dropped: the
-      // user cannot see what they would do.
-      if (r.kind == TerminalInput::Key && !g.noticeShown) {
+      // Keys typed while the notice hides the screen wait until it is big
+      // enough again: the user cannot see what they would do meanwhile.
+      // The mouse's reports name places that are not shown: dropped.
+      if (r.kind == TerminalInput::Key) {
+        if (g.noticeShown) {
+          if (g.heldKeys.size() < kMaxHeldKeys) g.heldKeys.push_back(r.key);
+          continue;
+        }
         *key = r.key;
         return true;
       }
@@ -810,10 +848,12 @@ bool nextKeystroke(bool wait, BiosKey* key) {
   }
 }
 
-// Everything the terminal has sent so far: keys wait in the queue, mouse
-// events in the mouse's.
-void terminalPollInput() {
+// Everything the terminal has sent so far (waiting up to `waitMs` for it
+// when nothing has come): keys wait in the queue, mouse events in the
+// mouse's.
+void terminalPollInput(int waitMs) {
   if (!g.open) return;
+  if (waitMs > 0 && g.pending.empty()) readByte(waitMs);
   BiosKey key;
   while (nextKeystroke(false, &key))
     if (key != kMouseSignal) g.keys.push_back(key);

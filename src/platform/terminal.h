@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -55,8 +56,11 @@ TerminalStyle terminalStyleFor(uint8_t attribute, int colours, bool terminalBlin
 // below the end line, hides the cursor as it does on the PC.
 int terminalCursorFor(bool visible, uint8_t startLine, uint8_t endLine);
 
-// The notice shown while the terminal is smaller than the screen mode.
-std::string terminalSizeNotice(int rows, int width, int height);
+// The notice shown while the terminal (`width` x `height`) is smaller than
+// the screen mode of `rows` lines: its lines, the longest form that fits,
+// each at most `width` characters and at most `height` of them (a terminal
+// too small for the shortest form gets it cut). Never wrapped.
+std::vector<std::string> terminalSizeNotice(int rows, int width, int height);
 
 // ---- keys -------------------------------------------------------------------
 

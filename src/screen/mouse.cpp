@@ -1,9 +1,10 @@
 // The mouse in READY and POINT mode: a click on the panel opens the menu,
 // the five mouse buttons act as arrows and F1 while held, a click in the
 // other window makes it current, a click on the current cell is Enter,
-// and a click elsewhere walks the pointer towards the cell, following the
-// mouse while the button is held. Events come from the platform's mouse
-// (or from the READY hooks, which tests set).
+// and a press elsewhere walks the pointer towards the cell, following the
+// mouse while the button is held; each step is on the screen as it is
+// made. Events come from the platform's mouse (or from the READY hooks,
+// which tests set).
 #include <cstdint>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 #include "macro/nextkey.h"
 #include "platform/clock.h"
 #include "platform/mouse.h"
+#include "platform/screen.h"
 #include "screen/layout.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
@@ -27,8 +29,34 @@ constexpr int kButtonFirstRow = 3;
 constexpr int kButtonKeys[] = {kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeyF1};
 constexpr int kButtonCount = int(sizeof kButtonKeys / sizeof kButtonKeys[0]);
 constexpr uint32_t kMillisecondsPerTick = 55;
+// How long a held button that has nothing to do waits for the mouse to
+// move before it looks again.
+constexpr int kHeldWaitMs = 50;
+
+// Shows a step the mouse made while its button is held; the caller's, or
+// READY mode's: the windows and the cell line.
+struct StepShow {
+  void (*show)(const void* context);
+  const void* context;
+};
+
+void showStep(const StepShow& s) {
+  if (s.show) {
+    s.show(s.context);
+  } else {
+    repaintWindows();
+    updateCellLine();
+  }
+  screenFlush();
+}
 
 bool stillHeld(PointerClick* now) { return pointerButtonHeld(now) && (now->buttons & kMouseLeftButton); }
+
+// Nothing to do until the mouse moves or lets go: wait for it to say so
+// rather than ask again at once.
+void awaitMouse() {
+  if (!readyHooks.mouseHeld) pollMouse(kHeldWaitMs);
+}
 
 void waitBeforeRepeat() {
   if (pointerState.mouseDelayTicks > 0) clockWait(uint32_t(pointerState.mouseDelayTicks) * kMillisecondsPerTick);
@@ -41,9 +69,10 @@ int buttonAt(const PointerClick& e) {
   return button >= 0 && button < kButtonCount ? button : -1;
 }
 
-void repeatButton(int button) {
+void repeatButton(int button, const StepShow& show) {
   for (;;) {
     if (!movePointer(kButtonKeys[button])) return;
+    showStep(show);
     PointerClick now;
     if (!stillHeld(&now) || buttonAt(now) != button) return;
     waitBeforeRepeat();
@@ -60,20 +89,24 @@ int stepTowards(CellAddress from, CellAddress to) {
 
 int distance(CellAddress a, CellAddress b) { return std::abs(a.column - b.column) + std::abs(a.row - b.row); }
 
-// One step at a time towards the target; while the button is held the
-// target is wherever the mouse is now.
-void followMouse(CellAddress target) {
+// One step at a time towards the target, each shown as it is made; while
+// the button is held the target is wherever the mouse is now.
+void followMouse(CellAddress target, const StepShow& show) {
   for (;;) {
     CellAddress before = currentWindow().pointer;
     int key = stepTowards(before, target);
-    if (key != kKeyNone && !movePointer(key)) return;
+    if (key != kKeyNone) {
+      if (!movePointer(key)) return;
+      showStep(show);
+    }
     PointerClick now;
     if (stillHeld(&now)) {
       CellAddress at{};
       if (windowAtScreen(now.row, now.column) == windows.current &&
           cellAtScreen(windows.current, now.row, now.column, &at))
         target = at;
-      waitBeforeRepeat();
+      if (key == kKeyNone) awaitMouse();
+      else waitBeforeRepeat();
       continue;
     }
     // Released: on to the last target, as long as the steps get closer
@@ -108,7 +141,8 @@ bool pointerButtonHeld(PointerClick* now) {
   return now->buttons != 0;
 }
 
-int mouseAction(const PointerClick& e) {
+int mouseAction(const PointerClick& e, void (*show)(const void* context), const void* context) {
+  const StepShow steps{show, context};
   if (!(e.buttons & kMouseLeftButton)) return kKeyNone;
   if (!pointerState.pointMode) {
     int lastPanelRow = screenLayout.applicationScreen ? screenLayout.panel.top : screenLayout.panel.bottom;
@@ -119,7 +153,7 @@ int mouseAction(const PointerClick& e) {
   if (button >= 0) {
     if (kButtonKeys[button] == kKeyF1) return kKeyF1;
     pointerState.endPending = false;
-    repeatButton(button);
+    repeatButton(button, steps);
     return kKeyNone;
   }
   int index = windowAtScreen(e.row, e.column);
@@ -136,6 +170,6 @@ int mouseAction(const PointerClick& e) {
   CellAddress p = currentWindow().pointer;
   if (at.column == p.column && at.row == p.row) return kKeyEnter;
   pointerState.endPending = false;
-  followMouse(at);
+  followMouse(at, steps);
   return kKeyNone;
 }

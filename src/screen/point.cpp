@@ -4,6 +4,7 @@
 // the prompt did to the pointer and the windows is undone when it ends.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
@@ -39,10 +40,20 @@ CellRange currentRange(const PointPrompt& p) {
                    int16_t(std::max(a.column, b.column)), int16_t(std::max(a.row, b.row))};
 }
 
+// The prompt and ": ", which a typed answer or the range follows. A
+// message that ends in a colon of its own (as the texts of other prompts
+// do) does not get a second one.
+std::string promptLead(const PointPrompt& p) {
+  std::string_view text = p.prompt;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.back() == ':') text.remove_suffix(1);
+  return std::string(text) + ": ";
+}
+
 // Line 2 of the panel: the prompt, ": ", and the cell or the range.
 void drawPromptLine(const PointPrompt& p) {
   if (displaySwitches.panelOff || panelState.suspended) return;
-  std::string text = p.prompt + ": ";
+  std::string text = promptLead(p);
   if (p.anchored) {
     CellAddress at = pointerNow();
     text += addressText(p.anchor) + ".." + addressText(at);
@@ -185,7 +196,12 @@ Step pointKey(PointPrompt& p, int key, CellRange* answer) {
     case kKeyMouse: {
       PointerClick event;
       if (!readPointerClick(&event)) return Step::kGoOn;
-      int produced = mouseAction(event);
+      // While the button is held the range follows the mouse on the screen.
+      auto show = +[](const void* context) {
+        const PointPrompt& prompt = *static_cast<const PointPrompt*>(context);
+        showPrompt(prompt, prompt.anchored);
+      };
+      int produced = mouseAction(event, show, &p);
       if (produced == kKeyNone || produced == kKeyMouse) return Step::kGoOn;
       return pointKey(p, produced, answer);
     }
@@ -195,7 +211,7 @@ Step pointKey(PointPrompt& p, int key, CellRange* answer) {
   if (key >= 32 && key <= 255) {
     p.anchored = false;
     std::string text;
-    bool typed = askTextWithPrompt(p.prompt, EditKind::kAnswer, &text, key);
+    bool typed = askTextWithPrompt(promptLead(p), EditKind::kAnswer, &text, key);
     setMode(kModePoint);
     if (typed && readAnswer(text, answer)) return Step::kAccept;
     return Step::kGoOn;
@@ -232,6 +248,7 @@ bool promptRangeWithText(std::string_view prompt, CellRange* range, const CellRa
   CellRange answer{};
   Step step = Step::kGoOn;
   while (step == Step::kGoOn) {
+    screenFlush();   // the prompt shows before the first key is typed
     int key = nextKey();
     if (key == kKeyScriptEnd) {
       step = Step::kCancel;

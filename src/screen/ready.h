@@ -143,10 +143,13 @@ void inputCellMarksChanged();
 bool promptRange(int promptNumber, CellRange* range, const CellRange* previous = nullptr);
 bool promptRangeWithText(std::string_view prompt, CellRange* range, const CellRange* previous = nullptr);
 
-// The mouse in READY and POINT mode: acts on a click and gives the key it
+// The mouse in READY and POINT mode: acts on a press and gives the key it
 // stands for when the caller has to act on it ("/" for the panel, Enter
-// for the current cell, F1 for the help button), else 0.
-int mouseAction(const PointerClick& event);
+// for the current cell, F1 for the help button), else 0. Each move the
+// pointer makes meanwhile is shown by `show` (with `context`), or, when
+// it is null, as READY mode shows it, and put out to the screen.
+int mouseAction(const PointerClick& event, void (*show)(const void* context) = nullptr,
+                const void* context = nullptr);
 // The event of key 800, and the button state now (false when no button is
 // held): through the hooks when they are set, else from the platform's
 // mouse.

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -24,10 +23,18 @@ bool sheetAddress(int column, int row) {
   return column >= 1 && column <= kLastSheetColumn && row >= 1 && row <= kLastSheetRow;
 }
 
-bool fitsLong(double value) {
-  return std::isfinite(value) && value == std::trunc(value) &&
-         value >= double(std::numeric_limits<int32_t>::min()) &&
-         value <= double(std::numeric_limits<int32_t>::max());
+// The number reader keeps a whole number as a long while its magnitude is
+// below this.
+constexpr double kLongLimit = 2147483647.0;
+constexpr uint16_t kAttrAlignment = 0x0070;   // attrWord: label alignment
+
+// The style of `style` with the label alignment `alignment`; -1 when the
+// style table is full (error reported).
+int alignedStyle(int style, LabelAlignment alignment) {
+  uint16_t attr = store.attrWord[style];
+  uint16_t aligned = uint16_t((attr & ~kAttrAlignment) | (alignment & kAttrAlignment));
+  if (aligned == attr) return style;
+  return internStyle(aligned, store.styleWord[style], store.numberWord[style]);
 }
 
 // Makes the cell's own record current, splitting it out of a run of plain
@@ -58,12 +65,15 @@ bool writeCurrent(const EntryValue& value, CellHeader marks) {
   if (value.kind == EntryKind::kText) {
     CellHeader header;
     if (isPlainLabel(old)) {
+      CellHeader alignment = value.prefixed ? value.alignment : old;
       header = marks | kKindPlainLabel | (old & kKeptLabelBits) |
-               (value.alignment & kLabelAlignmentMask) | kValuePresent;
+               (alignment & kLabelAlignmentMask) | kValuePresent;
     } else {
+      int style = styleIndex(old);
+      if (value.prefixed && (style = alignedStyle(style, value.alignment)) < 0) return false;
       // A number's payload would read as a text length: clear it first.
       if (!label && !setReal(0)) return false;
-      header = marks | kKindStyledLabel | CellHeader(styleIndex(old)) | kValuePresent;
+      header = marks | kKindStyledLabel | CellHeader(style) | kValuePresent;
     }
     return setHeader(header) && setCellText(value.text);
   }
@@ -117,11 +127,23 @@ EntryValue longEntry(int32_t value) {
   return v;
 }
 
+EntryValue numberEntry(double value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < kLongLimit)
+    return longEntry(int32_t(value));
+  return realEntry(value);
+}
+
 EntryValue textEntry(std::string text, LabelAlignment alignment) {
+  EntryValue v = resultTextEntry(std::move(text));
+  v.alignment = alignment;
+  v.prefixed = true;
+  return v;
+}
+
+EntryValue resultTextEntry(std::string text) {
   EntryValue v;
   v.kind = EntryKind::kText;
   v.text = std::move(text);
-  v.alignment = alignment;
   return v;
 }
 
@@ -135,13 +157,8 @@ int newCellStyle() {
   return internStyle(0, kStyleUsesWindowDefault, 0);
 }
 
-EntryResult storeCellValue(int column, int row, const EntryValue& given) {
+EntryResult storeCellValue(int column, int row, const EntryValue& value) {
   if (!sheetAddress(column, row)) return EntryResult::kBadAddress;
-  EntryValue value = given;
-  if (value.kind == EntryKind::kReal && fitsLong(value.real)) {
-    value.kind = EntryKind::kLong;
-    value.integer = int32_t(value.real);
-  }
 
   bool failed = false;
   if (!findOwnRecord(column, row, &failed)) {

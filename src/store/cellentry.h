@@ -15,6 +15,10 @@
 //   existing plain label, other value   a number record of the new-cell style
 //   missing cell                        created with the new-cell style
 //
+// A label with a prefix sets the alignment: a plain label's label bits, or
+// for a styled label the style entry with the same words but for the
+// alignment bits of its attrWord (interned when new).
+//
 // A cell inside a run of plain labels is split from the run first.
 #pragma once
 
@@ -31,11 +35,21 @@ struct EntryValue {
   int32_t integer = 0;
   std::string text;                       // kText, without a prefix
   LabelAlignment alignment = kAlignLeft;  // kText: the prefix it came with
+  bool prefixed = false;                  // kText: the alignment is the cell's from now on
 };
 
 EntryValue realEntry(double value);
 EntryValue longEntry(int32_t value);
+// A number as the number reader keeps it: a whole number whose magnitude
+// is below 2147483647 is a long, any other a real.
+EntryValue numberEntry(double value);
+// A label handed over with its prefix (typed, the default prefix, or read
+// from a data file): a plain label takes the alignment into its label
+// bits, a styled one into its style entry.
 EntryValue textEntry(std::string text, LabelAlignment alignment = kAlignLeft);
+// A text value without a prefix (a formula's text, a macro's string): the
+// cell keeps the alignment it has.
+EntryValue resultTextEntry(std::string text);
 EntryValue specialEntry(EntryKind kind);   // kEmpty, kErr or kNa
 
 enum class EntryResult : uint8_t {
@@ -50,8 +64,8 @@ enum class EntryResult : uint8_t {
 // table is full (error reported).
 int newCellStyle();
 
-// The value as an accepted keyboard entry stores it. A real that is
-// integral and fits in 32 bits is held as a long. A missing cell is
+// The value as an accepted keyboard entry stores it, of the kind given (a
+// whole real stays a real). A missing cell is
 // created, unless the edit locks forbid creating cells (then kSkipped);
 // an empty value creates nothing. Writing over a formula cell marks its
 // formula detached.

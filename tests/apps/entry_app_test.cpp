@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,7 +53,7 @@ class EntryEngine : public ::testing::Test {
   // Price in B1 and quantity in B2 are open input cells; the total in B3
   // is a protected formula B1 * B2. The pointer starts on B1.
   template <typename Settings>
-  void writeApplication(Settings adjust) {
+  void writeApplication(Settings adjust, char defaultLabelPrefix = '\'') {
     ApplicationDescription d;
     d.styles.push_back(StyleSpec{});
     d.styles.push_back(StyleSpec{kAttrInputCell, kStyleGeneral, 0});
@@ -66,6 +67,7 @@ class EntryEngine : public ::testing::Test {
     d.worksheet.lastRowInUse = 3;
     d.worksheet.cellPointerColumn = 2;
     d.worksheet.cellPointerRow = 1;
+    d.worksheet.defaultLabelPrefix = defaultLabelPrefix;
     d.settings = defaultSettings();
     setDataFileExtensionSetting(d.settings, "WK1");
     adjust(d.settings);
@@ -122,6 +124,54 @@ TEST_F(EntryEngine, ColumnsTheApplicationHidesTakeNoRoomAndThePointerSkipsThem) 
   EXPECT_EQ(cellLine(r.cells, "B1"), "B1\tlong\t5") << r.cells;
   EXPECT_EQ(r.screen.find("Price"), std::string::npos) << r.screen;
   EXPECT_NE(r.screen.find("        B        C"), std::string::npos) << r.screen;
+}
+
+TEST_F(EntryEngine, NumbersKeepTheKindTheNumberReaderOrTheFormulaGives) {
+  // Only the number reader makes a whole number a long, and only below
+  // 2147483647; a formula's or a fraction's real result stays a real.
+  struct Case {
+    const char* typed;
+    const char* stored;
+  };
+  Case cases[] = {
+      {"2147483647", "real\t2147483647"}, {"-2147483647", "real\t-2147483647"},
+      {"3/1", "real\t3"},                 {"+1.5*2", "real\t3"},
+      {"100000", "long\t100000"},         {"+2*3", "long\t6"},
+  };
+  for (const Case& c : cases) {
+    EngineRun r = typeKeys(std::string(c.typed) + "~");
+    ASSERT_EQ(r.exitCode, 0) << c.typed << r.err;
+    EXPECT_EQ(cellLine(r.cells, "B1"), std::string("B1\t") + c.stored) << c.typed;
+  }
+}
+
+TEST_F(EntryEngine, ALabelsPrefixAlignsItInAStyledCell) {
+  // B1 is an input cell with a style; a typed prefix, or the default one,
+  // gives the label its alignment there as in a plain label.
+  struct Case {
+    const char* typed;
+    char defaultPrefix;
+    const char* stored;
+    const char* shown;   // column B of row 1 on the screen
+  };
+  Case cases[] = {
+      {"^Hi", '\'', "^Hi", "   Hi    "},
+      {"\"Hi", '\'', "\"Hi", "      Hi "},
+      {"'Hi", '^', "'Hi", "Hi       "},
+      {"\\-", '\'', "\\-", "---------"},
+      {"Hi", '"', "\"Hi", "      Hi "},
+      {"Hi", '^', "^Hi", "   Hi    "},
+  };
+  for (const Case& c : cases) {
+    writeApplication([](ApplicationSettings&) {}, c.defaultPrefix);
+    EngineRun r = typeKeys(std::string(c.typed) + "~");
+    ASSERT_EQ(r.exitCode, 0) << c.typed << r.err;
+    EXPECT_EQ(cellLine(r.cells, "B1"), std::string("B1\tlabel\t") + c.stored) << c.typed;
+    std::vector<std::string> rows = enginetest::lines(r.screen);
+    auto row1 = std::find_if(rows.begin(), rows.end(), [](const std::string& l) { return l.rfind("1   Price", 0) == 0; });
+    ASSERT_NE(row1, rows.end()) << r.screen;
+    EXPECT_EQ((*row1 + std::string(22, ' ')).substr(13, 9), c.shown) << c.typed << "\n" << r.screen;
+  }
 }
 
 }  // namespace

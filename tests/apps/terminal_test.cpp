@@ -16,6 +16,7 @@
 
 #include "apps/engine_files.h"
 #include "compiler/builder.h"
+#include "store/cellentry.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ class TerminalRunTest : public ::testing::Test {
   // refuse to start another.
   std::string tmux() const { return "env -u TMUX tmux -u -f /dev/null -L " + quote(server_); }
 
-  // Starts talyx with `args` in a pane of `rows` x 80. Around it the pane's
+  // Starts talyx with `args` in a pane of `rows` x `columns`. Around it the pane's
   // shell notes the terminal modes before and after, the engine's process
   // id and its exit status, then says ENDED and stays open.
-  void start(const std::vector<std::string>& args, int rows = 25) {
+  void start(const std::vector<std::string>& args, int rows = 25, int columns = 80) {
     // A server of our own, so that nothing of the user's tmux is touched;
     // a new one for each run, since a server that was told to end may
     // still be going away.
@@ -70,7 +71,7 @@ class TerminalRunTest : public ::testing::Test {
                                     << "stty -g > modes-after\n"
                                     << "echo ENDED\n"
                                     << "exec cat >/dev/null\n";
-    std::string cmd = tmux() + " new-session -d -x 80 -y " + std::to_string(rows) + " " +
+    std::string cmd = tmux() + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
                       quote("sh " + quote(dir_ + "/run.sh"));
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     started_ = true;
@@ -90,7 +91,9 @@ class TerminalRunTest : public ::testing::Test {
     return out;
   }
   void keys(const std::string& tmuxKeys) { std::system((tmux() + " send-keys -t 0 " + tmuxKeys).c_str()); }
-  void resize(int rows) { std::system((tmux() + " resize-window -t 0 -x 80 -y " + std::to_string(rows)).c_str()); }
+  void resize(int rows, int columns = 80) {
+    std::system((tmux() + " resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows)).c_str());
+  }
 
   // Waits until the pane shows `text` (or gives up after a while: the
   // sanitizer build starts slowly); gives what it showed last.
@@ -140,6 +143,35 @@ class TerminalRunTest : public ::testing::Test {
     d.writeDataFile = false;
     std::string error;
     ASSERT_TRUE(writeApplicationFile(d, dir_ + "/BUDGET.OVR", &error)) << error;
+  }
+
+  // An application with its data file: numbers in B1..B3 and C1..C3, the
+  // pointer on A1.
+  void writeSheetApplication() {
+    ApplicationDescription d;
+    d.styles.push_back(StyleSpec{});
+    for (int row = 1; row <= 3; ++row) {
+      d.cells.push_back(realCell(2, row));
+      d.cells.push_back(realCell(3, row));
+      d.initialValues.push_back({2, int16_t(row), realEntry(row)});
+      d.initialValues.push_back({3, int16_t(row), realEntry(10 * row)});
+    }
+    d.worksheet.lastColumnInUse = 8;
+    d.worksheet.lastRowInUse = 20;
+    d.settings = defaultSettings();
+    setDataFileExtensionSetting(d.settings, "WK1");
+    d.messages.push_back(MessageSpec{2, "Go to: ", true});
+    std::string error;
+    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/SHEET.OVR", &error)) << error;
+  }
+  // What the terminal sends for the left button: pressed, dragged with it
+  // held, or released, at a screen column and row counted from 1.
+  void mouse(const char* what, int column, int row) {
+    int code = std::string(what) == "drag" ? 32 : 0;
+    char report[40];
+    std::snprintf(report, sizeof report, "\x1b[<%d;%d;%d%c", code, column, row,
+                  std::string(what) == "release" ? 'm' : 'M');
+    std::system((tmux() + " send-keys -t 0 -l " + quote(report)).c_str());
   }
 
   std::string dir_, server_;
@@ -222,13 +254,31 @@ TEST_F(TerminalRunTest, ASmallTerminalShowsANoticeUntilItIsMadeLarger) {
   start({}, 24);
   std::string shown;
   ASSERT_TRUE(waitForText("Make the terminal at least 80 x 25 characters; it is now 80 x 24", &shown)) << shown;
-  // Keys typed while the notice shows do nothing.
-  keys("Enter");
   resize(25);
   ASSERT_TRUE(waitForText(kUsage, &shown)) << shown;
   EXPECT_EQ(shown.find("Make the terminal"), std::string::npos);
   keys("Escape");
   expectTerminalRestored(kUsage);
+}
+
+TEST_F(TerminalRunTest, TheNoticeFitsANarrowTerminalAndKeysTypedMeanwhileWait) {
+  start({}, 24, 40);
+  std::string shown;
+  ASSERT_TRUE(waitForText("it is now 40 x 24", &shown)) << shown;
+  // One line each, none wrapped onto the next.
+  std::vector<std::string> rows = enginetest::lines(shown);
+  ASSERT_GE(rows.size(), 3u) << shown;
+  EXPECT_EQ(rows[0], "Make the terminal at least 80 x 25");
+  EXPECT_EQ(rows[1], "characters; it is now 40 x 24");
+  EXPECT_EQ(rows[2], "");
+  // Enter typed now is kept: the engine goes on showing the notice, and
+  // once the terminal is large enough the Enter closes the usage message.
+  keys("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(screen().find("it is now 40 x 24"), std::string::npos) << screen();
+  resize(25);
+  expectTerminalRestored(kUsage);
+  EXPECT_EQ(engineStatus(), 2);
 }
 
 TEST_F(TerminalRunTest, TypedKeysReachThePromptAndTheTitleShowsInUnicode) {
@@ -249,6 +299,29 @@ TEST_F(TerminalRunTest, TypedKeysReachThePromptAndTheTitleShowsInUnicode) {
   keys("Escape");   // an empty answer: the engine ends
   expectTerminalRestored("Name another data file");
   EXPECT_EQ(engineStatus(), 1);
+}
+
+TEST_F(TerminalRunTest, ThePointerFollowsAHeldMouseButtonAndF5AsksAtOnce) {
+  writeSheetApplication();
+  start({"SHEET", "SHEET.WK1"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("A1:", &shown)) << shown;
+  // Row 5 of the screen is the sheet's row 1; column B takes screen
+  // columns 14 to 22. The press moves the pointer while the button is
+  // still down; the drag takes it along; the release leaves it there.
+  mouse("press", 16, 5);
+  ASSERT_TRUE(waitForText("B1:", &shown)) << shown;
+  mouse("drag", 25, 6);
+  ASSERT_TRUE(waitForText("C2:", &shown)) << shown;
+  mouse("drag", 25, 7);
+  ASSERT_TRUE(waitForText("C3:", &shown)) << shown;
+  mouse("release", 25, 7);
+  // F5 asks at once, before anything is typed.
+  keys("F5");
+  ASSERT_TRUE(waitForText("Go to: C3", &shown)) << shown;
+  keys("b 2 Enter");
+  ASSERT_TRUE(waitForText("B2:", &shown)) << shown;
+  stop();
 }
 
 TEST_F(TerminalRunTest, TheTerminalIsGivenBackWhenTheEngineIsKilledOrCrashes) {

@@ -169,6 +169,20 @@ TEST(TalyxcSource, StylesAreTheirFormatWordsInTableOrder) {
   EXPECT_EQ(s[3].numberWord, 3);
 }
 
+TEST(TalyxcSource, AStyledLabelStartsWithThePrefixOfItsStylesAlignment) {
+  // The data file's LABEL carries the prefix the engine aligns the cell by
+  // when it loads it.
+  auto compiled = compileText(
+      "[[styles]]\nname = \"plain\"\n[[styles]]\nname = \"mid\"\nalign = \"centre\"\ninput = true\n"
+      "[cells]\nB2 = { label = \"Hi\", style = \"mid\" }\nB3 = { label = \"Lo\", style = \"plain\" }\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  const auto& values = compiled.description.initialValues;
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].value.text, "Hi");
+  EXPECT_EQ(values[0].value.alignment, kAlignCentre);
+  EXPECT_EQ(values[1].value.alignment, kAlignLeft);
+}
+
 TEST(TalyxcSource, SettingsFieldsLandInTheSettingsBlock) {
   auto compiled = compileText(
       "[settings]\ntitle_mode = \"wait-for-key\"\nloading_message = { column = 30, row = 12 }\n"

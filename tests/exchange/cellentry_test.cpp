@@ -21,11 +21,11 @@ TEST_F(CellEntry, NumbersIntoExistingCellsKeepStyleAndMarks) {
     int32_t integer;
   };
   Case cases[] = {
-      {"integral real", realEntry(12.0), kKindLong, 0, 12},
+      {"whole real", realEntry(12.0), kKindReal, 12, 0},
       {"fraction", realEntry(0.5), kKindReal, 0.5, 0},
       {"beyond 32 bits", realEntry(3e9), kKindReal, 3e9, 0},
-      {"most negative long", realEntry(-2147483648.0), kKindLong, 0, INT32_MIN},
       {"long", longEntry(-7), kKindLong, 0, -7},
+      {"most negative long", longEntry(INT32_MIN), kKindLong, 0, INT32_MIN},
       {"ERR", specialEntry(EntryKind::kErr), kKindReal | kValueErr, 0, 0},
       {"NA", specialEntry(EntryKind::kNa), kKindReal | kValueNa, 0, 0},
       {"empty", specialEntry(EntryKind::kEmpty), kKindReal | kValueEmpty, 0, 0},
@@ -46,29 +46,59 @@ TEST_F(CellEntry, NumbersIntoExistingCellsKeepStyleAndMarks) {
 }
 
 TEST_F(CellEntry, TextsIntoExistingCells) {
-  int style = internStyle(0x0030, 0x0100, 0);
-  // A number becomes a styled label of its style; a styled label keeps
-  // its style (the prefix does not change it); a plain label stays plain
-  // with the new alignment and its other label bits.
+  int style = internStyle(0x0130, 0x0100, 2);
+  auto aligned = [](int alignment) { return internStyle(uint16_t(0x0100 | alignment), 0x0100, 2); };
+  // A label's prefix gives the alignment: a number or a styled label gets
+  // the style entry that differs from its own only in the alignment bits;
+  // a plain label stays plain with the new alignment and its other label
+  // bits. A text without a prefix leaves the alignment as it was.
   makeReal(1, 1, 4, style, kProtectedMark);
   makeStyledLabel(1, 2, "old text long enough for chunks", style);
   makePlainLabel(1, 3, "old", kLabelHidden | kLabelAttributeMark | kAlignRight);
+  makeStyledLabel(1, 4, "old", style);
+  makePlainLabel(1, 5, "old", kAlignRight);
 
   EXPECT_EQ(storeCellValue(1, 1, textEntry("new", kAlignCentre)), EntryResult::kStored);
-  EXPECT_EQ(headerAt(1, 1), CellHeader(kKindStyledLabel | kProtectedMark | style));
+  EXPECT_EQ(headerAt(1, 1), CellHeader(kKindStyledLabel | kProtectedMark | aligned(kAlignCentre)));
   EXPECT_EQ(valueAt(1, 1).text, "new");
 
   EXPECT_EQ(storeCellValue(1, 2, textEntry("replaced by a text that needs two chunks")),
             EntryResult::kStored);
-  EXPECT_EQ(headerAt(1, 2), CellHeader(kKindStyledLabel | style));
+  EXPECT_EQ(headerAt(1, 2), CellHeader(kKindStyledLabel | aligned(kAlignLeft)));
   EXPECT_EQ(valueAt(1, 2).text, "replaced by a text that needs two chunks");
 
   EXPECT_EQ(storeCellValue(1, 3, textEntry("centred", kAlignCentre)), EntryResult::kStored);
   EXPECT_EQ(headerAt(1, 3), CellHeader(kKindPlainLabel | kLabelHidden | kLabelAttributeMark | kAlignCentre));
   EXPECT_EQ(valueAt(1, 3).text, "centred");
 
+  EXPECT_EQ(storeCellValue(1, 4, resultTextEntry("kept")), EntryResult::kStored);
+  EXPECT_EQ(headerAt(1, 4), CellHeader(kKindStyledLabel | style));
+  EXPECT_EQ(storeCellValue(1, 5, resultTextEntry("kept")), EntryResult::kStored);
+  EXPECT_EQ(headerAt(1, 5), CellHeader(kKindPlainLabel | kAlignRight));
+
   std::string problem;
   EXPECT_TRUE(storeCheck(&problem)) << problem;
+}
+
+TEST_F(CellEntry, TheNumberReadersLongRule) {
+  struct Case {
+    double value;
+    EntryKind kind;
+  };
+  Case cases[] = {
+      {12.0, EntryKind::kLong},          {-2147483646.0, EntryKind::kLong},
+      {2147483647.0, EntryKind::kReal},  {-2147483647.0, EntryKind::kReal},
+      {0.5, EntryKind::kReal},           {3e9, EntryKind::kReal},
+  };
+  for (const Case& c : cases) {
+    EntryValue v = numberEntry(c.value);
+    EXPECT_EQ(v.kind, c.kind) << c.value;
+    if (c.kind == EntryKind::kLong) {
+      EXPECT_EQ(double(v.integer), c.value);
+    } else {
+      EXPECT_EQ(v.real, c.value);
+    }
+  }
 }
 
 TEST_F(CellEntry, NumberOverALabelFreesItsText) {
@@ -95,7 +125,7 @@ TEST_F(CellEntry, MissingCellsAreCreatedUnlessLocked) {
   EXPECT_EQ(headerAt(4, 9), CellHeader(kKindReal | newCellStyle()));
   EXPECT_EQ(valueAt(4, 9).real, 2.25);
   ASSERT_EQ(storeCellValue(4, 10, textEntry("new label", kAlignRight)), EntryResult::kStored);
-  EXPECT_EQ(headerAt(4, 10), CellHeader(kKindStyledLabel | newCellStyle()));
+  EXPECT_EQ(headerAt(4, 10), CellHeader(kKindStyledLabel | internStyle(kAlignRight, 0x0200, 0)));
   EXPECT_EQ(valueAt(4, 10).text, "new label");
   // Nothing to hold: no record.
   EXPECT_EQ(storeCellValue(4, 11, specialEntry(EntryKind::kEmpty)), EntryResult::kSkipped);
@@ -120,7 +150,7 @@ TEST_F(CellEntry, EntryOverAFormulaDetachesItAResultDoesNot) {
   makeReal(1, 1, 0, style, kFormulaMark);
   makeReal(1, 2, 0, style, kFormulaMark);
   ASSERT_EQ(storeCellValue(1, 1, realEntry(3)), EntryResult::kStored);
-  EXPECT_EQ(headerAt(1, 1), CellHeader(kKindLong | kFormulaMark | kFormulaDetached | style));
+  EXPECT_EQ(headerAt(1, 1), CellHeader(kKindReal | kFormulaMark | kFormulaDetached | style));
   ASSERT_EQ(storeFormulaResult(1, 2, realEntry(3)), EntryResult::kStored);
   EXPECT_EQ(headerAt(1, 2), CellHeader(kKindReal | kFormulaMark | style));
   EXPECT_EQ(valueAt(1, 2).real, 3.0);
@@ -138,7 +168,7 @@ TEST_F(CellEntry, ACellInsideARunIsSplitOut) {
   for (int row : {3, 4, 6, 7}) EXPECT_EQ(valueAt(2, row).text, "====") << row;
   EXPECT_FALSE(exists(2, 8));
 
-  ASSERT_EQ(storeCellValue(2, 3, realEntry(1)), EntryResult::kStored);
+  ASSERT_EQ(storeCellValue(2, 3, longEntry(1)), EntryResult::kStored);
   EXPECT_EQ(valueAt(2, 3).integer, 1);
   EXPECT_EQ(valueAt(2, 4).text, "====");
   std::string problem;

@@ -67,7 +67,7 @@ TEST_F(Wk1App, InitialDataFileFillsTheApplicationsCells) {
   std::vector<DataCell> cells = {
       {1, 1, realEntry(12.5), false},
       {1, 2, realEntry(25), false},
-      {2, 1, textEntry("name"), false},
+      {2, 1, textEntry("name", kAlignCentre), false},
       {2, 2, textEntry("Sum", kAlignCentre), false},
       {3, 3, textEntry("==", kAlignRepeat), false},
       {4, 4, longEntry(9), false},              // no cell there: created
@@ -86,7 +86,14 @@ TEST_F(Wk1App, InitialDataFileFillsTheApplicationsCells) {
   // an INTEGER, which gives a long result.
   EXPECT_EQ(at(1, 2).first, CellHeader(kFormulaMark | kKindLong));
   EXPECT_EQ(at(1, 2).second.integer, 25);
+  // The input cell's label comes back centred: its style's words with the
+  // alignment of the saved prefix.
   EXPECT_EQ(at(2, 1).second.text, "name");
+  int style = styleIndex(at(2, 1).first);
+  EXPECT_EQ(cellKind(at(2, 1).first), kKindStyledLabel);
+  EXPECT_EQ(store.attrWord[style], 0x2000 | kAlignCentre);
+  EXPECT_EQ(store.styleWord[style], 0x0100);
+  EXPECT_EQ(store.numberWord[style], 0);
   EXPECT_EQ(at(2, 2).first, CellHeader(kKindPlainLabel | kAlignCentre));
   EXPECT_EQ(at(2, 2).second.text, "Sum");
   EXPECT_EQ(at(3, 3).second.text, "==");

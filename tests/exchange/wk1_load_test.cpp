@@ -111,6 +111,8 @@ TEST_F(Wk1Load, ValuesByRecordType) {
       record(kWk1Formula, cellBody(0, 7, Bytes(kWk1ErrBytes, kWk1ErrBytes + 8))),
       record(kWk1Formula, cellBody(0, 8, doubleBytes(-3.25))),
       record(kWk1Label, cellBody(0, 9, textBytes("\"right"))),
+      record(kWk1Number, cellBody(0, 10, doubleBytes(100000.0))),         // A11 a long
+      record(kWk1Number, cellBody(0, 11, doubleBytes(2147483647.0))),     // A12 read as a real
   });
   ASSERT_TRUE(loaded(load(result)));
 
@@ -132,6 +134,8 @@ TEST_F(Wk1Load, ValuesByRecordType) {
       {8, CellValueKind::kErr, 0, 0, ""},
       {9, CellValueKind::kReal, -3.25, 0, ""},
       {10, CellValueKind::kLabel, 0, 0, "right"},
+      {11, CellValueKind::kLong, 0, 100000, ""},
+      {12, CellValueKind::kReal, 2147483647.0, 0, ""},
   };
   for (const Expect& e : expected) {
     CellValue v = valueAt(1, e.row);
@@ -204,15 +208,16 @@ TEST_F(Wk1Load, BlankEmptiesACellAndCreatesNone) {
 }
 
 TEST_F(Wk1Load, LabelPrefixes) {
-  int style = internStyle(0x0020, 0x0100, 0);
-  // Plain labels take the prefix's alignment; a styled label keeps its
-  // style's; a text without a prefix takes the default prefix.
+  int style = internStyle(0x0120, 0x0100, 3);
+  // Plain labels take the prefix's alignment into their label bits, styled
+  // labels into their style entry (the other words kept); a text without
+  // a prefix takes the default prefix.
   makePlainLabel(1, 1, "x");
   makePlainLabel(1, 2, "x", kAlignRight | kLabelColourMark);
   makePlainLabel(1, 3, "x");
   makePlainLabel(1, 4, "x");
   makePlainLabel(1, 5, "x");
-  makeStyledLabel(1, 6, "x", style);
+  for (int row = 6; row <= 9; ++row) makeStyledLabel(1, row, "x", style);
   sheet.defaultLabelPrefix = '^';
   ASSERT_TRUE(loaded(load(file({
       record(kWk1Label, cellBody(0, 0, textBytes("\"Right"))),
@@ -221,7 +226,11 @@ TEST_F(Wk1Load, LabelPrefixes) {
       record(kWk1Label, cellBody(0, 3, textBytes("\\-"))),
       record(kWk1Label, cellBody(0, 4, textBytes("No prefix"))),
       record(kWk1Label, cellBody(0, 5, textBytes("\"Styled"))),
+      record(kWk1Label, cellBody(0, 6, textBytes("'Styled"))),
+      record(kWk1Label, cellBody(0, 7, textBytes("\\="))),
+      record(kWk1Label, cellBody(0, 8, textBytes("No prefix"))),
   }))));
+  auto styled = [](int attr) { return CellHeader(kKindStyledLabel | internStyle(attr, 0x0100, 3)); };
   struct Expect {
     int row;
     CellHeader header;
@@ -233,7 +242,10 @@ TEST_F(Wk1Load, LabelPrefixes) {
       {3, CellHeader(kKindPlainLabel | kAlignCentre), "Centre"},
       {4, CellHeader(kKindPlainLabel | kAlignRepeat), "-"},
       {5, CellHeader(kKindPlainLabel | kAlignCentre), "No prefix"},
-      {6, CellHeader(kKindStyledLabel | style), "Styled"},
+      {6, styled(0x0110), "Styled"},
+      {7, styled(0x0100), "Styled"},
+      {8, styled(0x0130), "="},
+      {9, CellHeader(kKindStyledLabel | style), "No prefix"},
   };
   for (const Expect& e : expected) {
     EXPECT_EQ(headerAt(1, e.row), e.header) << "row " << e.row;

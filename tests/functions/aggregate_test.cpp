@@ -87,9 +87,12 @@ TEST_F(Aggregates, NaAndErrDecideTheResultErrFirst) {
       {"SumAccumulator Range A1..A2 VarRange @STD", NA()},
       {"MinAccumulator Range A1..A2 MinRange @MIN", NA()},
       {"MaxAccumulator MaxCell A3 MaxCell A2 @MAX", ERR()},
-      // Counting counts them.
-      {"SumAccumulator Range A1..A3 CountRange @COUNT", L(3)},
-      {"SumAccumulator @NA CountValue @ERR CountValue @COUNT", L(2)},
+      // Counting counts them, and an ERR met makes the count ERR.
+      {"SumAccumulator Range A1..A2 CountRange @COUNT", L(2)},
+      {"SumAccumulator @NA CountValue Int 7 CountValue @COUNT", L(2)},
+      {"SumAccumulator Range A1..A3 CountRange @COUNT", ERR()},
+      {"SumAccumulator @NA CountValue @ERR CountValue @COUNT", ERR()},
+      {"SumAccumulator CountCell A3 CountCell A1 @COUNT", ERR()},
       // A reference to a deleted row is ERR.
       {"SumAccumulator SumCell A32001 @SUM", ERR()},
   });

@@ -275,8 +275,27 @@ TEST(TerminalCursor, TheShapeChoosesNormalOrBlockAndTheHiddenBitHides) {
     EXPECT_EQ(terminalCursorFor(c.visible, c.start, c.end), c.mode) << int(c.start) << "-" << int(c.end);
 }
 
-TEST(TerminalNotice, SaysWhatSizeIsNeededAndWhatItIs) {
-  EXPECT_EQ(terminalSizeNotice(43, 80, 30), "Make the terminal at least 80 x 43 characters; it is now 80 x 30");
+TEST(TerminalNotice, SaysWhatSizeIsNeededAndWhatItIsInTheLinesTheTerminalHas) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    int rows, width, height;
+    Lines shown;
+  };
+  const Case cases[] = {
+      {43, 80, 30, {"Make the terminal at least 80 x 43 characters; it is now 80 x 30"}},
+      {25, 60, 25, {"Make the terminal at least 80 x 25 characters;", "it is now 60 x 25"}},
+      {25, 40, 25, {"Make the terminal at least 80 x 25", "characters; it is now 40 x 25"}},
+      {25, 40, 1, {"Needs 80 x 25, now 40 x 1"}},
+      {25, 20, 10, {"Needs 80 x 25", "now 20 x 10"}},
+      {25, 10, 5, {"80 x 25", "now 10 x 5"}},
+      {25, 8, 5, {"80 x 25", "8 x 5"}},
+      // Too small for every form: the barest, cut.
+      {25, 20, 1, {"80 x 25"}},
+      {25, 5, 1, {"80 x"}},
+      {25, 0, 0, {"8"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(terminalSizeNotice(c.rows, c.width, c.height), c.shown) << c.width << " x " << c.height;
 }
 
 }  // namespace

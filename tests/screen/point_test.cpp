@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mouse.h"
 #include "ready_fixture.h"
 #include "screen/entry.h"
 
@@ -150,6 +151,32 @@ TEST_F(PointTest, PromptLineModeAndHighlight) {
   EXPECT_EQ(panelState.mode, kModeReady);
 }
 
+TEST_F(PointTest, ThePromptIsShownBeforeTheFirstKeyAndTakesOneColon) {
+  PresentedRows line2(1);
+  start({}, "C3");
+  struct Case {
+    const char* prompt;
+    std::vector<int> keys;
+    const char* first;   // line 2 when the first key is asked for
+    const char* last;
+  };
+  const Case cases[] = {
+      {"Range", {kKeyEnter}, "Range: C3", "Range: C3"},
+      {"Go to: ", {kKeyEnter}, "Go to: C3", "Go to: C3"},
+      {"Go to:", {'b', '2', kKeyEnter}, "Go to: C3", "Go to: b2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    line2.shown.clear();
+    type(c.keys);
+    CellRange r{};
+    promptRangeWithText(c.prompt, &r);
+    ASSERT_FALSE(line2.shown.empty());
+    EXPECT_EQ(line2.shown.front(), c.first);
+    EXPECT_EQ(line2.shown.back(), c.last);
+  }
+}
+
 TEST_F(PointTest, APreviousRangeStartsAnchored) {
   start({}, "A1");
   CellRange previous = range("D6", "B2");
@@ -237,6 +264,37 @@ TEST_F(PointTest, MouseWhilePointing) {
   EXPECT_EQ(point({kKeyF3, '.', kKeyDown, kKeyF3, kKeyF3, kKeyEnter}), "C3..C4");
   EXPECT_EQ(produced, (std::vector<int>{kKeyNone, kKeyEnter, kKeyNone}));
   EXPECT_EQ(after, (std::vector<std::string>{"C3", "C4", "C4"}));
+}
+
+TEST_F(PointTest, ADragShowsTheRangeGrowAsTheMouseMoves) {
+  // Anchored on B2, pressed on C2 and dragged to C4: the prompt line shows
+  // each step while the button is held, the answer is where it let go.
+  static std::vector<PointerClick> positions;
+  static size_t next = 0;
+  positions = {{kMouseLeftButton, 5, 22}, {kMouseLeftButton, 6, 22}, {kMouseLeftButton, 7, 22}};
+  next = 1;
+  readyHooks.readMouse = +[](PointerClick* e) {
+    *e = positions[0];
+    return true;
+  };
+  readyHooks.mouseHeld = +[](PointerClick* now) {
+    if (next >= positions.size()) return false;
+    *now = positions[next++];
+    return true;
+  };
+  start({}, "B2");
+  PresentedRows line2(1);
+  // The press comes as the mouse's key, before the Enter typed after it.
+  setMousePresent(true);
+  queueMouseEvent(MouseEvent{23, 6, kMouseLeft, kMouseLeft, true});
+  CellRange anchored = range("B2", "B2");
+  EXPECT_EQ(point({kKeyEnter}, &anchored), "B2..C4");
+  clearMouseEvents();
+  setMousePresent(false);
+  std::vector<std::string> steps;
+  for (const std::string& s : line2.shown)
+    if (steps.empty() || steps.back() != s) steps.push_back(s);
+  EXPECT_EQ(steps, (std::vector<std::string>{"Range: B2..B2", "Range: B2..C2", "Range: B2..C3", "Range: B2..C4"}));
 }
 
 }  // namespace

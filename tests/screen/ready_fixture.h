@@ -48,6 +48,28 @@ inline std::vector<int>& shownNumbers() {
 }
 inline void recordMessage(int number) { shownNumbers().push_back(number); }
 
+// While it lives, the display is a recorder: each time the screen goes out
+// to it, the text of screen row `row` (0-based) is kept in `shown`. The
+// in-memory display comes back when it ends.
+class PresentedRows {
+ public:
+  explicit PresentedRows(int row) {
+    row_ = row;
+    shown.clear();
+    screenOpen(&kRecorder);
+  }
+  ~PresentedRows() { screenOpen(&kHeadlessBackend); }
+  PresentedRows(const PresentedRows&) = delete;
+  PresentedRows& operator=(const PresentedRows&) = delete;
+
+  static inline std::vector<std::string> shown;
+
+ private:
+  static inline int row_ = 0;
+  static void present(TextScreen&) { shown.push_back(screenRowText(row_)); }
+  static constexpr DisplayBackend kRecorder{"recorder", nullptr, nullptr, present, nullptr, nullptr};
+};
+
 class ReadyTest : public ScreenAppTest {
  protected:
   void SetUp() override {

@@ -430,11 +430,19 @@ TEST_F(ReadyKeyTest, MouseFollowsWhileHeldAndSwitchesWindows) {
     *now = positions[next++];
     return true;
   };
-  // Pressed on C1, dragged down to C3, released there.
+  // Pressed on C1, dragged down to C3, released there: each step is on
+  // the screen (the cell line names the pointer's cell) while the button
+  // is held.
   positions = {{kMouseLeftButton, 4, 22}, {kMouseLeftButton, 4, 22}, {kMouseLeftButton, 6, 22},
                {kMouseLeftButton, 6, 22}, {kMouseLeftButton, 6, 22}};
   next = 1;
-  readyKey(kKeyMouse);
+  {
+    PresentedRows cellLine(0);
+    readyKey(kKeyMouse);
+    std::vector<std::string> cells;
+    for (const std::string& s : cellLine.shown) cells.push_back(s.substr(0, s.find(':')));
+    EXPECT_EQ(cells, (std::vector<std::string>{"B1", "C1", "C2", "C3"}));
+  }
   EXPECT_EQ(pointerText(), "C3");
   // Two windows one above the other: a click in the other one makes it current.
   ASSERT_TRUE(splitWindows(WindowSplit::kAboveBelow, 14, false));
