@@ -13,6 +13,7 @@
 
 #include "compiler/compile.h"
 #include "compiler/dump.h"
+#include "compiler/engineimage.h"
 #include "compiler/output.h"
 #include "compiler/source.h"
 #include "platform/files.h"
@@ -59,6 +60,14 @@ std::string engineBesideThisProgram() {
   return pathJoin(pathDirectory(self), "talyx");
 }
 
+// The size of a bound program, from the engine beside this program.
+std::string boundSizeNote() {
+  long long bytes = strippedEngineSize(engineBesideThisProgram());
+  std::string size = bytes < 0 ? "a few hundred KB" : "about " + std::to_string((bytes + 1023) / 1024) + " KB";
+  return "A bound program is the engine without its debug information (" + size +
+         ")\nplus the application.\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +78,7 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     if (a == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs(boundSizeNote().c_str(), stdout);
       return 0;
     }
     if (a == "--version") {

@@ -6,7 +6,9 @@
 // fixed) is added as raw patches and per-cell fields in the second pass.
 // The second text is compiled once more: when even that does not give the
 // file again (a file this compiler did not write), a note at the top says
-// where they differ.
+// where they differ. Each section of the source text is written by a
+// function of its own (settingsText, worksheetText, cellsText, ...), in
+// the order sourceText puts them.
 #include "compiler/dump.h"
 
 #include <algorithm>
@@ -339,22 +341,36 @@ void menuText(Dumper& dm, const std::vector<MenuTreeItem>& list, const std::stri
   }
 }
 
-std::string sourceText(Dumper& dm, const Extras& extras, const std::string& programName) {
-  const ApplicationDescription& d = dm.app.description;
-  std::string out;
-  {
-    std::string a;
-    if (!programName.empty()) a += "name = " + quoted(programName) + "\n";
-    if (d.writeMenuState) {
-      a += "menu_state = [";
-      for (size_t i = 0; i < d.menuState.size(); ++i) a += (i ? ", " : "") + std::to_string(d.menuState[i]);
-      a += "]\n";
-    }
-    if (!a.empty()) out += "[application]\n" + a + "\n";
-  }
+// Each section's text ends with a blank line; a section with nothing to
+// say is left out.
 
-  // Settings: the named fields that differ from a fresh block.
-  const ApplicationSettings& s = d.settings;
+std::string applicationText(const ApplicationDescription& d, const std::string& programName) {
+  std::string a;
+  if (!programName.empty()) a += "name = " + quoted(programName) + "\n";
+  if (d.writeMenuState) {
+    a += "menu_state = [";
+    for (size_t i = 0; i < d.menuState.size(); ++i) a += (i ? ", " : "") + std::to_string(d.menuState[i]);
+    a += "]\n";
+  }
+  return a.empty() ? a : "[application]\n" + a + "\n";
+}
+
+// The colour sets that differ from a fresh block's, as one inline table.
+std::string coloursText(const ApplicationSettings& s, const ApplicationSettings& fresh) {
+  static const char* kSets[] = {"alternative", "normal", "mono"};
+  std::string c;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint8_t> have = colourSet(s, ColourSet(i)), want = colourSet(fresh, ColourSet(i));
+    if (have == want) continue;
+    c += (c.empty() ? "" : ", ") + std::string(kSets[i]) + " = [";
+    for (size_t k = 0; k < have.size(); ++k) c += (k ? ", " : "") + std::to_string(have[k]);
+    c += "]";
+  }
+  return c.empty() ? c : "colours = { " + c + " }\n";
+}
+
+// The named fields that differ from a fresh block.
+std::string settingsText(const ApplicationSettings& s, const Extras& extras) {
   ApplicationSettings fresh = defaultSettings();
   std::string st;
   if (extras.settingsLength) st += "length = " + std::to_string(extras.settingsLength) + "\n";
@@ -386,26 +402,38 @@ std::string sourceText(Dumper& dm, const Extras& extras, const std::string& prog
     if (!l.empty()) st += "edit_locks = { " + l + " }\n";
   }
   if (alternativeColourOn(s)) st += "alternative_colours = true\n";
-  {
-    static const char* kSets[] = {"alternative", "normal", "mono"};
-    std::string c;
-    for (int i = 0; i < 3; ++i) {
-      std::vector<uint8_t> have = colourSet(s, ColourSet(i)), want = colourSet(fresh, ColourSet(i));
-      if (have == want) continue;
-      c += (c.empty() ? "" : ", ") + std::string(kSets[i]) + " = [";
-      for (size_t k = 0; k < have.size(); ++k) c += (k ? ", " : "") + std::to_string(have[k]);
-      c += "]";
-    }
-    if (!c.empty()) st += "colours = { " + c + " }\n";
-  }
+  st += coloursText(s, fresh);
   if (!settingsPassword(s).empty()) st += "password = " + quoted(settingsPassword(s)) + "\n";
   if (breakOffState(s) != 0) st += "break_off = " + std::to_string(breakOffState(s)) + "\n";
   if (applicationFileFixed(s)) st += "file_fixed = true\n";
   if (!extras.settings.empty()) st += patchesText(extras.settings);
-  if (!st.empty()) out += "[settings]\n" + st + "\n";
-  out += internationalText(s);
+  return st.empty() ? st : "[settings]\n" + st + "\n";
+}
 
-  // Worksheet.
+// The windows' default format as an inline style, when the three windows
+// agree on one other than the general format.
+std::string windowDefaultText(const ApplicationDescription& d) {
+  auto word = [&](int offset) { return uint16_t(getInt16(d.layoutBase.data() + offset)); };
+  StyleWords w0{word(kLayoutWindowDefaultAttr), word(kLayoutWindowDefaultStyle), word(kLayoutWindowDefaultNumber)};
+  bool same = true;
+  for (int i = 1; i < 3; ++i)
+    same = same && word(kLayoutWindowDefaultAttr + 2 * i) == w0.attrWord &&
+           word(kLayoutWindowDefaultStyle + 2 * i) == w0.styleWord &&
+           word(kLayoutWindowDefaultNumber + 2 * i) == w0.numberWord;
+  bool general = w0.attrWord == 0 && w0.styleWord == kStyleGeneral && w0.numberWord == kNumTrimZeros;
+  if (!same || general) return {};
+  std::string fields = styleFields(StyleSpec{w0.attrWord, w0.styleWord, w0.numberWord}, "");
+  fields = fields.substr(fields.find('\n', fields.find("name = ")) + 1);   // no header, no name
+  std::string inline_;
+  for (size_t at = 0; at < fields.size();) {
+    size_t end = fields.find('\n', at);
+    inline_ += (inline_.empty() ? "" : ", ") + fields.substr(at, end - at);
+    at = end + 1;
+  }
+  return "default_format = { " + inline_ + " }\n";
+}
+
+std::string worksheetText(const ApplicationDescription& d, const Extras& extras) {
   const WorksheetSpec& w = d.worksheet;
   WorksheetSpec defaults;
   std::string ws;
@@ -438,28 +466,7 @@ std::string sourceText(Dumper& dm, const Extras& extras, const std::string& prog
   if (w.linkLastRow) ws += "link_last_row = " + std::to_string(w.linkLastRow) + "\n";
   if (w.currentWindow == 2) ws += "window = 2\n";
   if (!d.formulaCodeRecords) ws += "formula_code_records = false\n";
-  {
-    // The windows' default format, when the three windows agree.
-    auto word = [&](int offset) { return uint16_t(getInt16(d.layoutBase.data() + offset)); };
-    StyleWords w0{word(kLayoutWindowDefaultAttr), word(kLayoutWindowDefaultStyle), word(kLayoutWindowDefaultNumber)};
-    bool same = true;
-    for (int i = 1; i < 3; ++i)
-      same = same && word(kLayoutWindowDefaultAttr + 2 * i) == w0.attrWord &&
-             word(kLayoutWindowDefaultStyle + 2 * i) == w0.styleWord &&
-             word(kLayoutWindowDefaultNumber + 2 * i) == w0.numberWord;
-    bool general = w0.attrWord == 0 && w0.styleWord == kStyleGeneral && w0.numberWord == kNumTrimZeros;
-    if (same && !general) {
-      std::string fields = styleFields(StyleSpec{w0.attrWord, w0.styleWord, w0.numberWord}, "");
-      fields = fields.substr(fields.find('\n', fields.find("name = ")) + 1);   // no header, no name
-      std::string inline_;
-      for (size_t at = 0; at < fields.size();) {
-        size_t end = fields.find('\n', at);
-        inline_ += (inline_.empty() ? "" : ", ") + fields.substr(at, end - at);
-        at = end + 1;
-      }
-      ws += "default_format = { " + inline_ + " }\n";
-    }
-  }
+  ws += windowDefaultText(d);
   if (!d.layoutTexts.helpFileName.empty()) ws += "help_file = " + quoted(d.layoutTexts.helpFileName) + "\n";
   if (!d.layoutTexts.zeroLabel.empty()) ws += "zero_label = " + quoted(d.layoutTexts.zeroLabel) + "\n";
   {
@@ -475,47 +482,57 @@ std::string sourceText(Dumper& dm, const Extras& extras, const std::string& prog
     }
   }
   if (!extras.layout.empty()) ws += patchesText(extras.layout);
-  if (!ws.empty()) out += "[worksheet]\n" + ws + "\n";
+  return ws.empty() ? ws : "[worksheet]\n" + ws + "\n";
+}
 
+std::string stylesText(const Dumper& dm) {
+  const ApplicationDescription& d = dm.app.description;
+  std::string out;
   for (size_t i = 0; i < d.styles.size(); ++i) out += styleFields(d.styles[i], dm.styleNames[i]) + "\n";
+  return out;
+}
 
-  if (!d.rangeNames.empty()) {
-    out += "[names]\n";
-    for (const RangeNameSpec& n : d.rangeNames) out += keyText(n.name) + " = " + quoted(rangeNameText(n.range)) + "\n";
-    out += "\n";
-  }
+std::string namesText(const ApplicationDescription& d) {
+  if (d.rangeNames.empty()) return {};
+  std::string out = "[names]\n";
+  for (const RangeNameSpec& n : d.rangeNames) out += keyText(n.name) + " = " + quoted(rangeNameText(n.range)) + "\n";
+  return out + "\n";
+}
 
-  // Cells, row by row.
+// Cells, row by row.
+std::string cellsText(Dumper& dm, const Extras& extras) {
   std::vector<const CellSpec*> cells;
-  for (const CellSpec& c : d.cells) cells.push_back(&c);
+  for (const CellSpec& c : dm.app.description.cells) cells.push_back(&c);
   std::stable_sort(cells.begin(), cells.end(), [](const CellSpec* a, const CellSpec* b) {
     return std::pair(a->row, a->storeColumn) < std::pair(b->row, b->storeColumn);
   });
-  if (!cells.empty()) {
-    out += "[cells]\n";
-    for (const CellSpec* c : cells) out += cellNameText(c->storeColumn, c->row) + " = " + cellText(dm, *c, extras) + "\n";
-    out += "\n";
-  }
+  if (cells.empty()) return {};
+  std::string out = "[cells]\n";
+  for (const CellSpec* c : cells) out += cellNameText(c->storeColumn, c->row) + " = " + cellText(dm, *c, extras) + "\n";
+  return out + "\n";
+}
 
-  menuText(dm, dm.menu, "menu", &out);
-
+std::string titleText(const ApplicationDescription& d) {
   int lastLine = -1;
   for (int i = 0; i < kTitleLines; ++i)
     if (!d.titleLines[size_t(i)].empty()) lastLine = i;
-  if (lastLine >= 0) {
-    out += "[title]\nlines = [\n";
-    for (int i = 0; i <= lastLine; ++i) out += "  " + quoted(d.titleLines[size_t(i)]) + ",\n";
-    out += "]\n\n";
-  }
+  if (lastLine < 0) return {};
+  std::string out = "[title]\nlines = [\n";
+  for (int i = 0; i <= lastLine; ++i) out += "  " + quoted(d.titleLines[size_t(i)]) + ",\n";
+  return out + "]\n\n";
+}
 
-  if (!d.addIns.empty()) {
-    out += "[addins]\n";
-    for (const AddInSpec& a : d.addIns) out += keyText(a.name) + " = " + std::to_string(a.number) + "\n";
-    out += "\n";
-  }
+std::string addInsText(const ApplicationDescription& d) {
+  if (d.addIns.empty()) return {};
+  std::string out = "[addins]\n";
+  for (const AddInSpec& a : d.addIns) out += keyText(a.name) + " = " + std::to_string(a.number) + "\n";
+  return out + "\n";
+}
 
-  // Messages: those that differ from the default catalogue, or all of
-  // them when the file lacks some of the catalogue's.
+// Messages: those that differ from the default catalogue, or all of them
+// when the file lacks some of the catalogue's. The last section: no blank
+// line follows.
+std::string messagesText(const ApplicationDescription& d) {
   std::map<int, const MessageSpec*> have;
   for (const MessageSpec& m : d.messages) have[m.number] = &m;
   bool complete = true;
@@ -532,7 +549,23 @@ std::string sourceText(Dumper& dm, const Extras& extras, const std::string& prog
     ms += "\"" + std::to_string(number) + "\" = ";
     ms += m->resident ? "{ text = " + quoted(m->text) + ", resident = true }\n" : quoted(m->text) + "\n";
   }
-  if (!ms.empty()) out += "[messages]\n" + ms;
+  return ms.empty() ? ms : "[messages]\n" + ms;
+}
+
+// The whole application as source, one section after the other.
+std::string sourceText(Dumper& dm, const Extras& extras, const std::string& programName) {
+  const ApplicationDescription& d = dm.app.description;
+  std::string out = applicationText(d, programName);
+  out += settingsText(d.settings, extras);
+  out += internationalText(d.settings);
+  out += worksheetText(d, extras);
+  out += stylesText(dm);
+  out += namesText(d);
+  out += cellsText(dm, extras);
+  menuText(dm, dm.menu, "menu", &out);
+  out += titleText(d);
+  out += addInsText(d);
+  out += messagesText(d);
   return out;
 }
 

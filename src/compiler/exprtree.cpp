@@ -144,6 +144,113 @@ bool isAggregateFinish(int code) {
 
 bool readSpan(TreeReader& r, int begin, int end, int* result);
 
+bool isAggregateStep(int code) {
+  return (code >= kOpSumRange && code <= kOpVarValue) || (code >= kOpSumCell && code <= kOpVarCell) ||
+         isAggregateFinish(code);
+}
+
+// A step of an aggregate (isAggregateStep): a range or value argument, a
+// cell argument, or the finishing primitive; each works on the
+// accumulator below it.
+bool readAggregateStep(TreeReader& r, int code, const uint8_t* op, std::vector<int>& stack) {
+  if (code >= kOpSumRange && code <= kOpVarValue) {
+    int arg, acc;
+    if (!pop(r, stack, &arg) || !pop(r, stack, &acc)) return false;
+    if (r.tree->nodes[size_t(acc)].code >= 0) return refuse(r, "an aggregate step without its accumulator");
+    bool rangeStep = code <= kOpVarRange;
+    if (rangeStep != isRangeNode(*r.tree, arg)) return refuse(r, "an aggregate step of the wrong form");
+    r.tree->nodes[size_t(acc)].children.push_back(arg);
+    stack.push_back(acc);
+    return true;
+  }
+  if (code >= kOpSumCell && code <= kOpVarCell) {
+    int acc;
+    if (!pop(r, stack, &acc)) return false;
+    if (r.tree->nodes[size_t(acc)].code >= 0) return refuse(r, "an aggregate step without its accumulator");
+    r.tree->nodes[size_t(acc)].children.push_back(cellNode(r, op));
+    stack.push_back(acc);
+    return true;
+  }
+  // The finishing primitive.
+  int acc;
+  if (!pop(r, stack, &acc)) return false;
+  if (r.tree->nodes[size_t(acc)].code >= 0) return refuse(r, "an aggregate without its accumulator");
+  r.tree->nodes[size_t(acc)].code = code;
+  stack.push_back(acc);
+  return true;
+}
+
+// A fused "push, then operator" step: the pushed operand is the right one,
+// or the left one for a swapped operator.
+bool readFusedStep(TreeReader& r, int code, Fused f, const uint8_t* op, std::vector<int>& stack) {
+  int left;
+  if (!pop(r, stack, &left)) return false;
+  int pushed = fusedOperandNode(r, code, op);
+  if (f.swapped) stack.push_back(binaryNode(r, f.op, pushed, left, true));
+  else stack.push_back(binaryNode(r, f.op, left, pushed, false));
+  return true;
+}
+
+// "@CHOOSE" with its jump table at `op`, the table ending at `tableEnd`:
+// each branch is read as a span of its own, and the step goes on at the
+// branches' common end.
+bool readChoose(TreeReader& r, const uint8_t* op, int tableEnd, int end, int* at, std::vector<int>& stack) {
+  int index;
+  if (!pop(r, stack, &index)) return false;
+  int branches = readWord(op);
+  std::vector<int> starts;
+  for (int i = 0; i <= branches; ++i) starts.push_back(tableEnd + readWord(op + 2 + 2 * i));
+  int commonEnd = starts.back();
+  if (commonEnd > end) return refuse(r, "a choice jumps past the code");
+  std::vector<int> args = {index};
+  for (int i = 0; i < branches; ++i) {
+    int branchEnd = i + 1 < branches ? starts[size_t(i) + 1] - 4 : commonEnd;
+    if (branchEnd < starts[size_t(i)] || starts[size_t(i)] < tableEnd) return refuse(r, "a choice of odd shape");
+    if (i + 1 < branches && (readWord(r.code + branchEnd) != kOpJump ||
+                             branchEnd + 4 + readWord(r.code + branchEnd + 2) != commonEnd))
+      return refuse(r, "a choice branch without its jump to the end");
+    int value;
+    if (!readSpan(r, starts[size_t(i)], branchEnd, &value)) return false;
+    args.push_back(value);
+  }
+  stack.push_back(callNode(r, kOpChoose, args));
+  *at = commonEnd;
+  return true;
+}
+
+// "@APP": a user routine (its cell, then the arguments) or an add-in.
+bool readAppCall(TreeReader& r, const uint8_t* op, std::vector<int>& stack) {
+  int count = op[0];
+  int selector = op[1];
+  int n = selector == kAppUserRoutine ? count + 1 : count;
+  if (int(stack.size()) < n) return refuse(r, "a call finds too few arguments");
+  std::vector<int> args(stack.end() - n, stack.end());
+  stack.resize(stack.size() - size_t(n));
+  int node = callNode(r, kOpApp, args);
+  r.tree->nodes[size_t(node)].selector = selector;
+  stack.push_back(node);
+  return true;
+}
+
+// A function of the name table over its fixed count of arguments.
+bool readFunctionCall(TreeReader& r, int code, std::vector<int>& stack) {
+  const PrimitiveInfo& info = primitiveInfo(code);
+  int args = info.parseArgs;
+  if (args == 255) return refuse(r, "a variable argument list out of place");
+  if (int(stack.size()) < args) return refuse(r, "a function finds too few arguments");
+  std::vector<int> a(stack.end() - args, stack.end());
+  stack.resize(stack.size() - size_t(args));
+  // Back from the order in code to the text's argument order.
+  ArgLayout layout = argumentLayout(info.argOrder);
+  if (layout.count == args) {
+    std::vector<int> text(a.size());
+    for (int k = 0; k < layout.count; ++k) text[layout.steps[k].argument] = a[size_t(k)];
+    a = std::move(text);
+  }
+  stack.push_back(callNode(r, code, a));
+  return true;
+}
+
 // One step at `at`; may consume more (the branches of "@CHOOSE").
 bool readStep(TreeReader& r, int* at, int end, std::vector<int>& stack) {
   int offset = *at;
@@ -245,40 +352,8 @@ bool readStep(TreeReader& r, int* at, int end, std::vector<int>& stack) {
     default: break;
   }
 
-  if (code >= kOpSumRange && code <= kOpVarValue) {
-    int arg, acc;
-    if (!pop(r, stack, &arg) || !pop(r, stack, &acc)) return false;
-    if (r.tree->nodes[size_t(acc)].code >= 0) return refuse(r, "an aggregate step without its accumulator");
-    bool rangeStep = code <= kOpVarRange;
-    if (rangeStep != isRangeNode(*r.tree, arg)) return refuse(r, "an aggregate step of the wrong form");
-    r.tree->nodes[size_t(acc)].children.push_back(arg);
-    stack.push_back(acc);
-    return true;
-  }
-  if (code >= kOpSumCell && code <= kOpVarCell) {
-    int acc;
-    if (!pop(r, stack, &acc)) return false;
-    if (r.tree->nodes[size_t(acc)].code >= 0) return refuse(r, "an aggregate step without its accumulator");
-    r.tree->nodes[size_t(acc)].children.push_back(cellNode(r, op));
-    stack.push_back(acc);
-    return true;
-  }
-  if (isAggregateFinish(code)) {
-    int acc;
-    if (!pop(r, stack, &acc)) return false;
-    if (r.tree->nodes[size_t(acc)].code >= 0) return refuse(r, "an aggregate without its accumulator");
-    r.tree->nodes[size_t(acc)].code = code;
-    stack.push_back(acc);
-    return true;
-  }
-  if (Fused f = fusedOperator(code); f.op != 0) {
-    int left;
-    if (!pop(r, stack, &left)) return false;
-    int pushed = fusedOperandNode(r, code, op);
-    if (f.swapped) stack.push_back(binaryNode(r, f.op, pushed, left, true));
-    else stack.push_back(binaryNode(r, f.op, left, pushed, false));
-    return true;
-  }
+  if (isAggregateStep(code)) return readAggregateStep(r, code, op, stack);
+  if (Fused f = fusedOperator(code); f.op != 0) return readFusedStep(r, code, f, op, stack);
   if (code == kOpCellNegate || code == kOpCellNot) {
     ExprNode n;
     n.kind = ExprKind::kUnary;
@@ -293,66 +368,9 @@ bool readStep(TreeReader& r, int* at, int end, std::vector<int>& stack) {
     stack.push_back(binaryNode(r, code, left, right, false));
     return true;
   }
-  if (code == kOpChoose) {
-    int index;
-    if (!pop(r, stack, &index)) return false;
-    int branches = readWord(op);
-    int tableEnd = offset + size;
-    std::vector<int> starts;
-    for (int i = 0; i <= branches; ++i) starts.push_back(tableEnd + readWord(op + 2 + 2 * i));
-    int commonEnd = starts.back();
-    if (commonEnd > end) return refuse(r, "a choice jumps past the code");
-    std::vector<int> args = {index};
-    for (int i = 0; i < branches; ++i) {
-      int branchEnd = i + 1 < branches ? starts[size_t(i) + 1] - 4 : commonEnd;
-      if (branchEnd < starts[size_t(i)] || starts[size_t(i)] < tableEnd) return refuse(r, "a choice of odd shape");
-      if (i + 1 < branches && (readWord(r.code + branchEnd) != kOpJump ||
-                               branchEnd + 4 + readWord(r.code + branchEnd + 2) != commonEnd))
-        return refuse(r, "a choice branch without its jump to the end");
-      int value;
-      if (!readSpan(r, starts[size_t(i)], branchEnd, &value)) return false;
-      args.push_back(value);
-    }
-    stack.push_back(callNode(r, kOpChoose, args));
-    *at = commonEnd;
-    return true;
-  }
-  if (code == kOpApp) {
-    int count = op[0];
-    int selector = op[1];
-    int n = selector == kAppUserRoutine ? count + 1 : count;
-    if (int(stack.size()) < n) return refuse(r, "a call finds too few arguments");
-    std::vector<int> args(stack.end() - n, stack.end());
-    stack.resize(stack.size() - size_t(n));
-    int node = callNode(r, kOpApp, args);
-    r.tree->nodes[size_t(node)].selector = selector;
-    stack.push_back(node);
-    return true;
-  }
-  if (code >= kOpNa && code <= kOpDdb) {
-    const PrimitiveInfo& info = primitiveInfo(code);
-    int args = info.parseArgs;
-    if (args == 255) return refuse(r, "a variable argument list out of place");
-    if (int(stack.size()) < args) return refuse(r, "a function finds too few arguments");
-    std::vector<int> a(stack.end() - args, stack.end());
-    stack.resize(stack.size() - size_t(args));
-    // Back from the parser's layouts to the text's argument order.
-    switch (code) {
-      case kOpVlookup:
-      case kOpHlookup: a = {a[0], a[2], a[1]}; break;   // key, offset, range -> key, range, offset
-      case kOpDsum:
-      case kOpDavg:
-      case kOpDcount:
-      case kOpDmin:
-      case kOpDmax:
-      case kOpDvar:
-      case kOpDstd: a = {a[1], a[0], a[2]}; break;      // field, input, criteria -> input, field, criteria
-      case kOpIndex: a = {a[2], a[0], a[1]}; break;     // column, row, range -> range, column, row
-      default: break;
-    }
-    stack.push_back(callNode(r, code, a));
-    return true;
-  }
+  if (code == kOpChoose) return readChoose(r, op, offset + size, end, at, stack);
+  if (code == kOpApp) return readAppCall(r, op, stack);
+  if (code >= kOpNa && code <= kOpDdb) return readFunctionCall(r, code, stack);
   return refuse(r, "the code " + std::to_string(code) + " has no place in formula text");
 }
 

@@ -5,7 +5,8 @@
 // tree to find the cells it reads (the recalculation order) and to decide
 // whether integer arithmetic is safe for it; the decompiler prints trees
 // as formula text. The reading follows the layouts the formula parser
-// lays out (formula/parser_code.cpp): arguments left to right, range
+// lays out (formula/parser_code.cpp): arguments in the order that the
+// primitive table gives each function (formula/code.h, `ArgOrder`), range
 // arguments as range loads among them, aggregates as an accumulator with
 // one step per argument, "@CHOOSE" as a jump table over its branches, a
 // binary operator whose right operand needs more of the stack computed

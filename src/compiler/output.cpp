@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "compiler/engineimage.h"
 #include "exchange/wk1.h"
 #include "platform/files.h"
 #include "startup/stamp.h"
@@ -101,6 +102,9 @@ bool writeBoundProgram(const ApplicationDescription& description, const std::str
   std::ifstream in(enginePath, std::ios::binary);
   if (!in) return fail(error, "cannot read the engine program " + enginePath);
   std::vector<uint8_t> engine((std::istreambuf_iterator<char>(in)), {});
+  // Debug information and symbols stay behind: they would be most of the
+  // program, and a copy of the marker among them would look like a stamp.
+  stripEngineImage(&engine);
   if (!stampEngineImage(&engine, name, error)) return false;
   ApplicationDescription d = description;
   d.executablePrefix = std::move(engine);

@@ -11,6 +11,8 @@
 // part behind it and its program stamp patched (startup/stamp.h): the
 // application's name (up to 8 characters, padded with "+") and the mode
 // digit "0". The engine then reads the application from its own file.
+// Only the runnable part of the engine's file is copied, without its debug
+// information and symbols (compiler/engineimage.h).
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The application source: what an author writes, read from a TOML file
 // into plain records that the compiler turns into an application file.
 //
-// Owns nothing global. The reader (sourceread.cpp) uses toml++ for the
-// syntax and checks every table against the fields this format knows, so
-// that a misspelt field is an error rather than something silently left
-// out. Every error and warning names the file, line and column of the
+// Owns nothing global. The reader (sourceread.cpp, with a file per section
+// of the source) uses toml++ for the syntax and checks every table against
+// the fields this format knows, so that a misspelt field is an error rather
+// than something silently left out. Every error and warning names the file, line and column of the
 // value it is about. docs/source-format.md is the reference of the format.
 //
 // What the reader leaves for the compiler: the formulas as text (they are

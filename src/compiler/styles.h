@@ -1,6 +1,6 @@
 // Styles as the source names them: a display format with its decimals and
 // modifiers, and the attribute marks, turned into the three style words
-// (screen/format.h) and back.
+// (store/stylewords.h) and back.
 //
 // Owns nothing global. The reader composes the words from the fields; the
 // dump finds fields that compose to a style's words, and falls back to
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "screen/format.h"
+#include "store/stylewords.h"
 
 enum class StyleFormat : uint8_t {
   kDefault, kFixed, kScientific, kCurrency, kComma, kGeneral, kBar, kPercent, kDateTime, kYesNo,

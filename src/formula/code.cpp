@@ -8,13 +8,14 @@
 namespace {
 
 constexpr PrimitiveInfo kEmptyPrimitive = {"", "", Operand::kNone, 0, 0, Scan::kNothing,
-                                           Family::kEmpty, 0};
+                                           Family::kEmpty, 0, ArgOrder::kInOrder};
 
 constexpr std::array<PrimitiveInfo, kPrimitiveCount> makeTable() {
   std::array<PrimitiveInfo, kPrimitiveCount> table{};
   for (auto& entry : table) entry = kEmptyPrimitive;
-#define TALYX_PRIMITIVE_ENTRY(code, ident, name, operand, pops, pushes, scan, family, args, text) \
-  table[code] = {#ident, name, Operand::operand, pops, pushes, Scan::scan, Family::family, args};
+#define TALYX_PRIMITIVE_ENTRY(code, ident, name, operand, pops, pushes, scan, family, args, order, text) \
+  table[code] = {#ident, name, Operand::operand, pops, pushes, Scan::scan, Family::family, args, \
+                 ArgOrder::order};
   TALYX_PRIMITIVES(TALYX_PRIMITIVE_ENTRY)
 #undef TALYX_PRIMITIVE_ENTRY
   return table;
@@ -26,6 +27,19 @@ constexpr std::array<PrimitiveInfo, kPrimitiveCount> kTable = makeTable();
 // none, but the operators that are empty primitives keep their counts.
 static_assert(kTable[kOpPlus].parseArgs == 1 && kTable[kOpCloseParen].parseArgs == 0);
 static_assert(kTable[kOpDdb].pops == 4 && kTable[kOpChoose].operand == Operand::kChoose);
+// A laid-out call places every argument the parser counts exactly once.
+constexpr bool layoutsFitArgumentCounts() {
+  for (const PrimitiveInfo& info : kTable) {
+    ArgLayout layout = argumentLayout(info.argOrder);
+    if (layout.count == 0) continue;
+    if (layout.count != info.parseArgs) return false;
+    unsigned seen = 0;
+    for (int k = 0; k < layout.count; ++k) seen |= 1u << layout.steps[k].argument;
+    if (seen != (1u << layout.count) - 1) return false;
+  }
+  return true;
+}
+static_assert(layoutsFitArgumentCounts());
 // The step shapes are made from the same list.
 static_assert(stepShapes[kOpDdb].pops == 4 && stepShapes[kOpRange].operandBytes == 6 &&
               stepShapes[kOpStr].operandBytes < 0 && stepShapes[kOpCell].pushes == 1);

@@ -1,5 +1,6 @@
 // What the evaluator's files share among themselves: cell access for the
-// primitives, the unit target, and the installers of the core handlers.
+// primitives, the unit target, the step over a block link, and the
+// installers of the core handlers.
 // Internal to the formula engine; other modules use evaluator.h and
 // program.h.
 #pragma once
@@ -31,6 +32,12 @@ void installConversionPrimitives(PrimitiveHandler* table);
 
 // 475: numbers and strings as 507; NA becomes 1 and ERR 0.
 void makeTruthInteger(StackEntry& entry);
+
+// The step over a block link, shared by the dispatch loop and the scan:
+// the run goes on in code block `next`, which is locked while the block
+// left behind is unlocked. Gives the start of the next block's code, or
+// nullptr (evaluator.end bad code) when the block cannot be reached.
+const uint8_t* followBlockLink(int next);
 
 // A run from `pc`, in block `block` (-1: code in memory that is not a
 // block). The result of a stand-alone run is left at the entry level + 1.

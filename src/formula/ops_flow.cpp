@@ -89,18 +89,7 @@ const uint8_t* expressionEnd(uint16_t, const uint8_t*) {
   return nullptr;
 }
 
-const uint8_t* blockLink(uint16_t, const uint8_t* op) {
-  int next = readWord(op);
-  const uint8_t* memory = bufferAddressReadOnly(next);
-  if (memory == nullptr) {
-    evaluator.end = RunEnd::kBadCode;
-    return nullptr;
-  }
-  lockCodeBlock(next);
-  unlockCodeBlock(evaluator.block);
-  evaluator.block = next;
-  return memory;
-}
+const uint8_t* blockLink(uint16_t, const uint8_t* op) { return followBlockLink(readWord(op)); }
 
 const uint8_t* jump(uint16_t code, const uint8_t* op) {
   const uint8_t* next = op + 2;
@@ -232,6 +221,18 @@ const uint8_t* storeCell(uint16_t, const uint8_t* op) {
 }
 
 }  // namespace
+
+const uint8_t* followBlockLink(int next) {
+  const uint8_t* memory = bufferAddressReadOnly(next);
+  if (memory == nullptr) {
+    evaluator.end = RunEnd::kBadCode;
+    return nullptr;
+  }
+  lockCodeBlock(next);
+  unlockCodeBlock(evaluator.block);
+  evaluator.block = next;
+  return memory;
+}
 
 void installFlowPrimitives(PrimitiveHandler* table) {
   for (int code : {kOpRealUnit, kOpIntUnit, kOpResolvedRealUnit, kOpResolvedIntUnit})

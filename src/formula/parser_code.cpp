@@ -1,5 +1,6 @@
 // Building the code of one compilation: the fragments of the operands,
-// their value and range forms, reducing operators and laying out calls.
+// their value and range forms, reducing operators and laying out calls
+// (in the argument order that the primitive table gives each function).
 #include <algorithm>
 #include <cstring>
 
@@ -393,61 +394,26 @@ bool compileCall(const OperatorEntry& f, int count) {
     w.byte(f.selector == kUserRoutineSelector ? count - 1 : count);
     w.byte(f.selector);
   } else {
-    switch (code) {
-      case kOpVlookup:
-      case kOpHlookup:   // key, range, offset
-        writeValue(w, a[0]);
-        tally.value(a[0]);
-        writeValue(w, a[2]);
-        tally.value(a[2]);
-        if (!writeRange(w, a[1], 1)) return false;
-        tally.range(a[1]);
-        break;
-      case kOpNpv:
-      case kOpIrr:
-      case kOpCellInfo:   // first, range
-        writeValue(w, a[0]);
-        tally.value(a[0]);
-        if (!writeRange(w, a[1], 1)) return false;
-        tally.range(a[1]);
-        break;
-      case kOpDsum:
-      case kOpDavg:
-      case kOpDcount:
-      case kOpDmin:
-      case kOpDmax:
-      case kOpDvar:
-      case kOpDstd:   // input, field, criteria
-        writeValue(w, a[1]);
-        tally.value(a[1]);
-        if (!writeRange(w, a[0], 2) || !writeRange(w, a[2], 3)) return false;
-        tally.range(a[0]);
-        tally.range(a[2]);
-        break;
-      case kOpIndex:   // range, column, row
-        writeValue(w, a[1]);
-        tally.value(a[1]);
-        writeValue(w, a[2]);
-        tally.value(a[2]);
-        if (!writeRange(w, a[0], 1)) return false;
-        tally.range(a[0]);
-        break;
-      case kOpCols:
-      case kOpRows:
-      case kOpS:
-      case kOpN:
-        if (!writeRange(w, a[0], 1)) return false;
-        tally.range(a[0]);
-        break;
-      default:
-        for (int i = 0; i < count; ++i) {
-          // Each branch of "@IF" is computed before the choice is made.
-          if (code == kOpIf) w.word(kOpSpill);
-          writeValue(w, a[i]);
-          tally.value(a[i]);
-        }
-        if (code == kOpIndirect) kind = OperandKind::kIndirect;
-        break;
+    ArgLayout layout = argumentLayout(primitiveTable[size_t(code)].argOrder);
+    if (layout.count == 0) {
+      for (int i = 0; i < count; ++i) {
+        // Each branch of "@IF" is computed before the choice is made.
+        if (code == kOpIf) w.word(kOpSpill);
+        writeValue(w, a[i]);
+        tally.value(a[i]);
+      }
+      if (code == kOpIndirect) kind = OperandKind::kIndirect;
+    }
+    for (int k = 0; k < layout.count; ++k) {
+      const ArgStep& step = layout.steps[k];
+      const OperandEntry& e = a[step.argument];
+      if (step.rangeRegister == 0) {
+        writeValue(w, e);
+        tally.value(e);
+      } else {
+        if (!writeRange(w, e, step.rangeRegister)) return false;
+        tally.range(e);
+      }
     }
     w.word(code);
   }

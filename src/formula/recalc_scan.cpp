@@ -283,14 +283,8 @@ const uint8_t* scanFromHeader(const uint8_t* header) {
       }
       case Scan::kLink: {
         int next = readWord(pc + 2);
-        const uint8_t* memory = bufferAddressReadOnly(next);
-        if (memory == nullptr) {
-          evaluator.end = RunEnd::kBadCode;
-          return nullptr;
-        }
-        lockCodeBlock(next);
-        unlockCodeBlock(evaluator.block);
-        evaluator.block = next;
+        const uint8_t* memory = followBlockLink(next);
+        if (memory == nullptr) return nullptr;
         base = memory;
         pc = passOverBlock(next, base, memory);
         if (pc != memory && evaluatorHooks.interruptRequested != nullptr &&

@@ -187,6 +187,10 @@ struct MacroHooks {
   // code (left 0: none); the key hook sees every code before dispatch.
   void (*inputHook)(int* code);
   void (*keyHook)(int* code);
+  // A key script ran out while something other than the main loop waited
+  // for a key (a message, a prompt, the edit line, a menu): the run ends
+  // there, with the screen as it stands. Null: the wait gets the end code.
+  void (*keysEndedWhileWaiting)();
 };
 extern MacroHooks macroHooks;
 

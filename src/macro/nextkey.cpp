@@ -323,7 +323,19 @@ Step readMacroText(int* code) {
 
 }  // namespace
 
+namespace {
+// Ctrl-Break (stored as 0) and Ctrl-C, read without taking them.
+bool isBreakKeystroke(BiosKey key) { return key == 0 || (key & 0xFF) == kKeyBreakRequest; }
+}  // namespace
+
 void pollKeySources() {
+  // The engine's key script types each key when the engine asks for one,
+  // as a user who watches the screen would, so its keys answer the
+  // messages and prompts they were written for (a message empties the
+  // ring); only a break it holds is seen ahead, so that a script can stop
+  // a running macro.
+  BiosKey scripted = 0;
+  if (scriptKeysTypedWhenAsked() && scriptKeysPeek(&scripted) && !isBreakKeystroke(scripted)) return;
   if (ringFull() || !keyboardHasKey()) return;
   int before = breakRequest();
   queueKey(readKeystroke(), before);
@@ -331,7 +343,10 @@ void pollKeySources() {
 
 int readKeyboardDirect() {
   int code = readKeystroke();
-  if (code == kKeyScriptEnd) return -1;
+  if (code == kKeyScriptEnd) {
+    if (macroHooks.keysEndedWhileWaiting) macroHooks.keysEndedWhileWaiting();
+    return -1;
+  }
   if (code == kKeyNone) {
     MouseEvent ignored;
     while (takeMouseEvent(&ignored)) {
@@ -367,7 +382,10 @@ int nextKey() {
         return code;
       } else if (macro.level == 0 || macro.inputFlags != 0) {
         Step step = takeUserKey(&code);
-        if (step == Step::kScriptEnd) return kKeyScriptEnd;
+        if (step == Step::kScriptEnd) {
+          if (!forMainLoop && macroHooks.keysEndedWhileWaiting) macroHooks.keysEndedWhileWaiting();
+          return kKeyScriptEnd;
+        }
         if (step == Step::kNextPass) continue;
         macro.typed = true;
       } else {

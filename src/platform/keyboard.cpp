@@ -9,6 +9,7 @@ namespace {
 
 std::deque<BiosKey> g_script;
 const KeySource* g_source = &kScriptSource;
+bool g_typedWhenAsked = false;
 
 bool scriptHasKey() { return !g_script.empty(); }
 
@@ -50,6 +51,13 @@ BiosKey keystrokeForChar(uint8_t ch) {
 void scriptKeysClear() { g_script.clear(); }
 void scriptKeysAppend(const std::vector<BiosKey>& keys) { g_script.insert(g_script.end(), keys.begin(), keys.end()); }
 size_t scriptKeysLeft() { return g_script.size(); }
+void scriptKeysSetTypedWhenAsked(bool on) { g_typedWhenAsked = on; }
+bool scriptKeysTypedWhenAsked() { return g_typedWhenAsked; }
+bool scriptKeysPeek(BiosKey* key) {
+  if (g_script.empty()) return false;
+  *key = g_script.front();
+  return true;
+}
 
 bool keyboardHasKey() { return g_source->hasKey && g_source->hasKey(); }
 bool keyboardRead(BiosKey* key) { return g_source->read && g_source->read(key); }

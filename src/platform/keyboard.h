@@ -53,6 +53,13 @@ extern const KeySource kScriptSource;
 void scriptKeysClear();
 void scriptKeysAppend(const std::vector<BiosKey>& keys);
 size_t scriptKeysLeft();
+// The next scripted key without taking it; false when the queue is empty.
+bool scriptKeysPeek(BiosKey* key);
+// On: the scripted keys stand for a user who types each key when the
+// screen asks for it (the engine's --keys), so the key fetch does not read
+// them ahead. Off (the start): they are typed ahead as fast as a typist.
+void scriptKeysSetTypedWhenAsked(bool on);
+bool scriptKeysTypedWhenAsked();
 
 bool keyboardHasKey();
 // False when the source has ended.

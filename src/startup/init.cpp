@@ -296,7 +296,18 @@ void titleWait() {
   if (titleMode(appSettings) != 2 || !loadingPositionValid(appSettings)) return;
   screenWrite(loadingRow(appSettings) - 1, loadingColumn(appSettings) - 1, messageText(kMsgPressAnyKey), 0x07);
   screenFlush();
-  engineNextKey();
+  keyboardKeyOrEnd();   // a wait like any other: a key script that ends here ends the run
+}
+
+// Once the application is open, a key script that runs out while the
+// engine waits for an answer ends the run there: the screen dump shows
+// what waited, standard error says so, and the exit code is not 0, since
+// the script did not finish what the run asked. (Before, during the
+// command line, a message box goes on as after Enter, so that the usage
+// message and its exit code still follow.)
+[[noreturn]] void keysRanOut() {
+  consoleError("talyx: the keys ran out while the engine waited for a key\n");
+  fatalExit(1);
 }
 
 // The data file; when it cannot be loaded the user names another one, and
@@ -359,6 +370,7 @@ void startFormulaEngine() {
 }  // namespace
 
 void applicationStart() {
+  macroHooks.keysEndedWhileWaiting = keysRanOut;
   startStorage();
   loadApplication();   // menus, messages, add-ins, settings, title, cells, formulas
   startFormulaEngine();   // the formula list becomes the recalculation program
@@ -410,6 +422,7 @@ int mainLoopStep() {
   }
   run.commandResult = 0;
   setBreakFlag(0);
+  clearRecentMessages();
   if (runHooks.repaint) runHooks.repaint();
   screenFlush();
   int key = engineNextKey();
@@ -453,17 +466,24 @@ void setCellDumpPath(std::string_view path) { g_cellDumpPath = std::string(path)
 void fatalExit(int exitCode) {
   if (g_exiting) processExit(exitCode);  // a failure while ending: just go
   g_exiting = true;
-  if (!g_dumpPath.empty() && !screenDump(g_dumpPath))
+  // A dump that cannot be written fails the run: a script must not take
+  // an old file for the run's result.
+  if (!g_dumpPath.empty() && !screenDump(g_dumpPath)) {
     consoleError("talyx: cannot write the screen to " + g_dumpPath + "\n");
-  if (!g_cellDumpPath.empty() && !writeCellDump(g_cellDumpPath))
+    if (exitCode == 0) exitCode = 1;
+  }
+  if (!g_cellDumpPath.empty() && !writeCellDump(g_cellDumpPath)) {
     consoleError("talyx: cannot write the cells to " + g_cellDumpPath + "\n");
+    if (exitCode == 0) exitCode = 1;
+  }
   if (runHooks.releaseMenus) runHooks.releaseMenus();
   screenClose();
   breakUnhook();
   fileCloseAll();
-  if (exitCode != 0) {
-    std::string said = lastMessageForConsole();
-    if (!said.empty()) consoleError("talyx: " + cp437ToUtf8(said) + "\n");
+  // After a failure the messages that led to it stay on standard error
+  // (a headless run has said them there already).
+  if (exitCode != 0 && !messageEchoOn()) {
+    for (const std::string& said : recentMessages()) consoleError("talyx: " + cp437ToUtf8(said) + "\n");
   }
   processExit(exitCode);
 }

@@ -2,8 +2,11 @@
 #include "startup/messages.h"
 
 #include <array>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -43,6 +46,16 @@ MessageBoxHook g_box = plainMessageBox;
 std::string g_last;
 int g_lastNumber = 0;
 bool g_lastHadText = true;
+bool g_echo = false;
+// What the user was told since the main loop last took a key, as said on
+// standard error (the newest few).
+constexpr size_t kRecentMessages = 8;
+std::vector<std::string> g_recent;
+
+std::string forConsole(const std::string& text, int number, bool hadText) {
+  if (hadText) return text;
+  return "message " + std::to_string(number) + text;
+}
 
 constexpr uint16_t kUsesLimit = 0x7FFF;
 
@@ -122,7 +135,11 @@ void show(const std::string& text, int number, bool hadText) {
   g_lastHadText = hadText;
   // A message the catalogue has no text for still says which it was, so
   // that the user sees more than an empty line.
-  if (g_box) g_box(hadText ? text : lastMessageForConsole());
+  std::string said = forConsole(text, number, hadText);
+  if (g_recent.size() == kRecentMessages) g_recent.erase(g_recent.begin());
+  g_recent.push_back(said);
+  if (g_echo) consoleError("talyx: " + cp437ToUtf8(said) + "\n");
+  if (g_box) g_box(said);
 }
 
 void showNumbered(int number, std::string_view detail, bool withNumber, long value) {
@@ -169,10 +186,13 @@ const std::string& lastMessageShown() { return g_last; }
 
 std::string lastMessageForConsole() {
   if (g_last.empty() && g_lastHadText) return {};
-  // A message that the catalogue has no text for still says which it was.
-  if (!g_lastHadText) return "message " + std::to_string(g_lastNumber) + g_last;
-  return g_last;
+  return forConsole(g_last, g_lastNumber, g_lastHadText);
 }
+
+void setMessageEcho(bool on) { g_echo = on; }
+bool messageEchoOn() { return g_echo; }
+const std::vector<std::string>& recentMessages() { return g_recent; }
+void clearRecentMessages() { g_recent.clear(); }
 
 void clearLastMessageShown() {
   g_last.clear();

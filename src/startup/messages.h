@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 constexpr int kMessageChars = 80;
@@ -100,3 +101,13 @@ void plainMessageBox(const std::string& text);
 const std::string& lastMessageShown();
 std::string lastMessageForConsole();
 void clearLastMessageShown();
+
+// Headless runs say every message shown (not those a macro's error trap
+// takes) on standard error as well, as "talyx: TEXT", when it is shown.
+void setMessageEcho(bool on);
+bool messageEchoOn();
+// The messages shown since the main loop last took a key (the newest
+// eight), as said on standard error: a fatal exit repeats them there, so
+// that the reason survives the screen. The main loop empties the list.
+const std::vector<std::string>& recentMessages();
+void clearRecentMessages();

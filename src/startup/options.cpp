@@ -9,6 +9,7 @@
 #include "platform/terminal.h"
 #include "macro/keyscript.h"
 #include "startup/init.h"
+#include "startup/messages.h"
 #include "startup/stamp.h"
 
 namespace {
@@ -21,6 +22,13 @@ bool readWholeFile(const std::string& path, std::string* text) {
   while ((n = fileRead(f, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
   fileClose(f);
   return n == 0;
+}
+
+// A dump file is written when the engine ends: a directory that is not
+// there is better said before the run than after it.
+bool dumpDirectoryExists(const std::string& path) {
+  std::string_view dir = pathDirectory(path);
+  return dir.empty() || directoryExists(std::string(dir));
 }
 
 }  // namespace
@@ -48,11 +56,13 @@ EngineOptions parseEngineOptions(const std::vector<std::string>& argv) {
       ++i;
       break;
     }
-    if (arg.size() < 2 || arg[0] != '-' || arg[1] != '-') break;
+    // Anything that starts with "-" is an option; a file whose name does
+    // start with one is given after "--".
+    if (arg.empty() || arg[0] != '-') break;
     std::string text;
     if (arg == "--headless") {
       o.headless = true;
-    } else if (arg == "--help") {
+    } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
@@ -62,8 +72,10 @@ EngineOptions parseEngineOptions(const std::vector<std::string>& argv) {
       if (o.error.empty() && !readWholeFile(text, &o.keys)) o.error = "cannot read the key file " + text;
     } else if (value(arg, "--dump-screen", &text)) {
       o.dumpPath = text;
+      if (o.error.empty() && !dumpDirectoryExists(text)) o.error = "--dump-screen: no directory for " + text;
     } else if (value(arg, "--dump-cells", &text)) {
       o.cellDumpPath = text;
+      if (o.error.empty() && !dumpDirectoryExists(text)) o.error = "--dump-cells: no directory for " + text;
     } else {
       o.error = "unknown option " + arg;
     }
@@ -90,11 +102,14 @@ std::string engineHelpText(const std::string& programName) {
          "                      as UTF-8 text, one line per screen row\n"
          "  --dump-cells FILE   when the engine ends, write every worksheet cell to FILE,\n"
          "                      one line each: ADDRESS, KIND and VALUE separated by tabs\n"
-         "  --help              show this text\n"
+         "  -h, --help          show this text\n"
          "  --version           show the version\n"
-         "\nIn headless mode the engine ends as the quit command does once the typed\n"
-         "keys are used up. Exit codes: 0 quit, 1 fatal error, 2 usage, 3 internal\n"
-         "assertion, 4 store or memory error.\n";
+         "\nKeys are typed one at a time as the engine asks for them. In headless mode\n"
+         "every message is also said on standard error, and the engine ends as the\n"
+         "quit command does once the keys are used up in READY mode; keys that run\n"
+         "out while a message or prompt waits end the run there, with exit code 1.\n"
+         "Exit codes: 0 quit, 1 fatal error, 2 usage, 3 internal assertion, 4 store\n"
+         "or memory error.\n";
 }
 
 int talyxMain(int argc, char** argv) {
@@ -125,7 +140,9 @@ int talyxMain(int argc, char** argv) {
   }
   scriptKeysClear();
   scriptKeysAppend(keys);
+  scriptKeysSetTypedWhenAsked(true);
   if (o.headless) {
+    setMessageEcho(true);
     screenOpen(&kHeadlessBackend);
     keyboardUseSource(&kScriptSource);
     soundSetWaitForTones(false);

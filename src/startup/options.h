@@ -5,8 +5,11 @@
 //
 // Options come before the positional arguments ("--" ends them):
 // --headless, --keys TEXT, --keys-file FILE, --dump-screen FILE,
-// --dump-cells FILE, --help, --version. Exit codes: 0 after the quit command (or the end of a key
-// script), 1 a fatal error, 2 the usage message or a bad option, 3 an
+// --dump-cells FILE, -h and --help, --version; any other argument that
+// starts with "-" is refused. Exit codes: 0 after the quit command (or
+// the end of a key script in READY mode), 1 a fatal error (also keys
+// that ran out while the engine waited for an answer, and a dump file
+// that could not be written), 2 the usage message or a bad option, 3 an
 // internal assertion, 4 a store or memory error.
 #pragma once
 

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "macro/nextkey.h"
 #include "startup/init.h"
 #include "startup/messages.h"
 
@@ -32,9 +33,11 @@ std::string promptForText(int messageNumber, std::string_view pattern) {
   std::string answer;
   for (;;) {
     drawPrompt(head, answer);
-    int key = engineNextKey();
+    // Not the main loop's fetch: a key script that ends here ends the run
+    // at the prompt.
+    int key = nextKey();
     if (key == 13) break;
-    if (key == 27) {
+    if (key == 27 || key < 0) {
       answer.clear();
       break;
     }

@@ -229,6 +229,9 @@ constexpr int formulaCodeColumn(int worksheetColumn) { return 536 + worksheetCol
 // ---------------------------------------------------------------------------
 // Worksheet-wide values, loaded with the application's settings
 
+// The widest column a width can give (characters).
+constexpr int kMaxColumnWidth = 240;
+
 struct WorksheetValues {
   int16_t lastColumnInUse = kLastSheetColumn;   // bounds address text
   int16_t lastRowInUse = kLastSheetRow;         // open-ended ranges end here

@@ -139,9 +139,20 @@ TEST_F(MacroEngine, AMalformedMacroStopsAndTheUserGoesOn) {
 
 TEST_F(MacroEngine, EndlessRecursionEndsAtTheNestingLimit) {
   writeApplication({{"\\0", 1, "a{\\0}"}});
-  EngineResult r = runEngine("");
+  // Enter acknowledges the message; the macro has stopped, leaving the
+  // entry it typed on the edit line: Esc empties the line, a second Esc
+  // leaves it.
+  EngineResult r = runEngine("~{ESC}{ESC}");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.cells.find("A1\tempty\t\n"), std::string::npos) << r.cells;
+  EXPECT_EQ(r.err, "talyx: Too many nested macros\n");
+  // Without the Enter the message still waits when the keys run out: the
+  // run ends there, and says so.
+  EngineResult waiting = runEngine("");
+  EXPECT_EQ(waiting.exitCode, 1);
+  EXPECT_EQ(waiting.err,
+            "talyx: Too many nested macros\n"
+            "talyx: the keys ran out while the engine waited for a key\n");
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ TEST_F(EngineTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(firstLine(help.out), "Usage: talyx [options] APPFILE [DATAFILE]");
   EXPECT_NE(help.out.find("--dump-screen FILE"), std::string::npos);
+  // "-h" too, never a file of that name.
+  EngineRun h = talyx({"-h"});
+  EXPECT_EQ(h.exitCode, 0);
+  EXPECT_EQ(h.out, help.out);
   EngineRun version = talyx({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("talyx ", 0), 0u);
@@ -103,10 +107,77 @@ TEST_F(EngineTest, NoArgumentShowsTheUsageMessageAndFails) {
   EXPECT_EQ(std::count(r.screen.begin(), r.screen.end(), '\n'), 25);
 }
 
-TEST_F(EngineTest, AMissingApplicationEndsWithTheUsageMessage) {
+TEST_F(EngineTest, AMissingApplicationEndsWithItsReasonAndTheUsageMessage) {
   EngineRun r = talyx({"--headless", "--dump-screen", "screen.txt", "nothere"});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("Correct Syntax is"), std::string::npos);
+  EXPECT_EQ(r.err, "talyx: File not found: " + dir_ + "/nothere.OVR\n"
+                   "talyx: Correct Syntax is: TALYX ProgramName [DataFileName]\n");
+}
+
+TEST_F(EngineTest, EveryMessageOfAHeadlessRunIsSaidOnStandardError) {
+  writeApplication("A.OVR", "other.WK1");
+  // The message about the missing data file, then the prompt for another:
+  // Enter closes the message, Esc gives the empty answer and the engine
+  // ends, as in the terminal.
+  EngineRun r = talyx({"--headless", "--keys", "~{ESC}", "A"});
+  EXPECT_EQ(r.exitCode, 1);
+  // (This small application has no message texts: the number stands for
+  // the text.)
+  EXPECT_EQ(r.err, "talyx: message 384\n");
+}
+
+TEST_F(EngineTest, KeysThatRunOutWhileTheEngineWaitsEndTheRunThere) {
+  writeApplication("A.OVR");
+  std::ofstream(dir_ + "/junk.WK1") << "not a worksheet";
+  struct Case { const char* keys; const char* lastRow1; const char* says; };
+  const Case cases[] = {
+      // The message waits: the screen shows it.
+      {"", "Not a valid input file", "talyx: Not a valid input file: "},
+      // The prompt for another data file waits, with what was typed.
+      {"~oth", "", "talyx: Not a valid input file: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EngineRun r = talyx({"--headless", "--keys", c.keys, "--dump-screen", "screen.txt", "A", "junk"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("talyx: the keys ran out while the engine waited for a key\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.screen.find(c.lastRow1), std::string::npos) << r.screen;
+  }
+  EngineRun prompt = talyx({"--headless", "--keys", "~oth", "--dump-screen", "screen.txt", "A", "junk"});
+  EXPECT_NE(prompt.screen.find("[*.WK1]: oth"), std::string::npos) << prompt.screen;
+}
+
+TEST_F(EngineTest, TheTitleWaitTakesTheFirstKeyOfTheScript) {
+  ApplicationDescription d;
+  d.styles.push_back(StyleSpec{});
+  d.cells.push_back(longCell(2, 2));
+  d.worksheet.lastColumnInUse = 2;
+  d.worksheet.lastRowInUse = 2;
+  d.settings = defaultSettings();
+  setDataFileExtensionSetting(d.settings, "WK1");
+  setTitleMode(d.settings, kTitleModeWaitForKey);
+  setLoadingPosition(d.settings, 28, 20);
+  d.titleLines[3] = "TITLE";
+  d.initialValues = {{2, 2, longEntry(7)}};
+  std::string error;
+  ASSERT_TRUE(writeApplicationFile(d, dir_ + "/T.OVR", &error)) << error;
+  // Without keys the run ends at the title, which the screen shows.
+  EngineRun waiting = talyx({"--headless", "--dump-screen", "screen.txt", "T"});
+  EXPECT_EQ(waiting.exitCode, 1);
+  EXPECT_NE(waiting.screen.find("TITLE"), std::string::npos) << waiting.screen;
+  // One key passes the title; the worksheet follows with its data file.
+  EngineRun on = talyx({"--headless", "--keys", "x", "--dump-screen", "screen.txt", "--dump-cells", "cells.txt", "T"});
+  EXPECT_EQ(on.exitCode, 0) << on.err;
+  EXPECT_EQ(readAll(dir_ + "/cells.txt"), "B2\tlong\t7\n");
+}
+
+TEST_F(EngineTest, ADumpThatCannotBeWrittenFailsTheRun) {
+  writeApplication("A.OVR");
+  std::system(("mkdir " + quote(dir_ + "/adir")).c_str());
+  EngineRun r = talyx({"--headless", "--dump-cells", "adir", "A"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot write the cells to"), std::string::npos) << r.err;
 }
 
 TEST_F(EngineTest, AnApplicationStartsWithTheValuesOfItsDataFile) {
@@ -154,6 +225,10 @@ TEST_F(EngineTest, BadOptionsAndKeyScriptsAreRefusedWithAReason) {
       {{"--headless", "--keys", "{NOPE}", "A"}, "unknown key name {NOPE}"},
       {{"--headless", "--keys-file", "missing.keys", "A"}, "cannot read the key file"},
       {{"--headless", "--keys"}, "--keys needs a value"},
+      {{"-x", "A"}, "unknown option -x"},
+      {{"-", "A"}, "unknown option -"},
+      {{"--headless", "--dump-cells", "nodir/cells.txt", "A"}, "--dump-cells: no directory for nodir/cells.txt"},
+      {{"--headless", "--dump-screen", "nodir/s.txt", "A"}, "--dump-screen: no directory for nodir/s.txt"},
   };
   for (const auto& c : cases) {
     EngineRun r = talyx(c.args);

@@ -171,6 +171,12 @@ TEST_F(TalyxcProgram, ABoundProgramRunsItsApplication) {
   EXPECT_TRUE(exists("TALLY.TLY"));
   ASSERT_EQ(run("./tally --headless --dump-cells cells.txt"), 0) << readAll(path("err.txt"));
   EXPECT_EQ(readAll(path("cells.txt")), "A1\tplain-label\t'Tally\nB1\tlong\t6\nB2\tlong\t42\n");
+  // The engine's debug information and symbol tables (whose section names
+  // stand in the file when it has them) stay behind.
+  std::string program = readAll(path("tally"));
+  EXPECT_EQ(program.find(".debug_info"), std::string::npos);
+  EXPECT_EQ(program.find(".symtab"), std::string::npos);
+  EXPECT_LT(program.size(), std::filesystem::file_size(TALYX_BINARY));
   // The engine itself still runs in runtime mode.
   EXPECT_EQ(run("'" TALYX_BINARY "' --version"), 0);
 }

@@ -167,6 +167,34 @@ TEST_F(TerminalRunTest, TheUsageMessageShowsOnTheFirstRowAndClosingItGivesTheTer
   }
 }
 
+TEST_F(TerminalRunTest, AMissingApplicationLeavesItsReasonOnStandardError) {
+  start({"nothere"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("File not found: ", &shown)) << shown;
+  keys("Enter");
+  ASSERT_TRUE(waitForText(kUsage, &shown)) << shown;
+  keys("Enter");
+  expectTerminalRestored(kUsage);
+  EXPECT_EQ(engineStatus(), 2);
+  // Both messages stay on the shell's screen, the reason first.
+  std::string after = screen();
+  size_t reason = after.find("talyx: File not found: ");
+  ASSERT_NE(reason, std::string::npos) << after;
+  EXPECT_NE(after.find(std::string("talyx: ") + kUsage, reason), std::string::npos) << after;
+}
+
+TEST_F(TerminalRunTest, KeysOfTheCommandLineAnswerTheFirstMessageAndPrompt) {
+  writeApplication();
+  // The first key closes the message about the missing data file, the rest
+  // answer the prompt for another; the user's own keys follow.
+  start({"--keys", "~valu", "BUDGET", "nothere"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("Name another data file [*.WK1]: valu", &shown)) << shown;
+  keys("Escape");   // the empty answer: the engine ends
+  expectTerminalRestored("Name another data file");
+  EXPECT_EQ(engineStatus(), 1);
+}
+
 TEST_F(TerminalRunTest, ASmallTerminalShowsANoticeUntilItIsMadeLarger) {
   start({}, 24);
   std::string shown;

@@ -2,7 +2,7 @@
 // errors a faulty source gives, each with its place.
 #include "talyxc_fixture.h"
 
-#include "screen/format.h"
+#include "store/stylewords.h"
 #include "store/settings.h"
 
 namespace {
@@ -50,6 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"WrongType", "[settings]\nquit_confirmation = 1\n", 2, 21, "must be true or false"},
         ErrorCase{"BadChoice", "[worksheet]\nrecalculation = \"sometimes\"\n", 2, 17, "one of \"automatic\""},
         ErrorCase{"TomlSyntax", "[cells]\nA1 = \n", 2, 6, ""},
+        // Characters outside ASCII stand only inside strings and comments
+        // (an accented letter inside a string is fine: "\xC3\xA9t\xC3\xA9").
+        ErrorCase{"AccentedLetterOutsideQuotes", "[cells]\nA1 = \"\xC3\xA9t\xC3\xA9\" \xC2\xA1\n# \xC3\xA9\n", 2, 12,
+                  "not ASCII stands outside quotes"},
+        ErrorCase{"AccentedLetterAsEscape", "[cells]\nA1 = \"\"\"a\\\xC3\xA9\"\"\"\n", 2, 11,
+                  "a backslash in a string is followed by a character that is not ASCII"},
+        ErrorCase{"AccentedLetterAfterContinuation", "[cells]\nA1 = \"\"\"a \\\n  \xCE\xB1\"\"\"\n", 3, 3,
+                  "a line continued with a backslash"},
         ErrorCase{"StyleOnPlainLabel", "[[styles]]\nname = \"x\"\n[cells]\nA1 = { value = \"'a\", style = \"x\" }\n", 4,
                   6, "a plain label has no style"},
         ErrorCase{"UnknownCommandName", "[[menu]]\nname = \"&Quit\"\ncommand = \"leave\"\n", 3, 11,
