@@ -6,7 +6,9 @@
 //   talyxc --dump APP.OVR [-o SOURCE]        an application file back as source
 //
 // Exit codes: 0 done (warnings may have been given), 1 the source or the
-// file has errors (nothing was written), 2 a bad command line.
+// file has errors (nothing was written), 2 a bad command line, 3 the
+// output could not be written (the message says why; every old output
+// file is as it was).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,8 +20,11 @@
 #include "compiler/source.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/save.h"
 
 namespace {
+
+constexpr int kExitNotWritten = 3;
 
 const char kUsage[] =
     "Usage: talyxc SOURCE -o APPFILE\n"
@@ -117,10 +122,10 @@ int main(int argc, char** argv) {
       std::fputs(text.c_str(), stdout);
       return 0;
     }
-    std::vector<uint8_t> bytes(text.begin(), text.end());
-    if (!writeFileWhole(output, bytes, false, &error)) {
-      std::fprintf(stderr, "talyxc: %s\n", error.c_str());
-      return 1;
+    SaveResult result = saveFileWhole(output, text.data(), text.size());
+    if (!saved(result)) {
+      std::fprintf(stderr, "talyxc: %s\n", saveFailureText(result).c_str());
+      return kExitNotWritten;
     }
     return 0;
   }
@@ -130,18 +135,19 @@ int main(int argc, char** argv) {
   ApplicationDescription description;
   if (!compileSource(input, &source, &description)) return 1;
   std::string error;
+  bool notWritten = false;
   if (bound) {
     if (engine.empty()) engine = engineBesideThisProgram();
     std::string name = source.name.empty() ? defaultProgramName(output) : source.name;
-    if (!writeBoundProgram(description, engine, name, output, &error)) {
+    if (!writeBoundProgram(description, engine, name, output, &error, &notWritten)) {
       std::fprintf(stderr, "talyxc: %s\n", error.c_str());
-      return 1;
+      return notWritten ? kExitNotWritten : 1;
     }
     return 0;
   }
-  if (!writeCompiledApplication(description, output, &error)) {
+  if (!writeCompiledApplication(description, output, &error, &notWritten)) {
     std::fprintf(stderr, "talyxc: %s\n", error.c_str());
-    return 1;
+    return notWritten ? kExitNotWritten : 1;
   }
   return 0;
 }

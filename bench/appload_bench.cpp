@@ -15,6 +15,7 @@
 #include "startup/appfile.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
 
@@ -49,16 +50,16 @@ const std::string& applicationPath() {
   return path;
 }
 
-void freshEngine() {
-  closeApplication();
-  vmRelease();
-  storeReset();
+void freshEngine(const std::string& path) {
+  resetEngine();
   dosMemoryReset();
   emsReset(0);
   VmSettings settings;
   settings.noEms = true;
   vmStart(settings);
   storeStart();
+  setMessageBoxHook(quietBox);
+  run.appPath = path;
 }
 
 void BM_ReadFileBaseline(benchmark::State& state) {
@@ -79,11 +80,9 @@ BENCHMARK(BM_ReadFileBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_LoadMillionCells(benchmark::State& state) {
   const std::string& path = applicationPath();
-  setMessageBoxHook(quietBox);
-  run.appPath = path;
   for (auto _ : state) {
     state.PauseTiming();
-    freshEngine();
+    freshEngine(path);
     state.ResumeTiming();
     if (openApplicationChecked(false) != AppResult::kOk || loadApplicationChecked() != AppResult::kOk) {
       state.SkipWithError("the application did not load");

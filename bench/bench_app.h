@@ -21,6 +21,7 @@
 #include "startup/appfile.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
 #include "vm/vm.h"
@@ -29,9 +30,10 @@ namespace benchapp {
 
 inline void quietBox(const std::string&) {}
 
-// Fresh memory, store, functions and parser, then the application at
+// A fresh engine, memory, store, functions and parser, then the application at
 // `path`; messages are swallowed. False when it did not load.
 inline bool loadApplicationAt(const std::string& path) {
+  resetEngine();
   dosMemoryReset();
   emsReset(0);
   VmSettings settings;
@@ -49,8 +51,6 @@ inline bool loadApplicationAt(const std::string& path) {
 inline void showScreen() {
   appSettings = defaultSettings();
   activateColourSet(appSettings, ColourSet::kNormal);
-  resetWindows();
-  resetPointerState();
   screenSetMode(25);
   layoutScreen();
   panelState.applicationLoaded = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/format.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
 
@@ -57,8 +58,7 @@ std::vector<CellRecord> makeCells() {
 
 void runFormat(benchmark::State& state, int code, int decimals) {
   static const std::vector<CellRecord> cells = makeCells();
-  storeReset();
-  resetInternationalSettings();
+  resetEngine();
   StyleWords words;
   setFormat(&words, code, decimals);
   store.attrWord[kStyle] = words.attrWord;

@@ -31,6 +31,7 @@
 #include "startup/appfile.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
 
@@ -229,20 +230,14 @@ Address changedInput(int which) {
 }
 
 void freshEngine() {
-  closeApplication();
-  releaseProgram();
-  vmRelease();
-  storeReset();
+  resetEngine();
   dosMemoryReset();
   emsReset(0);
   VmSettings settings;
   settings.noEms = true;
   vmStart(settings);
   storeStart();
-  evaluatorReset();
-  evaluatorHooks = EvaluatorHooks{};
   registerAllFunctions();
-  recalcReset();
 }
 
 // Loads the workload and runs its first full recalculation; false when

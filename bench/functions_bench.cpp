@@ -21,6 +21,7 @@
 #include "functions/functions.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
 
@@ -72,15 +73,12 @@ const double kFlowValues[kFlows + 1] = {-10000, 1000, 1100, 1200, 1300, 1400, 15
                                         100,    100,  100,  100,  100};
 
 bool freshEngine() {
-  vmRelease();
-  storeReset();
+  resetEngine();
   dosMemoryReset();
   emsReset(0);
   VmSettings settings;
   settings.noEms = true;
   if (!vmStart(settings) || !storeStart()) return false;
-  evaluatorReset();
-  evaluatorHooks = EvaluatorHooks{};
   registerAllFunctions();
   registerStringFunctions();
   registerDateTimeFunctions();

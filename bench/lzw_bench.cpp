@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/lzw.h"
+#include "codec/lzw.h"
 
 namespace {
 

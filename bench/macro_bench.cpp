@@ -34,6 +34,7 @@
 #include "startup/appfile.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/wiring.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
 #include "vm/vm.h"
@@ -68,8 +69,8 @@ std::string applicationPath() {
 
 bool setUp() {
   static bool ready = [] {
-    installMacroInterpreter();
     if (!benchapp::loadApplicationAt(applicationPath())) return false;
+    installMacroInterpreter();
     benchapp::showScreen();
     return true;
   }();

@@ -22,6 +22,7 @@
 #include "screen/layout.h"
 #include "screen/paint.h"
 #include "screen/window.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
 #include "store/settings.h"
@@ -36,10 +37,10 @@ constexpr int kRows = 60;
 
 bool setUp() {
   static bool ready = [] {
+    resetEngine();
     dosMemoryReset();
     emsReset(0);
     if (!vmStart(VmSettings{}) || !storeStart()) return false;
-    resetInternationalSettings();
     StyleWords fixed;
     setFormat(&fixed, kFormatFixed, 2);
     int style = internStyle(fixed.attrWord, fixed.styleWord, fixed.numberWord);
@@ -49,7 +50,6 @@ bool setUp() {
         if (!findCell(c, r) || !setReal(c * 1000.0 + r / 7.0)) return false;
     appSettings = defaultSettings();
     activateColourSet(appSettings, ColourSet::kNormal);
-    resetWindows();
     screenSetMode(50);
     layoutScreen();
     repaintAll();

@@ -13,6 +13,7 @@
 
 #include "platform/ems.h"
 #include "platform/memory.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
 
@@ -39,8 +40,7 @@ struct Fixture {
 Fixture& fixture() {
   static Fixture f = [] {
     Fixture made;
-    vmRelease();
-    storeReset();
+    resetEngine();
     dosMemoryReset();
     emsReset(0);
     vmStart(VmSettings{});

@@ -28,6 +28,7 @@
 #include "startup/appfile.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
 
@@ -59,19 +60,13 @@ bool prepare() {
   // A companion named by the input is looked for in the current directory
   // only (libFuzzer's own files are found from there, so it stays).
   setenv("PATH", "", 1);
-  setMessageBoxHook(quietBox);
-  setStoreErrorHandler(nullptr);
-  registerAllFunctions();
   return true;
 }
 
 void freshRun() {
-  closeApplication();
-  releaseProgram();
-  recalcReset();
-  setMessageSource(nullptr);
-  vmRelease();
-  storeReset();
+  resetEngine();
+  setMessageBoxHook(quietBox);
+  registerAllFunctions();
   dosMemoryReset(4096);
   emsReset(0);
   VmSettings settings;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "startup/lzw.h"
+#include "codec/lzw.h"
 
 namespace {
 

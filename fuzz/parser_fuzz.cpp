@@ -28,6 +28,7 @@
 #include "functions/functions.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
 #include "vm/vm.h"
@@ -56,15 +57,14 @@ bool startEngine() {
   require(mkdtemp(pattern) != nullptr);
   directoryName() = pattern;
   std::atexit(removeDirectory);
+  resetEngine();
   dosMemoryReset(2048);
   emsReset(0);
   VmSettings settings;
   settings.noEms = true;
   settings.swapDirectory = directoryName();
   require(vmStart(settings));
-  storeReset();
   require(storeStart());
-  resetWorksheetValues();
   for (int row = 1; row <= 3; ++row) {
     require(createCells(1, row, 1, row, kKindReal));
     require(findCell(1, row));
@@ -81,7 +81,6 @@ bool startEngine() {
   records[kAddInRecordBytes] = 255;
   std::memcpy(records + kAddInRecordBytes + 1, "@LAST", 5);
   loadAddIns(records, 2);
-  evaluatorReset();
   registerAllFunctions();
   installParser();
   return true;

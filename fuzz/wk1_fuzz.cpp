@@ -21,6 +21,7 @@
 #include "exchange/wk1.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
+#include "startup/reset.h"
 #include "store/cellentry.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
@@ -61,16 +62,14 @@ void makeCell(int column, int row, CellHeader header) {
 }
 
 void buildWorksheet() {
-  vmRelease();
+  resetEngine();
   dosMemoryReset(2048);
   emsReset(0);
   VmSettings settings;
   settings.noEms = true;
   settings.swapDirectory = directory();
   require(vmStart(settings));
-  storeReset();
   require(storeStart());
-  resetWorksheetValues();
   int style = internStyle(0, 0x0100, 2);
   makeCell(1, 1, CellHeader(kKindReal | kFormulaMark | style));
   makeCell(1, 2, CellHeader(kKindReal | style));
@@ -99,7 +98,6 @@ std::string dump() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  setStoreErrorHandler(nullptr);
   buildWorksheet();
   appSettings = defaultSettings();
   uint8_t control = size > 0 ? data[0] : 0;
@@ -114,7 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (control & 1) setSettingsPassword(appSettings, "Fz!");
 
   std::string path = directory() + "/DATA.WK1";
-  closeDataFile();
   FileHandle f = fileCreate(path);
   require(f != kNoFile);
   require(fileWrite(f, data, long(size)) == long(size));

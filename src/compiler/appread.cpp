@@ -1,12 +1,12 @@
-// Reading an application file back into a description.
+// Reading an application file back into a description: one function per
+// section, each on the section reader of codec/sections.h.
 #include "compiler/appread.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "codec/sections.h"
 #include "exchange/wk1.h"
-#include "functions/addins.h"
-#include "startup/appio.h"
-#include "startup/lzw.h"
 #include "store/cellfunc.h"
 
 namespace {
@@ -16,138 +16,109 @@ bool fail(std::string* error, std::string text) {
   return false;
 }
 
-// One compressed stream at a position of the file.
-struct Stream {
-  MemorySource memory;
-  std::unique_ptr<LzwReader> reader = std::make_unique<LzwReader>();
-  bool bad = false;
+bool took(const SectionResult& result, std::string* error) { return result || fail(error, result.reason); }
 
-  Stream(const std::vector<uint8_t>& file, size_t at) {
-    memory = MemorySource{file.data(), file.size(), at};
-    lzwReaderStart(reader.get(), memorySource(&memory));
-  }
-  bool bytes(void* out, size_t n) {
-    if (bad) return false;
-    if (lzwRead(reader.get(), static_cast<uint8_t*>(out), n) != n) bad = true;
-    return !bad;
-  }
-  bool word(int16_t* v) {
-    uint8_t b[2];
-    if (!bytes(b, 2)) return false;
-    *v = getInt16(b);
-    return true;
-  }
-  bool text(std::string* s) {
-    int16_t n;
-    if (!word(&n) || n < 0) return bad = true, false;
-    s->resize(size_t(n));
-    return n == 0 || bytes(s->data(), size_t(n));
-  }
-  bool finish() { return !bad && lzwReaderFinish(reader.get()); }
-  size_t position() const { return memory.position; }
+// The file being read: its bytes, B and the directory.
+struct FileParts {
+  explicit FileParts(const std::vector<uint8_t>& bytes) : file(bytes), source(memorySectionSource(bytes)) {}
+  const std::vector<uint8_t>& file;
+  SectionSource source;
+  long long base = 0;
+  AppDirectory directory;
+  std::unique_ptr<StreamIn> in = newStreamIn();
+
+  long long at(long long offset) const { return base + offset; }
+  bool inside(long long position) const { return position >= 0 && position < static_cast<long long>(file.size()); }
 };
 
 int16_t blockWord(const std::vector<uint8_t>& b, int offset) { return getInt16(b.data() + offset); }
 
-}  // namespace
-
-bool readApplicationBytes(const std::vector<uint8_t>& file, ReadApplication* out, std::string* error) {
-  ReadApplication result;
-  ApplicationDescription& d = result.description;
-  if (file.size() < size_t(kTrailerBytes + kDirectoryBytes)) return fail(error, "the file is too short");
-  if (getUint32(file.data() + file.size() - 4) != kApplicationMagic) return fail(error, "not an application file");
-  long long partLength = getInt32(file.data() + file.size() - 8);
-  long long base = (long long)file.size() - partLength - 7;
-  if (base < 0 || base + kDirectoryBytes > (long long)file.size()) return fail(error, "the trailer is damaged");
-  AppDirectory dir = unpackDirectory(file.data() + base);
+bool readDirectoryPart(FileParts& f, ApplicationDescription& d, std::string* error) {
+  if (f.file.size() < size_t(kTrailerBytes + kDirectoryBytes)) return fail(error, "the file is too short");
+  if (!took(readTrailer(f.source, &f.base), error) || !took(readDirectory(f.source, f.base, &f.directory), error))
+    return false;
+  const AppDirectory& dir = f.directory;
   if (dir.settingsOffset == 0) return fail(error, "the shared sections are in a companion file, which the dump does not read");
-  auto at = [&](long long offset) { return size_t(base + offset); };
-  auto inside = [&](long long position) { return position >= 0 && position < (long long)file.size(); };
-  if (!inside(dir.addInOffset) || !inside(base + dir.formulaOffset) || !inside(base + dir.titleOffset) ||
-      !inside(base + dir.storeOffset) || !inside(base + dir.settingsOffset) || !inside(base + dir.menuOffset))
+  if (!f.inside(dir.addInOffset) || !f.inside(f.at(dir.formulaOffset)) || !f.inside(f.at(dir.titleOffset)) ||
+      !f.inside(f.at(dir.storeOffset)) || !f.inside(f.at(dir.settingsOffset)) || !f.inside(f.at(dir.menuOffset)))
     return fail(error, "the directory is damaged");
-  d.executablePrefix.assign(file.begin(), file.begin() + base);
+  d.executablePrefix.assign(f.file.begin(), f.file.begin() + f.base);
+  return true;
+}
 
-  // Add-in names.
-  if (base + dir.formulaOffset - dir.addInOffset > kAddInListMinimum) {
-    size_t p = size_t(dir.addInOffset);
-    int count = getInt16(file.data() + p);
-    p += 2;
-    for (int i = 0; i < count; ++i, p += kAddInRecordBytes) {
-      if (p + kAddInRecordBytes > file.size()) return fail(error, "the add-in list is damaged");
-      const char* name = reinterpret_cast<const char*>(file.data() + p + 1);
-      size_t n = 0;
-      while (n < size_t(kAddInNameMax) && name[n] != '\0') ++n;
-      d.addIns.push_back(AddInSpec{file[p], std::string(name, n)});
-    }
+bool readAddInPart(FileParts& f, ApplicationDescription& d, std::string* error) {
+  std::vector<uint8_t> records;
+  if (!took(readAddInList(f.source, f.directory, f.base, &records), error)) return false;
+  for (size_t at = 0; at + kAddInRecordBytes <= records.size(); at += kAddInRecordBytes) {
+    AddInRecord r = unpackAddInRecord(records.data() + at);
+    d.addIns.push_back(AddInSpec{r.number, r.name});
   }
+  return true;
+}
 
-  // Formula list.
-  {
-    Stream s(file, at(dir.formulaOffset));
-    for (;;) {
-      int16_t column, row;
-      if (!s.word(&column) || !s.word(&row)) return fail(error, "the formula list is damaged");
-      if (row < 0) break;
-      std::string code;
-      if (!s.text(&code)) return fail(error, "the formula list is damaged");
-      d.formulas.push_back(FormulaRecord{column, row, std::vector<uint8_t>(code.begin(), code.end())});
-    }
-    if (!s.finish()) return fail(error, "the formula list is damaged");
-  }
+bool readFormulaPart(FileParts& f, ApplicationDescription& d, std::string* error) {
+  return took(readFormulaList(f.in.get(), f.source, f.at(f.directory.formulaOffset), &d.formulas), error);
+}
 
-  // Title screen.
-  {
-    Stream s(file, at(dir.titleOffset));
-    for (auto& line : d.titleLines)
-      if (!s.text(&line)) return fail(error, "the title screen is damaged");
-    if (!s.finish()) return fail(error, "the title screen is damaged");
-  }
+bool readTitlePart(FileParts& f, ApplicationDescription& d, std::string* error) {
+  TitleScreen title;
+  long long end = 0;
+  if (!took(readTitleScreen(f.in.get(), f.source, f.at(f.directory.titleOffset), &title, &end), error)) return false;
+  d.titleLines = std::move(title.lines);
+  return true;
+}
 
-  // Worksheet structure: layout block and texts, skeleton, label texts.
-  std::vector<uint8_t> block(kLayoutBlockBytes);
-  std::vector<CellSpec> records;
-  {
-    Stream s(file, at(dir.storeOffset));
-    if (!s.bytes(block.data(), block.size())) return fail(error, "the layout block is damaged");
-    for (int i = 0; i < kLayoutTextCount; ++i)
-      if (!s.text(&layoutText(d.layoutTexts, i))) return fail(error, "the layout texts are damaged");
-    if (!s.finish()) return fail(error, "the layout block is damaged");
-    size_t next = s.position();
-
-    auto startOf = [&](int column) {
-      return slotIndexOf(blockWord(block, kLayoutColumnStartPage + 2 * column),
-                         blockWord(block, kLayoutColumnStartOffset + 2 * column));
-    };
-    int32_t end = startOf(kEndStoreColumn);
-    if (end < 0 || end > 32 * 1024 * 1024) return fail(error, "the store directory is damaged");
-    Stream skeleton(file, next);
-    int column = 0;
-    for (int32_t slot = 0; slot < end; ++slot) {
+// The worksheet structure: layout block and texts, skeleton, label texts.
+bool readWorksheetPart(FileParts& f, ApplicationDescription& d, std::vector<CellSpec>* records, std::string* error) {
+  StreamIn* in = f.in.get();
+  std::vector<uint8_t> block;
+  long long next = 0;
+  if (!took(readLayoutStream(in, f.source, f.at(f.directory.storeOffset), LayoutTextLength::kWhole, &block,
+                             &d.layoutTexts, &next),
+            error))
+    return false;
+  auto startOf = [&](int column) {
+    return slotIndexOf(blockWord(block, kLayoutColumnStartPage + 2 * column),
+                       blockWord(block, kLayoutColumnStartOffset + 2 * column));
+  };
+  int32_t end = startOf(kEndStoreColumn);
+  if (end < 0 || end > 32 * 1024 * 1024) return fail(error, "the store directory is damaged");
+  // In batches, so that a stream shorter than its directory says ends the
+  // reading before memory is taken for records it does not hold.
+  startSkeleton(in, f.source, next);
+  constexpr int32_t kBatch = 1024;
+  SkeletonRecord batch[kBatch];
+  int column = 0;
+  for (int32_t slot = 0; slot < end;) {
+    int32_t n = std::min(kBatch, end - slot);
+    if (!took(readSkeletonRecords(in, batch, size_t(n)), error)) return false;
+    for (int32_t i = 0; i < n; ++i, ++slot) {
       while (column < kEndStoreColumn && startOf(column + 1) <= slot) ++column;
-      int16_t header, row;
-      if (!skeleton.word(&header) || !skeleton.word(&row)) return fail(error, "the record skeleton is damaged");
-      records.push_back(CellSpec{int16_t(column), row, CellHeader(header), {}, 0});
+      records->push_back(CellSpec{int16_t(column), batch[i].row, batch[i].header, {}, 0});
     }
-    if (!skeleton.finish()) return fail(error, "the record skeleton is damaged");
-    Stream texts(file, skeleton.position());
-    for (;;) {
-      int16_t page, offset;
-      if (!texts.word(&page) || !texts.word(&offset)) return fail(error, "the label texts are damaged");
-      if (offset < 0) break;
-      int32_t slot = slotIndexOf(page, offset);
-      if (slot < 0 || slot >= int32_t(records.size())) return fail(error, "a label text names no record");
-      CellSpec& c = records[size_t(slot)];
-      if (isLabelRun(c.header)) {
-        int16_t rows;
-        if (!texts.word(&rows)) return fail(error, "the label texts are damaged");
-        c.runCount = uint16_t(rows);
-      }
-      if (!texts.text(&c.text)) return fail(error, "the label texts are damaged");
-    }
-    if (!texts.finish()) return fail(error, "the label texts are damaged");
   }
-  d.layoutBase = block;
+  if (!took(finishSectionStream(in, "the record skeleton is damaged", &next), error)) return false;
+
+  startLabelTexts(in, f.source, next);
+  for (;;) {
+    LabelTextSlot at;
+    if (!took(readLabelTextSlot(in, &at), error)) return false;
+    if (at.end) break;
+    int32_t slot = slotIndexOf(at.page, at.offset);
+    if (slot < 0 || slot >= int32_t(records->size())) return fail(error, "a label text names no record");
+    CellSpec& c = (*records)[size_t(slot)];
+    int16_t rows = 0;
+    if (!took(readLabelTextBody(in, isLabelRun(c.header), &rows, &c.text), error)) return false;
+    if (isLabelRun(c.header)) c.runCount = uint16_t(rows);
+  }
+  if (!took(finishSectionStream(in, "the label texts are damaged"), error)) return false;
+  d.layoutBase = std::move(block);
+  return true;
+}
+
+// The named fields of the layout block.
+void readLayoutFields(ApplicationDescription& d) {
+  const std::vector<uint8_t>& block = d.layoutBase;
   int styleCount = blockWord(block, kLayoutStyleCount);
   for (int i = 0; i <= styleCount && i < kStyleTableSize; ++i)
     d.styles.push_back(StyleSpec{uint16_t(blockWord(block, kLayoutAttrWords + 2 * i)),
@@ -166,8 +137,11 @@ bool readApplicationBytes(const std::vector<uint8_t>& file, ReadApplication* out
   w.saveScope = blockWord(block, kLayoutSaveScope);
   w.defaultLabelPrefix = char(blockWord(block, kLayoutDefaultLabelPrefix));
   w.linkLastRow = blockWord(block, kLayoutLinkLastRow);
+}
 
-  // Records by store column: cells, name tables, code records, the rest.
+// Records by store column: cells, name tables, code records, the rest.
+bool sortRecords(const std::vector<CellSpec>& records, ReadApplication& result, std::string* error) {
+  ApplicationDescription& d = result.description;
   std::vector<bool> coded(d.formulas.size(), false);
   int codeRecords = 0;
   for (const CellSpec& c : records) {
@@ -197,54 +171,61 @@ bool readApplicationBytes(const std::vector<uint8_t>& file, ReadApplication* out
   result.formulaCodeRecordsComplete = codeRecords == int(d.formulas.size());
   for (bool c : coded) result.formulaCodeRecordsComplete = result.formulaCodeRecordsComplete && c;
   d.formulaCodeRecords = !d.formulas.empty() ? result.formulaCodeRecordsComplete : true;
+  return true;
+}
 
-  // Settings block.
-  size_t settingsAt = at(dir.settingsOffset);
-  if (settingsAt + 2 > file.size()) return fail(error, "the settings block is damaged");
-  int length = getInt16(file.data() + settingsAt);
-  if (length < kSettingsMinBytes || settingsAt + size_t(length) > file.size() ||
-      !settingsFromFile(&d.settings, file.data() + settingsAt, size_t(length)))
-    return fail(error, "the settings block is damaged");
+bool readSettingsPart(FileParts& f, ApplicationDescription& d, std::string* error) {
+  int length = 0;
+  return took(readSettingsBlock(f.source, f.at(f.directory.settingsOffset), &d.settings, &length), error);
+}
 
-  // Menus and messages.
-  size_t menuAt = at(dir.menuOffset);
-  if (menuAt + kMenuSectionHeaderBytes > file.size()) return fail(error, "the menu section is damaged");
-  int lastItem = getInt16(file.data() + menuAt), poolSize = getInt16(file.data() + menuAt + 2);
-  int residents = getInt16(file.data() + menuAt + 4), others = getInt16(file.data() + menuAt + 6);
-  if (lastItem < 0 || poolSize < 0 || residents < 0 || others < 0) return fail(error, "the menu section is damaged");
-  size_t messagesAt;
-  {
-    Stream s(file, menuAt + kMenuSectionHeaderBytes);
-    std::vector<uint8_t> menus(size_t(lastItem + 1) * kMenuRecordBytes + size_t(poolSize));
-    if (!s.bytes(menus.data(), menus.size()) || !s.finish()) return fail(error, "the menus are damaged");
-    for (int i = 0; i <= lastItem; ++i) d.menuRecords.push_back(unpackMenuRecord(menus.data() + size_t(i) * kMenuRecordBytes));
-    d.textPool.assign(menus.begin() + (lastItem + 1) * kMenuRecordBytes, menus.end());
-    messagesAt = s.position();
+// Menus and messages. Every text is read, the on-file ones too, so each
+// must lie inside the file.
+bool readMenuPart(FileParts& f, ApplicationDescription& d, std::string* error) {
+  long long at = f.at(f.directory.menuOffset);
+  MenuSectionHeader header;
+  MenuSection section;
+  if (!took(readMenuSectionHeader(f.source, at, &header), error) ||
+      !took(readMenuSection(f.in.get(), f.source, at, header, &section), error))
+    return false;
+  size_t records = size_t(header.lastItem) + 1;
+  for (size_t i = 0; i < records; ++i) d.menuRecords.push_back(unpackMenuRecord(section.menuBytes.data() + i * kMenuRecordBytes));
+  d.textPool.assign(section.menuBytes.begin() + static_cast<std::ptrdiff_t>(records * kMenuRecordBytes),
+                    section.menuBytes.end());
+  if (section.end > f.source.size) return fail(error, "the message table is damaged");
+  for (const MessageIndexEntry& e : section.index) {
+    long long textAt = menuMessagePosition(section, e);
+    uint8_t text[kMessageTextBytes];
+    if (readAt(f.source, textAt, text, sizeof text) != ReadOutcome::kOk)
+      return fail(error, "a message text lies outside the file");
+    d.messages.push_back(MessageSpec{e.number, messageTextOf(text, sizeof text), e.state == kMessageResident});
   }
-  size_t count = size_t(residents + others);
-  size_t textsAt = messagesAt + count * kMessageIndexEntryBytes;
-  size_t othersAt = textsAt + size_t(residents) * kMessageTextBytes;
-  if (othersAt + size_t(others) * kMessageTextBytes > file.size()) return fail(error, "the message table is damaged");
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* e = file.data() + messagesAt + i * kMessageIndexEntryBytes;
-    int number = getInt16(e);
-    bool resident = getInt16(e + 2) == kMessageResident;
-    size_t offset = getUint16(e + 4);
-    size_t textAt = (resident ? textsAt : othersAt) + offset;
-    if (textAt + kMessageTextBytes > file.size()) return fail(error, "a message text lies outside the file");
-    const char* text = reinterpret_cast<const char*>(file.data() + textAt);
-    size_t n = 0;
-    while (n < size_t(kMessageTextBytes) && text[n] != '\0') ++n;
-    d.messages.push_back(MessageSpec{number, std::string(text, n), resident});
-  }
+  return true;
+}
 
-  if (dir.menuStateOffset != 0) {
-    d.writeMenuState = true;
-    Stream s(file, at(dir.menuStateOffset));
-    std::string state;
-    if (!s.text(&state) || !s.finish()) return fail(error, "the menu state is damaged");
-    d.menuState.assign(state.begin(), state.end());
-  }
+bool readMenuStatePart(FileParts& f, ApplicationDescription& d, std::string* error) {
+  if (f.directory.menuStateOffset == 0) return true;
+  d.writeMenuState = true;
+  std::string state;
+  if (!took(readMenuState(f.in.get(), f.source, f.at(f.directory.menuStateOffset), &state), error)) return false;
+  d.menuState.assign(state.begin(), state.end());
+  return true;
+}
+
+}  // namespace
+
+bool readApplicationBytes(const std::vector<uint8_t>& file, ReadApplication* out, std::string* error) {
+  ReadApplication result;
+  ApplicationDescription& d = result.description;
+  FileParts parts(file);
+  std::vector<CellSpec> records;
+  bool ok = readDirectoryPart(parts, d, error) && readAddInPart(parts, d, error) && readFormulaPart(parts, d, error) &&
+            readTitlePart(parts, d, error) && readWorksheetPart(parts, d, &records, error);
+  if (!ok) return false;
+  readLayoutFields(d);
+  ok = sortRecords(records, result, error) && readSettingsPart(parts, d, error) && readMenuPart(parts, d, error) &&
+       readMenuStatePart(parts, d, error);
+  if (!ok) return false;
   *out = std::move(result);
   return true;
 }

@@ -2,8 +2,8 @@
 // writes: the inverse of compiler/builder.h, for the dump.
 //
 // Owns nothing global and touches no engine state: the sections are
-// decoded from the bytes in memory (the LZW reader of startup/lzw.h), not
-// loaded into the store. What the builder computes (the store directory,
+// decoded from the bytes in memory by the section readers the engine's
+// loader uses too (codec/sections.h), not loaded into the store. What the builder computes (the store directory,
 // the name tables, the formula code records) comes back as the records it
 // was computed from; the layout block comes back whole as `layoutBase`.
 #pragma once

@@ -8,10 +8,10 @@
 #include <set>
 #include <utility>
 
+#include "codec/sections.h"
 #include "functions/addins.h"
 #include "platform/files.h"
-#include "startup/appio.h"
-#include "startup/lzw.h"
+#include "platform/save.h"
 #include "store/cellfunc.h"
 
 namespace {
@@ -32,16 +32,6 @@ void putWord(std::vector<uint8_t>& block, int offset, int16_t value) {
 bool fail(std::string* error, std::string text) {
   *error = std::move(text);
   return false;
-}
-
-// Streams carry the end code unless the description asks for the older
-// form that ends with the last string code.
-void appendStream(std::vector<uint8_t>& file, const std::vector<uint8_t>& bytes, bool endCode) {
-  auto writer = std::make_unique<LzwWriter>();
-  lzwWriterStart(writer.get(), vectorSink(&file));
-  writer->endCode = endCode;
-  lzwWriterPut(writer.get(), bytes.data(), bytes.size());
-  lzwWriterFinish(writer.get());
 }
 
 std::string cellName(const CellSpec& c) {
@@ -163,45 +153,34 @@ bool layoutBlock(const ApplicationDescription& d, const std::vector<CellSpec>& r
   return true;
 }
 
-bool textSaved(int column) {
-  return !(column >= kFormulaCodeColumnFirst && column <= kFormulaCodeColumnLast) && column != kUnsavedTableColumn;
-}
-
 // The three streams of the worksheet structure.
 bool appendWorksheet(const ApplicationDescription& d, std::vector<uint8_t>& file, std::string* error) {
   std::vector<CellSpec> records;
-  std::vector<uint8_t> layout;
-  if (!collectRecords(d, &records, error) || !layoutBlock(d, records, &layout, error)) return false;
+  std::vector<uint8_t> block;
+  if (!collectRecords(d, &records, error) || !layoutBlock(d, records, &block, error)) return false;
   for (int i = 0; i < kLayoutTextCount; ++i) {
     const std::string& text = layoutText(d.layoutTexts, i);
     if (text.size() > static_cast<size_t>(kLayoutTextLimits[i]))
       return fail(error, "layout text " + std::to_string(i + 1) + " is longer than " +
                              std::to_string(kLayoutTextLimits[i]) + " characters");
-    appendString(layout, text);
   }
-  appendStream(file, layout, d.endCodes);
+  std::vector<uint8_t> layout;
+  appendLayoutStream(layout, block, d.layoutTexts);
+  appendSectionStream(file, layout, d.endCodes);
 
   std::vector<uint8_t> skeleton;
   skeleton.reserve(records.size() * kSkeletonRecordBytes);
-  for (const CellSpec& c : records) {
-    appendInt16(skeleton, static_cast<int16_t>(c.header));
-    appendInt16(skeleton, c.row);
-  }
-  appendStream(file, skeleton, d.endCodes);
+  for (const CellSpec& c : records) appendSkeletonRecord(skeleton, c.header, c.row);
+  appendSectionStream(file, skeleton, d.endCodes);
 
   std::vector<uint8_t> texts;
   for (size_t slot = 0; slot < records.size(); ++slot) {
     const CellSpec& c = records[slot];
-    if (!isPlainLabel(c.header) || !textSaved(c.storeColumn)) continue;
-    int32_t s = static_cast<int32_t>(slot);
-    appendInt16(texts, static_cast<int16_t>(slotPageOf(s)));
-    appendInt16(texts, static_cast<int16_t>(slotOffsetOf(s)));
-    if (isLabelRun(c.header)) appendInt16(texts, static_cast<int16_t>(c.runCount));
-    appendString(texts, c.text);
+    if (!isPlainLabel(c.header) || !labelTextSaved(c.storeColumn)) continue;
+    appendLabelText(texts, static_cast<int32_t>(slot), isLabelRun(c.header), c.runCount, c.text);
   }
-  appendInt16(texts, -1);
-  appendInt16(texts, -1);
-  appendStream(file, texts, d.endCodes);
+  appendLabelTextsEnd(texts);
+  appendSectionStream(file, texts, d.endCodes);
   return true;
 }
 
@@ -221,21 +200,22 @@ bool appendMenuSection(const ApplicationDescription& d, std::vector<uint8_t>& fi
   if (static_cast<long>(std::max(residents, others)) * kMessageTextBytes > 65535 + kMessageTextBytes)
     return fail(error, "too many messages for 16-bit offsets");
 
-  appendInt16(file, static_cast<int16_t>(records.size() - 1));
-  appendInt16(file, static_cast<int16_t>(d.textPool.size()));
-  appendInt16(file, static_cast<int16_t>(residents));
-  appendInt16(file, static_cast<int16_t>(others));
+  appendMenuSectionHeader(file, MenuSectionHeader{static_cast<int16_t>(records.size() - 1),
+                                                  static_cast<int16_t>(d.textPool.size()),
+                                                  static_cast<int16_t>(residents), static_cast<int16_t>(others)});
   std::vector<uint8_t> menus(records.size() * kMenuRecordBytes);
   for (size_t i = 0; i < records.size(); ++i) packMenuRecord(records[i], menus.data() + i * kMenuRecordBytes);
   menus.insert(menus.end(), d.textPool.begin(), d.textPool.end());
-  appendStream(file, menus, d.endCodes);
+  appendSectionStream(file, menus, d.endCodes);
 
   std::vector<uint8_t> residentTexts, otherTexts;
   for (const MessageSpec& m : d.messages) {
     std::vector<uint8_t>& texts = m.resident ? residentTexts : otherTexts;
-    appendInt16(file, static_cast<int16_t>(m.number));
-    appendInt16(file, m.resident ? kMessageResident : kMessageOnFile);
-    appendInt16(file, static_cast<int16_t>(static_cast<uint16_t>(texts.size())));
+    MessageIndexEntry entry{static_cast<int16_t>(m.number), m.resident ? kMessageResident : kMessageOnFile,
+                            static_cast<uint16_t>(texts.size())};
+    uint8_t packed[kMessageIndexEntryBytes];
+    packMessageIndexEntry(entry, packed);
+    file.insert(file.end(), packed, packed + kMessageIndexEntryBytes);
     size_t at = texts.size();
     texts.resize(at + kMessageTextBytes, 0);
     std::memcpy(texts.data() + at, m.text.data(), m.text.size());
@@ -245,15 +225,16 @@ bool appendMenuSection(const ApplicationDescription& d, std::vector<uint8_t>& fi
   return true;
 }
 
-void appendMenuState(const ApplicationDescription& d, std::vector<uint8_t>& file) {
+void appendMenuStateStream(const ApplicationDescription& d, std::vector<uint8_t>& file) {
   std::vector<uint8_t> state;
-  appendString(state, std::string_view(reinterpret_cast<const char*>(d.menuState.data()), d.menuState.size()));
-  appendStream(file, state, d.endCodes);
+  appendMenuState(state, d.menuState);
+  appendSectionStream(file, state, d.endCodes);
 }
 
 void appendTrailer(std::vector<uint8_t>& file, size_t base, uint32_t magic) {
-  appendInt32(file, static_cast<int32_t>(file.size() - base + 1));
-  appendInt32(file, static_cast<int32_t>(magic));
+  uint8_t trailer[kTrailerBytes];
+  packTrailer(static_cast<long long>(base), static_cast<long long>(file.size()), magic, trailer);
+  file.insert(file.end(), trailer, trailer + kTrailerBytes);
 }
 
 bool offsetFits(size_t at, size_t base) { return at - base <= static_cast<size_t>(kMaxApplicationOffset); }
@@ -291,6 +272,82 @@ CellSpec labelRunCell(int column, int row, int rows, std::string_view text, Labe
   return c;
 }
 
+namespace {
+
+// Add-in names: a count and records of 256 bytes.
+bool appendAddIns(const ApplicationDescription& d, std::vector<uint8_t>& file, std::string* error) {
+  std::vector<AddInRecord> records;
+  for (const AddInSpec& a : d.addIns) {
+    if (a.number < kFirstAddInNumber || a.number > kLastAddInNumber)
+      return fail(error, "add-in " + a.name + ": number outside 156..255");
+    if (a.name.empty() || a.name.size() > kAddInNameMax) return fail(error, "add-in name \"" + a.name + "\"");
+    records.push_back(AddInRecord{a.number, a.name});
+  }
+  appendAddInList(file, records);
+  return true;
+}
+
+bool appendFormulas(const ApplicationDescription& d, std::vector<uint8_t>& file, std::string* error) {
+  std::vector<uint8_t> formulas;
+  for (const FormulaRecord& f : d.formulas) {
+    if (f.column < 1 || f.column > kLastSheetColumn || f.row < 1 || f.row > kLastSheetRow)
+      return fail(error, "a formula at column " + std::to_string(f.column) + " row " + std::to_string(f.row));
+    if (f.code.size() > 32767) return fail(error, "a formula's code is too long");
+    appendFormulaRecord(formulas, f);
+  }
+  appendFormulaListEnd(formulas);
+  appendSectionStream(file, formulas, d.endCodes);
+  return true;
+}
+
+bool appendTitle(const ApplicationDescription& d, std::vector<uint8_t>& file, std::string* error) {
+  for (const std::string& line : d.titleLines)
+    if (line.size() > 32767) return fail(error, "a title line is too long");
+  std::vector<uint8_t> title;
+  appendTitleScreen(title, TitleScreen{d.titleLines});
+  appendSectionStream(file, title, d.endCodes);
+  return true;
+}
+
+// The shared sections (settings, menus and messages, menu state) from
+// `base` on in `out`; their offsets go into `dir`.
+bool appendSharedSections(const ApplicationDescription& d, std::vector<uint8_t>& out, size_t base, AppDirectory* dir,
+                          std::string* error) {
+  std::vector<uint8_t> settings = settingsFileImage(d.settings);
+  dir->settingsOffset = static_cast<int32_t>(out.size() - base);
+  out.insert(out.end(), settings.begin(), settings.end());
+  dir->menuOffset = static_cast<int32_t>(out.size() - base);
+  if (!appendMenuSection(d, out, error)) return false;
+  dir->menuStateOffset = 0;
+  if (d.writeMenuState) {
+    dir->menuStateOffset = static_cast<int32_t>(out.size() - base);
+    appendMenuStateStream(d, out);
+  }
+  return true;
+}
+
+// The application file names the companion; the companion holds the
+// shared sections behind its header and ends in its magic.
+bool appendCompanion(const ApplicationDescription& d, BuiltApplication& built, size_t base, AppDirectory* dir,
+                     std::string* error) {
+  if (d.companionName.empty() || d.companionName.size() > kMaxCompanionName)
+    return fail(error, "the companion's name must have 1 to 143 characters");
+  dir->settingsOffset = 0;
+  dir->menuStateOffset = 0;
+  dir->menuOffset = static_cast<int32_t>(built.file.size() - base);
+  appendString(built.file, d.companionName);
+
+  std::vector<uint8_t>& shared = built.companionFile;
+  shared.assign(kCompanionHeaderBytes, 0);
+  AppDirectory c;
+  if (!appendSharedSections(d, shared, 0, &c, error)) return false;
+  appendInt32(shared, static_cast<int32_t>(kCompanionMagic));
+  packCompanionHeader(c, shared.data());
+  return true;
+}
+
+}  // namespace
+
 bool buildApplication(const ApplicationDescription& d, BuiltApplication* out, std::string* error) {
   BuiltApplication built;
   std::vector<uint8_t>& file = built.file;
@@ -298,79 +355,17 @@ bool buildApplication(const ApplicationDescription& d, BuiltApplication* out, st
   const size_t base = file.size();
   AppDirectory dir;
   file.resize(base + kDirectoryBytes, 0);
-
-  // Add-in names: a count and records of 256 bytes.
   dir.addInOffset = static_cast<int32_t>(file.size());
-  appendInt16(file, static_cast<int16_t>(d.addIns.size()));
-  for (const AddInSpec& a : d.addIns) {
-    if (a.number < kFirstAddInNumber || a.number > kLastAddInNumber)
-      return fail(error, "add-in " + a.name + ": number outside 156..255");
-    if (a.name.empty() || a.name.size() > kAddInNameMax) return fail(error, "add-in name \"" + a.name + "\"");
-    size_t at = file.size();
-    file.resize(at + kAddInRecordBytes, 0);
-    file[at] = static_cast<uint8_t>(a.number);
-    std::memcpy(file.data() + at + 1, a.name.data(), a.name.size());
-  }
-
+  if (!appendAddIns(d, file, error)) return false;
   dir.formulaOffset = static_cast<int32_t>(file.size() - base);
-  std::vector<uint8_t> formulas;
-  for (const FormulaRecord& f : d.formulas) {
-    if (f.column < 1 || f.column > kLastSheetColumn || f.row < 1 || f.row > kLastSheetRow)
-      return fail(error, "a formula at column " + std::to_string(f.column) + " row " + std::to_string(f.row));
-    if (f.code.size() > 32767) return fail(error, "a formula's code is too long");
-    appendInt16(formulas, f.column);
-    appendInt16(formulas, f.row);
-    appendString(formulas, std::string_view(reinterpret_cast<const char*>(f.code.data()), f.code.size()));
-  }
-  appendInt16(formulas, 0);
-  appendInt16(formulas, -1);
-  appendStream(file, formulas, d.endCodes);
-
+  if (!appendFormulas(d, file, error)) return false;
   dir.titleOffset = static_cast<int32_t>(file.size() - base);
-  std::vector<uint8_t> title;
-  for (const std::string& line : d.titleLines) {
-    if (line.size() > 32767) return fail(error, "a title line is too long");
-    appendString(title, line);
-  }
-  appendStream(file, title, d.endCodes);
-
+  if (!appendTitle(d, file, error)) return false;
   dir.storeOffset = static_cast<int32_t>(file.size() - base);
   if (!appendWorksheet(d, file, error)) return false;
-
-  std::vector<uint8_t> settings = settingsFileImage(d.settings);
-  if (d.companion) {
-    if (d.companionName.empty() || d.companionName.size() > kMaxCompanionName)
-      return fail(error, "the companion's name must have 1 to 143 characters");
-    dir.settingsOffset = 0;
-    dir.menuStateOffset = 0;
-    dir.menuOffset = static_cast<int32_t>(file.size() - base);
-    appendString(file, d.companionName);
-
-    std::vector<uint8_t>& shared = built.companionFile;
-    shared.assign(kCompanionHeaderBytes, 0);
-    AppDirectory c;
-    c.settingsOffset = static_cast<int32_t>(shared.size());
-    shared.insert(shared.end(), settings.begin(), settings.end());
-    c.menuOffset = static_cast<int32_t>(shared.size());
-    if (!appendMenuSection(d, shared, error)) return false;
-    if (d.writeMenuState) {
-      c.menuStateOffset = static_cast<int32_t>(shared.size());
-      appendMenuState(d, shared);
-    }
-    appendInt32(shared, static_cast<int32_t>(kCompanionMagic));
-    setInt32(shared.data(), c.settingsOffset);
-    setInt32(shared.data() + 4, c.menuOffset);
-    setInt32(shared.data() + 8, c.menuStateOffset);
-  } else {
-    dir.settingsOffset = static_cast<int32_t>(file.size() - base);
-    file.insert(file.end(), settings.begin(), settings.end());
-    dir.menuOffset = static_cast<int32_t>(file.size() - base);
-    if (!appendMenuSection(d, file, error)) return false;
-    if (d.writeMenuState) {
-      dir.menuStateOffset = static_cast<int32_t>(file.size() - base);
-      appendMenuState(d, file);
-    }
-  }
+  bool shared = d.companion ? appendCompanion(d, built, base, &dir, error)
+                            : appendSharedSections(d, file, base, &dir, error);
+  if (!shared) return false;
   if (!offsetFits(file.size(), base)) return fail(error, "the application part is too large");
   appendTrailer(file, base, kApplicationMagic);
   packDirectory(dir, file.data() + base);
@@ -381,11 +376,8 @@ bool buildApplication(const ApplicationDescription& d, BuiltApplication* out, st
 namespace {
 
 bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  FileHandle f = fileCreate(path);
-  if (f == kNoFile) return fail(error, "cannot create " + path);
-  bool ok = fileWrite(f, bytes.data(), static_cast<long>(bytes.size())) == static_cast<long>(bytes.size());
-  ok = fileClose(f) && ok;
-  return ok || fail(error, "cannot write " + path);
+  SaveResult result = saveFileWhole(path, bytes.data(), bytes.size());
+  return saved(result) || fail(error, saveFailureText(result));
 }
 
 }  // namespace

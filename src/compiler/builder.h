@@ -5,9 +5,9 @@
 // Owns nothing global: it reads the description, computes the store
 // directory (pages and offsets) from the cells itself, and writes the
 // sections in the order the engine's own save writes them. It needs no
-// running store or virtual memory. Uses the format constants of
-// startup/appfile.h, the record packing of menus/resource.h, the settings
-// record of store/settings.h and the LZW writer.
+// running store or virtual memory. Uses the format of codec/appformat.h,
+// the section encoders of codec/sections.h, the record packing of
+// codec/menurecord.h and the settings record of store/settings.h.
 //
 // What the application file keeps of a cell is its header (kind, style
 // or label bits, value state, marks) and row, and for plain labels the
@@ -24,8 +24,8 @@
 
 #include "exchange/wk1.h"
 #include "formula/formulalist.h"
-#include "menus/resource.h"
-#include "startup/appfile.h"
+#include "codec/appformat.h"
+#include "codec/menurecord.h"
 #include "store/model.h"
 #include "store/settings.h"
 

@@ -8,6 +8,7 @@
 #include <queue>
 #include <set>
 
+#include "codec/appformat.h"
 #include "compiler/catalogue.h"
 #include "formula/code.h"
 #include "formula/parser.h"
@@ -312,10 +313,9 @@ struct ParserState {
     setRangeNameSource(&kSourceNames);
     std::vector<uint8_t> records;
     for (const AddInSpec& a : d.addIns) {
-      std::vector<uint8_t> record(kAddInRecordBytes, 0);
-      record[0] = uint8_t(a.number);
-      std::copy(a.name.begin(), a.name.end(), record.begin() + 1);
-      records.insert(records.end(), record.begin(), record.end());
+      size_t at = records.size();
+      records.resize(at + kAddInRecordBytes);
+      packAddInRecord(AddInRecord{a.number, a.name}, records.data() + at);
     }
     clearAddIns();
     loadAddIns(records.data(), d.addIns.size());

@@ -29,8 +29,8 @@
 #include "formula/parser.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "startup/appio.h"
-#include "startup/stamp.h"
+#include "codec/appio.h"
+#include "codec/stamp.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
 

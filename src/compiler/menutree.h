@@ -1,6 +1,6 @@
 // The command menu as an author writes it: a tree of items, turned into
 // the 24-byte records and the text pool of the menu and dialog resource
-// (menus/resource.h), and back.
+// (codec/menurecord.h), and back.
 //
 // Owns nothing global; knows the names of the built-in commands the
 // source may use instead of their numbers. The layout it writes:
@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "menus/resource.h"
+#include "codec/menurecord.h"
 
 // Menus open one level per item, at most this many levels deep.
 constexpr int kMaxMenuDepth = 12;

@@ -1,14 +1,14 @@
 // Writing the compiler's output files.
 #include "compiler/output.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "compiler/engineimage.h"
 #include "exchange/wk1.h"
 #include "platform/files.h"
-#include "startup/stamp.h"
+#include "codec/stamp.h"
+#include "platform/save.h"
 
 namespace {
 
@@ -24,48 +24,44 @@ std::vector<uint8_t> initialDataImage(const ApplicationDescription& d) {
   return dataFileImage(d.initialValues, saved);
 }
 
-}  // namespace
+struct OutputFile {
+  std::string path;
+  const std::vector<uint8_t>* bytes;
+  bool executable;
+};
 
-bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, bool executable, std::string* error) {
-  std::string dir(pathDirectory(path));
-  std::string temp = uniqueTempFile(dir.empty() ? "." : dir, std::string(pathName(path)) + ".part");
-  if (temp.empty()) return fail(error, "cannot create a file in the directory of " + path);
-  FileHandle f = fileOpen(temp, FileAccess::ReadWrite);
-  if (f == kNoFile) {
-    fileDelete(temp);
-    return fail(error, "cannot write " + temp);
+// Writes every file under a temporary name first and renames them over
+// their targets only when all are complete, so that a failure leaves every
+// old file as it was.
+bool writeOutputs(const std::vector<OutputFile>& files, std::string* error, bool* notWritten) {
+  if (notWritten) *notWritten = true;
+  SaveSet set;
+  for (const OutputFile& f : files) {
+    SaveOptions options;
+    options.executable = f.executable;
+    int index = saveSetAdd(&set, f.path, options);
+    if (index < 0 || !saveSetWrite(&set, index, f.bytes->data(), f.bytes->size()))
+      return fail(error, saveFailureText(set.result));
   }
-  bool ok = fileWrite(f, bytes.data(), long(bytes.size())) == long(bytes.size());
-  ok = fileTruncate(f) && ok;
-  ok = fileClose(f) && ok;
-  if (ok) {
-    // The temporary file is private; the result is an ordinary file.
-    using std::filesystem::perms;
-    perms mode = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
-    if (executable) mode |= perms::owner_exec | perms::group_exec | perms::others_exec;
-    std::error_code ec;
-    std::filesystem::permissions(temp, mode, ec);
-    ok = !ec;
-  }
-  if (ok && fileExists(path)) fileDelete(path);
-  if (!ok || !fileRename(temp, path)) {
-    fileDelete(temp);
-    return fail(error, "cannot write " + path);
-  }
+  SaveResult result = saveSetCommit(&set);
+  if (!saved(result)) return fail(error, saveFailureText(result));
+  if (notWritten) *notWritten = false;
   return true;
 }
 
-bool writeCompiledApplication(const ApplicationDescription& d, const std::string& path, std::string* error) {
+}  // namespace
+
+bool writeCompiledApplication(const ApplicationDescription& d, const std::string& path, std::string* error,
+                              bool* notWritten) {
+  if (notWritten) *notWritten = false;
   BuiltApplication built;
   if (!buildApplication(d, &built, error)) return false;
   // Everything is built before the first file is written.
   std::vector<uint8_t> data = initialDataImage(d);
-  if (!writeFileWhole(path, built.file, false, error)) return false;
-  if (d.companion &&
-      !writeFileWhole(pathJoin(pathDirectory(path), d.companionName), built.companionFile, false, error))
-    return false;
-  if (!d.writeDataFile) return true;
-  return writeFileWhole(dataFilePathFor(d, path), data, false, error);
+  std::vector<OutputFile> files{{path, &built.file, false}};
+  if (d.companion) files.push_back({pathJoin(pathDirectory(path), d.companionName), &built.companionFile, false});
+  if (d.writeDataFile) files.push_back({dataFilePathFor(d, path), &data, false});
+  return writeOutputs(files, error, notWritten);
 }
 
 bool stampEngineImage(std::vector<uint8_t>* image, const std::string& name, std::string* error) {
@@ -98,7 +94,8 @@ bool stampEngineImage(std::vector<uint8_t>* image, const std::string& name, std:
 }
 
 bool writeBoundProgram(const ApplicationDescription& description, const std::string& enginePath,
-                       const std::string& name, const std::string& path, std::string* error) {
+                       const std::string& name, const std::string& path, std::string* error, bool* notWritten) {
+  if (notWritten) *notWritten = false;
   std::ifstream in(enginePath, std::ios::binary);
   if (!in) return fail(error, "cannot read the engine program " + enginePath);
   std::vector<uint8_t> engine((std::istreambuf_iterator<char>(in)), {});
@@ -111,9 +108,9 @@ bool writeBoundProgram(const ApplicationDescription& description, const std::str
   BuiltApplication built;
   if (!buildApplication(d, &built, error)) return false;
   std::vector<uint8_t> data = initialDataImage(d);
-  if (!writeFileWhole(path, built.file, true, error)) return false;
-  if (!d.writeDataFile) return true;
-  return writeFileWhole(dataFilePathFor(d, pathJoin(pathDirectory(path), name)), data, false, error);
+  std::vector<OutputFile> files{{path, &built.file, true}};
+  if (d.writeDataFile) files.push_back({dataFilePathFor(d, pathJoin(pathDirectory(path), name)), &data, false});
+  return writeOutputs(files, error, notWritten);
 }
 
 std::string defaultProgramName(const std::string& outputPath) {

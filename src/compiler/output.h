@@ -1,14 +1,15 @@
 // Writing what the compiler makes: the application file, its initial data
 // file and bound programs, each complete or not at all.
 //
-// Owns nothing global. Every file is written under a temporary name in
-// its own directory and renamed over the target only once all its bytes
-// are out, so a failure (a full disk, an error found late) never leaves a
-// half-made file where the engine would look for one. Files go through
-// platform/files.h.
+// Owns nothing global. The files of one output (the application, its
+// companion and its data file) are one save set (platform/save.h): each is
+// written under a temporary name in its own directory, and they are renamed
+// over their targets only once all of them are complete, so a failure (a
+// full disk, an error found late) leaves every old file as it was and says
+// why in the error text.
 //
 // A bound program is the engine's own program file with the application
-// part behind it and its program stamp patched (startup/stamp.h): the
+// part behind it and its program stamp patched (codec/stamp.h): the
 // application's name (up to 8 characters, padded with "+") and the mode
 // digit "0". The engine then reads the application from its own file.
 // Only the runnable part of the engine's file is copied, without its debug
@@ -21,14 +22,12 @@
 
 #include "compiler/builder.h"
 
-// Writes `bytes` at `path` through a temporary file beside it; an
-// executable file gets the execute permissions.
-bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, bool executable, std::string* error);
-
 // The application file at `path`, the companion beside it when the
 // description asks for one, and the initial data file (dataFilePathFor).
+// On a failure `notWritten` tells a failed write (the old files stay)
+// from a description that cannot be built.
 bool writeCompiledApplication(const ApplicationDescription& description, const std::string& path,
-                              std::string* error);
+                              std::string* error, bool* notWritten = nullptr);
 
 // The engine's image with its stamp set to `name` and bound mode. False
 // when the image has no stamp or the name does not fit.
@@ -39,7 +38,8 @@ bool stampEngineImage(std::vector<uint8_t>* image, const std::string& name, std:
 // the data-file extension, where the bound engine looks for it when it is
 // started without a data file in that directory.
 bool writeBoundProgram(const ApplicationDescription& description, const std::string& enginePath,
-                       const std::string& name, const std::string& path, std::string* error);
+                       const std::string& name, const std::string& path, std::string* error,
+                       bool* notWritten = nullptr);
 
 // The name a bound program is stamped with when the source gives none:
 // the output file's base name, upper-cased, cut to 8 characters.

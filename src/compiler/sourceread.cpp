@@ -13,9 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "codec/stamp.h"
 #include "compiler/sourceread_internal.h"
 #include "compiler/sourcescan.h"
-#include "startup/stamp.h"
 #include "store/intl.h"
 
 using namespace sourceread;

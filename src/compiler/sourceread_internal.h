@@ -8,7 +8,7 @@
 // reader gives false (or nothing) for a value it could not take.
 #pragma once
 
-#include <toml++/toml.h>
+#include "compiler/toml.h"
 
 #include <cstdint>
 #include <map>

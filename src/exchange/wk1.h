@@ -266,10 +266,9 @@ struct DataCell {
 // ERR and NA a NUMBER with the special values, a text a LABEL with its
 // prefix, a number below 32768 in absolute value without a fraction an
 // INTEGER, any other number a NUMBER (a text longer than a record can
-// hold is cut to kWk1MaxLabelText). The file is written beside `path`
-// under a temporary name and renamed over it only when complete, so a
-// failed write leaves an existing file as it was. Gives kFileOk or the
-// file error code of the failing step.
+// hold is cut to kWk1MaxLabelText). The file is saved whole or not at
+// all (platform/save.h), so a failed write leaves an existing file as it
+// was. Gives kFileOk or the file error code of the reason.
 int writeDataFile(std::string_view path, const std::vector<DataCell>& cells, CellRange saved);
 
 // The same records as bytes, for tests and for writers that frame them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exchange/wk1.h"
+#include "platform/save.h"
 
 namespace {
 
@@ -92,11 +93,6 @@ bool sheetCell(int column, int row) {
   return column >= 1 && column <= kLastSheetColumn && row >= 1 && row <= kLastSheetRow;
 }
 
-int lastErrorOr(int fallback) {
-  int e = fileLastError();
-  return e != kFileOk ? e : fallback;
-}
-
 }  // namespace
 
 void wk1AppendRecord(std::vector<uint8_t>& out, uint16_t type, const uint8_t* body, size_t length) {
@@ -138,40 +134,5 @@ int writeDataFile(std::string_view path, const std::vector<DataCell>& cells, Cel
       !sheetCell(saved.lastColumn, saved.lastRow))
     return kInvalidName;
   std::vector<uint8_t> image = dataFileImage(cells, saved);
-
-  std::string_view directory = pathDirectory(path);
-  std::string temp = uniqueTempFile(directory.empty() ? std::string_view(".") : directory, "TY");
-  if (temp.empty()) return lastErrorOr(kInvalidName);
-  auto dropTemp = [&](int error) {
-    fileDelete(temp);
-    return error;
-  };
-
-  FileHandle f = fileCreate(temp);
-  if (f == kNoFile) return dropTemp(lastErrorOr(kAccessDenied));
-  bool written = fileWrite(f, image.data(), long(image.size())) == long(image.size());
-  int writeError = written ? kFileOk : lastErrorOr(kDiskFull);
-  if (!fileClose(f) && written) {
-    written = false;
-    writeError = lastErrorOr(kDiskFull);
-  }
-  if (!written) return dropTemp(writeError);
-
-  // Renaming never replaces a file, so an old file steps aside under a
-  // temporary name first and comes back if the new one cannot take its
-  // place.
-  std::string aside;
-  if (fileExists(path)) {
-    aside = uniqueTempFile(directory.empty() ? std::string_view(".") : directory, "TY");
-    if (aside.empty()) return dropTemp(lastErrorOr(kAccessDenied));
-    fileDelete(aside);
-    if (!fileRename(path, aside)) return dropTemp(lastErrorOr(kAccessDenied));
-  }
-  if (!fileRename(temp, path)) {
-    int error = lastErrorOr(kAccessDenied);
-    if (!aside.empty()) fileRename(aside, path);
-    return dropTemp(error);
-  }
-  if (!aside.empty()) fileDelete(aside);
-  return kFileOk;
+  return saveErrorCode(saveFileWhole(path, image.data(), image.size()).error);
 }

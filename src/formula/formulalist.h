@@ -10,11 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-struct FormulaRecord {
-  int16_t column = 0;            // 1..256
-  int16_t row = 0;               // 1..32000
-  std::vector<uint8_t> code;     // the unit's code bytes, as the file has them
-};
+#include "codec/appformat.h"   // FormulaRecord: one record as the file has it
 
 struct FormulaList {
   std::vector<FormulaRecord> records;   // file order = recalculation order

@@ -366,7 +366,8 @@ int compileTop(bool silent) {
   }
   std::string_view top = topText();
   size_t n = std::min(top.size(), sizeof textCopy);
-  std::memcpy(textCopy, top.data(), n);
+  // An empty text may have no storage at all.
+  if (n > 0) std::memcpy(textCopy, top.data(), n);
   popValue();
   std::string_view text(textCopy, n);
   int length = compileInto(text, silent, &compiled);

@@ -6,7 +6,8 @@
 // while the application runs. The application-file loader fills the names
 // (loadAddIns); the formula parser finds them (findAddInFunction);
 // extension code attaches routines (registerAddInFunction). Calling a
-// routine from "@APP" belongs to the evaluator. Touches nothing else.
+// routine from "@APP" belongs to the evaluator. The record's format is
+// codec/appformat.h's. Touches nothing else.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "codec/appformat.h"   // the record of the application file's list
+
 constexpr int kAddInSlots = 100;
 constexpr int kFirstAddInNumber = 156;
 constexpr int kLastAddInNumber = 255;
-constexpr int kAddInRecordBytes = 256;   // one record of the application file's list
-constexpr int kAddInNameMax = 254;
 
 // Reason 3 is a function call; the number is the slot's function number.
 using AddInRoutine = void (*)(int reason, int number);

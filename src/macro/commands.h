@@ -1,11 +1,16 @@
-// The macro command table: one slot for every command code of the
-// standard range (256..299) and of the extension range (900..992), each
-// with its handler and a line on what it does. The fetch loop calls
-// runCommand for every command code it meets; the command families
-// (flow control in flow.cpp, and the later ones) only fill slots.
+// The macro command slot table: one slot for every command code of the
+// standard range (256..299) and of the extension range (900..992), with a
+// line on what the code does. The fetch loop calls runCommand for every
+// command code it meets; the slot holds whatever handler a command family
+// registered for it. The interpreter knows slots, not families: each
+// family keeps its handlers and one registration table (MacroCommandEntry)
+// in its own file, in the layer whose services it needs (flow control in
+// macro/flow.cpp; input, menu, dialog and data commands above the
+// screen), and start-up installs every family through
+// registerMacroCommands.
 //
-// Owns the table. The handlers use the interpreter's state and argument
-// helpers (macro/interp.h).
+// Owns the slots. Touches nothing else but the interpreter's error report
+// (macro/interp.h) and the error beep.
 //
 // A handler gets the code, the argument text (valid until the handler
 // asks for a key: copy what is needed before that) and, for a call
@@ -15,6 +20,7 @@
 // Handlers that fail with 255 call macroError themselves.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "macro/keycodes.h"
@@ -28,44 +34,36 @@ struct CommandCall {
 };
 
 constexpr int kCommandFailed = -2;
-using CommandHandler = int (*)(const CommandCall& call);
+// The handler of a macro command code (not to be confused with the
+// built-in menu commands by number, startup/commands.h).
+using MacroCommandHandler = int (*)(const CommandCall& call);
 
 constexpr int kStandardCommandSlots = kLastStandardCommand - kFirstCommandCode + 1;       // 44
 constexpr int kExtensionCommandSlots = kLastExtensionCommand - kFirstExtensionCommand + 1;  // 93
 
+// One line of a family's registration table: the code, its keyword as the
+// keyword table spells it, and the handler.
+struct MacroCommandEntry {
+  int code;
+  const char* keyword;
+  MacroCommandHandler handler;
+};
+
+// Installs a family's table; false (and that entry skipped) for a code
+// outside both ranges or a keyword that does not name the code.
+bool registerMacroCommands(std::span<const MacroCommandEntry> family);
+
 // Carries out one command code; codes outside both ranges give kKeyDone.
 int runCommand(const CommandCall& call);
 // The handler in a code's slot (nullptr outside both ranges).
-CommandHandler commandHandler(int code);
-// Fills a slot; false for a code outside both ranges.
-bool setCommandHandler(int code, CommandHandler handler);
-// Back to the table as built (tests that filled slots).
+MacroCommandHandler commandHandler(int code);
+// Fills one slot (nullptr: not built); false for a code outside both ranges.
+bool setCommandHandler(int code, MacroCommandHandler handler);
+// Every slot back to its start: no family's handler in any (a new engine,
+// tests). Start-up registers the families again.
 void resetCommandTable();
 
-// Slots not filled yet: message 278, as for an unknown command. The
-// unassigned standard codes 260..263 only beep.
+// Slots that no family has filled: message 278, as for an unknown
+// command. The unassigned standard codes 260..263 only beep.
 int commandNotBuilt(const CommandCall& call);
 int commandUnassigned(const CommandCall& call);
-
-// ---- flow control (flow.cpp) ----------------------------------------------------------
-int flowBranch(const CommandCall& call);     // {BRANCH location}
-int flowSubroutine(const CommandCall& call); // {name args}, {MACSUB name}
-int flowDefine(const CommandCall& call);     // {DEFINE loc[:type],...}
-int flowDispatch(const CommandCall& call);   // {DISPATCH location}
-int flowIf(const CommandCall& call);         // {IF formula}
-int flowFor(const CommandCall& call);        // {FOR counter,start,stop,step,body}
-int flowForBreak(const CommandCall& call);   // {FORBREAK}
-int flowOnError(const CommandCall& call);    // {ONERROR [branch[,message]]}
-int flowReturn(const CommandCall& call);     // {RETURN}
-int flowQuit(const CommandCall& call);       // {QUIT}
-int flowRestart(const CommandCall& call);    // {RESTART}
-int flowWait(const CommandCall& call);       // {WAIT time}
-int flowBreakOff(const CommandCall& call);   // {BREAKOFF}
-int flowBreakOn(const CommandCall& call);    // {BREAKON}
-int flowCall(const CommandCall& call);       // {CALL routine[,args]}
-int flowFatal(const CommandCall& call);      // {FATAL [message]}
-int flowNonFatal(const CommandCall& call);   // {NONFATAL message[,context]}
-
-// "/X" and its letter in macro text: the letter follows at the running
-// level's position, the operands come through the fetch.
-void runOldCommand();

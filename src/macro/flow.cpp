@@ -1,6 +1,6 @@
-// Flow-control commands: jumps, subroutine calls and their arguments,
-// conditions, counted loops, the error trap, stopping, waiting, break
-// control, external routines, the halt boxes and the old-style /X forms.
+// Flow-control commands: the handlers and their registration table.
+#include "macro/flow.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -97,8 +97,6 @@ bool collectOperand(std::string* operand) {
     }
   }
 }
-
-}  // namespace
 
 // ---- jumps and calls ------------------------------------------------------------------
 
@@ -234,6 +232,8 @@ int flowFor(const CommandCall& call) {
   return kKeyDone;
 }
 
+}  // namespace
+
 void forLoopStep() {
   if (macro.loopCount < 1) return;
   ForLoop& loop = macro.loops[macro.loopCount - 1];
@@ -257,6 +257,8 @@ void forLoopStep() {
   }
   startMacroAt(CellAddress{loop.bodyColumn, loop.bodyRow});
 }
+
+namespace {
 
 int flowForBreak(const CommandCall&) {
   if (macro.loopCount < 1 || macro.level != macro.loops[macro.loopCount - 1].level + 1) {
@@ -395,6 +397,32 @@ int flowNonFatal(const CommandCall& call) {
   if (macroHooks.haltBox) macroHooks.haltBox(text, count == 2 ? context : 0);
   return kKeyDone;
 }
+
+// ---- the family's registration table ---------------------------------------------------
+
+constexpr MacroCommandEntry kFlowCommands[] = {
+    {264, "BREAKOFF", flowBreakOff},     // Ctrl-Break and Ctrl-C are refused
+    {265, "BREAKON", flowBreakOn},       // breaks are honoured again
+    {266, "QUIT", flowQuit},             // every level ends
+    {267, "RETURN", flowReturn},         // the running level ends
+    {268, "RESTART", flowRestart},       // the running position becomes level 1
+    {276, "WAIT", flowWait},             // until a date and time
+    {277, "BRANCH", flowBranch},         // the running level goes on elsewhere
+    {278, "DEFINE", flowDefine},         // the arguments of the call into cells
+    {279, "DISPATCH", flowDispatch},     // a branch to the location a cell names
+    {280, "FOR", flowFor},               // a counted loop over a subroutine
+    {281, "FORBREAK", flowForBreak},     // leaves the innermost loop
+    {282, "IF", flowIf},                 // the rest of the cell only when the formula is true
+    {283, "ONERROR", flowOnError},       // the error trap
+    {299, "MACSUB", flowSubroutine},     // and {name args}: a subroutine call
+    {954, "CALL", flowCall},             // an external routine slot or the numeric hook
+    {981, "FATAL", flowFatal},           // the halt box, then every level ends
+    {985, "NONFATAL", flowNonFatal},     // the halt box, then the macro goes on
+};
+
+}  // namespace
+
+bool registerFlowCommands() { return registerMacroCommands(kFlowCommands); }
 
 // ---- old-style /X commands ------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 // between the keyboard and the key fetch, the FOR loops, the error trap,
 // break handling, the auto-start macros, and the helpers through which
 // commands read their arguments. The fetch loop itself is `nextKey`
-// (macro/nextkey.h); the commands are in macro/commands.h.
+// (macro/nextkey.h); the command slots are in macro/commands.h.
 //
 // Owns `macro` (levels, cell buffer, loops, trap, ring, filter, function-
 // key slots, input-state flags, argument buffers) and `macroHooks`. Reads
@@ -14,8 +14,8 @@
 // one word that the Ctrl-Break interrupt, the keyboard and macro text set
 // and that the main loop clears. Everything above this layer (the panel,
 // the message catalogue and path, menus, forms, help, the cell pointer) is
-// reached only through `macroHooks`, which installMacroInterpreter fills;
-// an empty hook does nothing.
+// reached only through `macroHooks`, which start-up fills
+// (startup/wiring.h); an empty hook does nothing.
 //
 // A level reads its cell from `position` on; levels 1..50 are usable:
 //
@@ -147,7 +147,7 @@ struct MacroState {
 };
 extern MacroState macro;
 
-// ---- hooks to the parts above -----------------------------------------------------
+// ---- hooks to the modules above ----------------------------------------------------
 struct MacroHooks {
   // The application's message table and the engine's message path (which
   // consults the error trap).
@@ -188,9 +188,11 @@ struct MacroHooks {
   void (*inputHook)(int* code);
   void (*keyHook)(int* code);
   // A key script ran out while something other than the main loop waited
-  // for a key (a message, a prompt, the edit line, a menu): the run ends
-  // there, with the screen as it stands. Null: the wait gets the end code.
+  // for a key (a prompt, the edit line, a menu): the run ends there, with
+  // the screen as it stands. Null: the wait gets the end code.
   void (*keysEndedWhileWaiting)();
+  // The same at a message or halt box, which then goes on as after Enter.
+  void (*keysEndedAtMessage)();
 };
 extern MacroHooks macroHooks;
 
@@ -308,11 +310,3 @@ void noteCommand(std::string_view argument, std::string_view cellTextFromCommand
 // The step of the innermost loop, taken when its level is the running
 // one again (its body has ended, or the loop has just been set up).
 void forLoopStep();
-
-// ---- wiring ---------------------------------------------------------------------
-// Connects the interpreter to the engine (start-up calls it once, where it
-// installs the parser): the message path's trap, the auto-start macros,
-// the main loop's key fetch, READY's Esc macro, the message box's direct
-// key read and every hook of `macroHooks`. Lives in install.cpp, the one
-// file of this module that sees the layers above.
-void installMacroInterpreter();

@@ -4,6 +4,7 @@
 
 #include "formula/evaluator.h"
 #include "macro/commands.h"
+#include "macro/flow.h"
 #include "macro/interp.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -344,7 +345,7 @@ void pollKeySources() {
 int readKeyboardDirect() {
   int code = readKeystroke();
   if (code == kKeyScriptEnd) {
-    if (macroHooks.keysEndedWhileWaiting) macroHooks.keysEndedWhileWaiting();
+    if (macroHooks.keysEndedAtMessage) macroHooks.keysEndedAtMessage();
     return -1;
   }
   if (code == kKeyNone) {

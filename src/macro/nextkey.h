@@ -1,4 +1,4 @@
-// The engine's single key fetch. Every part that waits for a key (READY
+// The engine's single key fetch. Every module that waits for a key (READY
 // mode, the edit line, prompts, menus) asks here, so that keys typed at
 // the keyboard, keys of a key script and the keys and commands of a
 // running macro all arrive the same way. While a macro runs the fetch
@@ -7,7 +7,8 @@
 // waits for the user.
 //
 // Owns the fetch loop. Its state (levels, ring, flags) is the
-// interpreter's (macro/interp.h); the commands are macro/commands.h's.
+// interpreter's (macro/interp.h); commands go to their slots
+// (macro/commands.h), the old /X forms to macro/flow.h.
 // Reads the keyboard and the mouse through the platform layer and maps
 // keystrokes with keyFromBios.
 //

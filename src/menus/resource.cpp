@@ -10,12 +10,6 @@ namespace {
 constexpr char kOkText[] = "   OK   ";
 constexpr char kCancelText[] = " CANCEL ";
 
-int16_t word(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
-void putWord(uint8_t* p, int16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
-
 int32_t appendText(std::vector<char>& pool, const char* text) {
   int32_t at = static_cast<int32_t>(pool.size());
   pool.insert(pool.end(), text, text + std::strlen(text) + 1);
@@ -23,44 +17,6 @@ int32_t appendText(std::vector<char>& pool, const char* text) {
 }
 
 }  // namespace
-
-void packMenuRecord(const MenuRecordFields& f, uint8_t out[kMenuRecordBytes]) {
-  putWord(out + 0, f.type);
-  out[2] = f.showClass;
-  out[3] = f.siblingPos;
-  putWord(out + 4, f.value);
-  putWord(out + 6, f.callback);
-  putWord(out + 8, f.charClass);
-  out[10] = f.x;
-  out[11] = f.y;
-  out[12] = f.width;
-  out[13] = f.height;
-  putWord(out + 14, f.text);
-  putWord(out + 16, f.text2);
-  putWord(out + 18, f.firstChild);
-  putWord(out + 20, f.next);
-  putWord(out + 22, f.parent);
-}
-
-MenuRecordFields unpackMenuRecord(const uint8_t in[kMenuRecordBytes]) {
-  MenuRecordFields f;
-  f.type = word(in + 0);
-  f.showClass = in[2];
-  f.siblingPos = in[3];
-  f.value = word(in + 4);
-  f.callback = word(in + 6);
-  f.charClass = word(in + 8);
-  f.x = in[10];
-  f.y = in[11];
-  f.width = in[12];
-  f.height = in[13];
-  f.text = word(in + 14);
-  f.text2 = word(in + 16);
-  f.firstChild = word(in + 18);
-  f.next = word(in + 20);
-  f.parent = word(in + 22);
-  return f;
-}
 
 bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count, const uint8_t* pool,
                          size_t poolSize, std::string* problem) {

@@ -5,22 +5,13 @@
 // their typed fields), the text pool with the two dialog button texts added
 // at its end, and the menu state walk that the application file reads and
 // writes back. The menu and dialog engine works on this record; the loader
-// (startup/appfile) fills it. Touches nothing else.
+// (startup/appfile) fills it. Uses codec/menurecord.h; touches nothing
+// else.
 //
-// Record layout in the file (little endian):
-//
-//   offset 0     2    3    4      6        8         10 11 12    13
-//         +-----+----+----+------+--------+---------+--+--+-----+------+
-//         |type |show|sib |value |callback|charClass|x |y |width|height|
-//         +-----+----+----+------+--------+---------+--+--+-----+------+
-//         14     16      18          20    22    24
-//         +------+-------+-----------+-----+------+
-//         |text  |text2  |firstChild |next |parent|
-//         +------+-------+-----------+-----+------+
-//
-// Links are record numbers in the file and stay record indices here;
-// kNoRecord marks "none" (a first child of 0, a next of -1). Texts are
-// offsets into the pool; kNoText marks "none" (an empty second text).
+// The records are unpacked with codec/menurecord.h. Links are record
+// numbers in the file and stay record indices here; kNoRecord marks
+// "none" (a first child of 0, a next of -1). Texts are offsets into the
+// pool; kNoText marks "none" (an empty second text).
 #pragma once
 
 #include <cstddef>
@@ -29,39 +20,10 @@
 #include <string_view>
 #include <vector>
 
-constexpr int kMenuRecordBytes = 24;
+#include "codec/menurecord.h"
+
 constexpr int32_t kNoRecord = -1;
 constexpr int32_t kNoText = -1;
-constexpr int kMaxMenuRecords = 32768;   // last index is an int16
-
-// Record types the loader and the state walk look at (the engine's own
-// table has them all).
-enum MenuRecordType : int16_t {
-  kItemOpensChild = 0,
-  kItemCommand = 1,
-  kItemMacro = 2,
-  kDialogButton = 8,
-  kItemCommandToo = 10,
-  kFirstStaticType = 20,   // 20 and above never take the focus
-};
-
-// The raw fields of one record, in file order.
-struct MenuRecordFields {
-  int16_t type = 0;
-  uint8_t showClass = 0;
-  uint8_t siblingPos = 0;
-  int16_t value = 0;
-  int16_t callback = 0;
-  int16_t charClass = 0;
-  uint8_t x = 0, y = 0, width = 0, height = 0;
-  int16_t text = 0;
-  int16_t text2 = 0;
-  int16_t firstChild = 0;
-  int16_t next = -1;
-  int16_t parent = 0;
-};
-void packMenuRecord(const MenuRecordFields& fields, uint8_t out[kMenuRecordBytes]);
-MenuRecordFields unpackMenuRecord(const uint8_t in[kMenuRecordBytes]);
 
 struct MenuItem {
   uint8_t raw[kMenuRecordBytes];   // as loaded

@@ -39,6 +39,13 @@ struct Manager {
 };
 
 Manager manager;
+bool started = false;
+
+// The manager starts from the setting the first time it is asked, as the
+// real one was there before the program started; emsReset starts it anew.
+void startOnFirstUse() {
+  if (!started) emsReset();
+}
 
 long kilobytesFromEnvironment() {
   const char* text = std::getenv("TALYX_EMS_KB");
@@ -71,6 +78,7 @@ void writeBack(int physicalPage) {
 }  // namespace
 
 void emsReset(long kilobytes) {
+  started = true;
   if (kilobytes == -1) kilobytes = kilobytesFromEnvironment();
   if (kilobytes < 0) kilobytes = 0;
   if (kilobytes > kMaxKilobytes) kilobytes = kMaxKilobytes;
@@ -84,7 +92,10 @@ void emsReset(long kilobytes) {
   manager.mapCalls = 0;
 }
 
-bool emsPresent() { return manager.totalPages > 0; }
+bool emsPresent() {
+  startOnFirstUse();
+  return manager.totalPages > 0;
+}
 
 // The manager's own state (function 40h), not the result of the last call.
 int emsStatus() { return emsPresent() ? kEmsOk : kEmsSoftwareFault; }
@@ -93,9 +104,15 @@ int emsVersion() { return emsPresent() ? 0x40 : 0; }
 
 Segment emsPageFrame() { return emsPresent() ? kFrameSegment : 0; }
 
-int emsTotalPages() { return manager.totalPages; }
+int emsTotalPages() {
+  startOnFirstUse();
+  return manager.totalPages;
+}
 
-int emsUnallocatedPages() { return manager.totalPages - manager.allocatedPages; }
+int emsUnallocatedPages() {
+  startOnFirstUse();
+  return manager.totalPages - manager.allocatedPages;
+}
 
 int emsAllocate(int pages, int* handle) {
   if (!emsPresent() || handle == nullptr || pages < 0) return kEmsSoftwareFault;

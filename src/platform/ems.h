@@ -8,6 +8,8 @@
 // showed back to its logical page and the new page in, so a pointer into a
 // window shows other data once another page is mapped there, as on the
 // real hardware. Its size comes from TALYX_EMS_KB; 0 or unset: no manager.
+// The manager starts from that setting when it is first asked (every
+// service but the counters goes through emsPresent or the page counts).
 #pragma once
 
 #include <cstdint>

@@ -24,6 +24,8 @@
 #include <cstring>
 
 #include "platform/critical.h"
+#include "platform/files_internal.h"
+#include "platform/save.h"
 
 namespace {
 
@@ -250,6 +252,8 @@ bool readCurrentDirectory(std::string& out) {
 
 int fileLastError() { return lastError; }
 
+FileHandle fileAdoptDescriptor(int fd, FileAccess access) { return addOpen(fd, access); }
+
 FileHandle fileOpen(std::string_view path, FileAccess access, FileShare share) {
   std::string p;
   if (!toCPath(path, p)) return failWith(kInvalidName);
@@ -330,7 +334,9 @@ long fileWrite(FileHandle f, const void* buffer, long count) {
   const char* in = static_cast<const char*>(buffer);
   long done = 0;
   while (done < count) {
-    ssize_t n = ::write(f, in + done, static_cast<size_t>(count - done));
+    // Through the save module's call table, so that its fault tests reach
+    // the writers that write a save's handle with fileWrite.
+    long n = saveCalls.write(f, in + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) {
       done += n;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/save.h"
 
 TextScreen textScreen;
 
@@ -197,10 +198,6 @@ std::string screenText() {
 }
 
 bool screenDump(std::string_view path) {
-  std::string name(path);
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) return false;
   std::string text = screenText();
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+  return saved(saveFileWhole(path, text.data(), text.size()));
 }

@@ -1,10 +1,11 @@
 // The text screen: 80 columns by 25, 43 or 50 rows of (CP437 character,
 // attribute) cells, a cursor, and the display class of the machine.
 //
-// Owns the one in-memory screen that every drawing Part writes, and the
-// backend that shows it. The headless backend shows nothing (tests read
-// the cells, and the screen can be written out as UTF-8 text); the
-// terminal backend arrives with the screen painting. Rows and columns here
+// Owns the one in-memory screen that every drawing module writes (the
+// worksheet painting, the panel, the menus, graphs), and the backend that
+// shows it. The headless backend shows nothing (tests read the cells, and
+// the screen can be written out as UTF-8 text); the terminal backend
+// draws it through ncursesw. Rows and columns here
 // count from 0 at the top left; the display modules that count from 1
 // convert at their edge. Every operation clips to the screen, so a
 // rectangle partly or wholly outside it is never an error.

@@ -273,6 +273,7 @@ bool directionAccepts(const Editor& e, int key) {
   switch (e.kind) {
     case EditKind::kAnswer:
     case EditKind::kSecret:
+    case EditKind::kQuestion:
       return true;
     case EditKind::kEntry:
       return !(hasTemplate(e) && (key == kKeyLeft || key == kKeyRight));
@@ -413,7 +414,27 @@ constexpr KeyAction kKeyActions[] = {
     {kKeyDone, ignoreKey},
 };
 
+// The start-up's questions: typing at the end, Backspace, Enter and Esc.
+void questionKey(Editor& e, int key) {
+  switch (key) {
+    case kKeyEnter: finish(e, key); return;
+    case kKeyEsc: cancel(e); return;
+    case kKeyBackspace:
+      if (e.cursor > 0) e.text.erase(size_t(--e.cursor), 1);
+      return;
+    case kKeyNone:
+    case kKeyDone: return;   // no key this time
+    default: break;
+  }
+  if (key >= 32 && key <= 255) typeCharacter(e, char(key));
+  else errorBeep();
+}
+
 void handleKey(Editor& e, int key) {
+  if (e.kind == EditKind::kQuestion) {
+    questionKey(e, key);
+    return;
+  }
   for (const KeyAction& action : kKeyActions) {
     if (action.key == key) {
       action.run(e, key);

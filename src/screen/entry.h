@@ -1,6 +1,7 @@
 // The edit line and cell entry: the one line editor through which every
 // typed text passes (new entries, F2 edits, prompt answers, passwords,
-// typed ranges), input templates, and what an accepted cell entry stores.
+// typed ranges, the start-up's questions), input templates, and what an
+// accepted cell entry stores.
 //
 // Owns the edit buffer while an edit lasts (nothing survives it but the
 // overwrite flag's reset), the template table's range and the in-cell
@@ -28,6 +29,9 @@ enum class EditKind : uint8_t {
   kEdit,     // F2 on a cell
   kAnswer,   // prompts and the label and number commands
   kSecret,   // passwords: shown as one "X" per character
+  kQuestion, // the start-up's questions: characters and Backspace; Enter
+             // accepts, Esc gives the empty answer at once, every other key
+             // beeps (no cursor keys, no break: they come before the main loop)
 };
 
 struct EditResult {

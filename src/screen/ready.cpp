@@ -22,7 +22,8 @@ ReadyHooks readyHooks;
 
 namespace {
 
-// An action of a later part: beeps until that part installs its hook.
+// An action of a module above the screen (the menus, graphs, the data
+// commands, drill-down): beeps until that module installs its hook.
 void callOrBeep(void (*hook)()) {
   if (hook) hook();
   else errorBeep();

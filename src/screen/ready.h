@@ -7,8 +7,8 @@
 //
 // Owns `pointerState` (movement limits per window, the End state, the
 // input range, the drill restriction, the memory that a sheet has no input
-// cells) and `readyHooks`, through which the parts that arrive later (the
-// menu, graphs, the data commands, drill-down, the range-name list, macro
+// cells) and `readyHooks`, through which the modules above the screen (the
+// menus, graphs, the data commands, drill-down, the range-name list, macro
 // starts, the mouse driver) are reached; an empty hook makes its key beep.
 // Moves the windows' pointers and first rows and columns through
 // screen/window.h, repaints through screen/paint.h and the panel, reads
@@ -58,7 +58,7 @@ constexpr int kMsgNoUnprotectedCell = 208;
 constexpr int kMsgNoPointerStop = 229;
 
 // ---------------------------------------------------------------------------
-// Hooks to the parts that come later
+// Hooks to the modules above the screen
 
 // A mouse event as READY and POINT mode read it: the button bits and the
 // text cell under the mouse (screen rows and columns from 0). Without

@@ -1,25 +1,25 @@
 // The application file: opening, the companion file, loading, the message
 // table and closing. Saving is in appsave.cpp.
 //
-// Every count and length read from the file is checked against the file's
-// size (or bounded by its 16-bit width) before anything is allocated for
-// it, and every failure ends in a message: a file that is damaged or
-// shorter than its offsets say shows message 375 with its name, a failing
-// read or seek message 383 with its name. Loading stops at the first
-// failure; the engine then ends (loadApplication).
+// The sections are read by codec/sections.h, which checks every count and
+// length against the file's size before anything is allocated for it and
+// reports by result; here every failure becomes a message: a file that is
+// damaged or shorter than its offsets say shows message 375 with its name,
+// a failing read or seek message 383 with its name. Loading stops at the
+// first failure; the engine then ends (loadApplication).
 #include "startup/appfile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "codec/sections.h"
 #include "formula/evaluator.h"
 #include "formula/formulalist.h"
 #include "functions/addins.h"
 #include "menus/resource.h"
 #include "platform/process.h"
 #include "platform/screen.h"
-#include "startup/appio.h"
 #include "startup/init.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
@@ -59,9 +59,11 @@ AppResult damaged(const std::string& name) {
   return AppResult::kFatal;
 }
 
-// A section read that did not complete: the file failed, or it ended early.
-AppResult readFailure(ReadOutcome outcome, const std::string& name) {
-  if (outcome == ReadOutcome::kError) {
+// A section that did not read: the file failed (message 383), or its data
+// are damaged (375). Either ends the engine.
+AppResult reported(const SectionResult& result, const std::string& name) {
+  if (result) return AppResult::kOk;
+  if (result.status == SectionStatus::kReadError) {
     showMessageWithName(kMsgSeekError, name);
     return AppResult::kFatal;
   }
@@ -73,25 +75,13 @@ void showImproperVersion(const std::string& name) {
   showComposedMessage(messageText(kMsgImproperVersion) + name);
 }
 
-AppResult streamFailure(const StreamIn* in, const std::string& name) {
-  return readFailure(streamFileFailed(in) ? ReadOutcome::kError : ReadOutcome::kShort, name);
-}
-
-// Whether the file's bytes from `start` to `end` can hold a stream that
-// gives `bytes` bytes. No stream of this coder gives more than about 1100
-// bytes for each byte it takes (a run of one byte, the dictionary cleared
-// as rarely as it can be); anything beyond that cannot be in the file.
-bool streamCanHold(long long start, long long end, size_t bytes) {
-  constexpr long long kMostBytesPerStreamByte = 2048;
-  long long room = end - start;
-  return room >= kLzwGroupBytes && static_cast<long long>(bytes) <= room * kMostBytesPerStreamByte;
-}
-
 // ---- the shared file (this one, or the companion) ---------------------------------
 
 FileHandle sharedHandle() { return appFile.usesCompanion ? appFile.companion : appFile.file; }
 const std::string& sharedName() { return appFile.usesCompanion ? appFile.companionPath : run.appPath; }
 long long sharedSize() { return appFile.usesCompanion ? appFile.companionSize : appFile.fileSize; }
+SectionSource sharedSource() { return fileSectionSource(sharedHandle(), sharedSize()); }
+SectionSource ownSource() { return fileSectionSource(appFile.file, appFile.fileSize); }
 
 // Opens for reading and writing with deny-write where that is possible;
 // read-only and shared otherwise, unless writing is required.
@@ -131,36 +121,19 @@ std::string findCompanion(std::string name) {
   return {};
 }
 
-bool offsetInRange(int32_t offset) { return offset >= 0 && offset <= kMaxApplicationOffset; }
-
 // Step 6 of the opening: the shared sections in a companion file.
 AppResult openCompanion(bool write) {
-  const std::string& name = run.appPath;
   if (appFile.directory.menuOffset == 0) {
     showMessage(kMsgNotValidInput);
     return AppResult::kFatal;
   }
-  long long at = appFile.base + appFile.directory.menuOffset;
-  uint8_t lengthWord[2];
-  if (at < 0 || at + 2 > appFile.fileSize - kTrailerBytes ||
-      readAt(appFile.file, at, lengthWord, 2) != ReadOutcome::kOk) {
-    showMessage(kMsgNotValidInput);
-    return AppResult::kFatal;
+  std::string companion;
+  SectionResult named = readCompanionName(ownSource(), appFile.base + appFile.directory.menuOffset, &companion);
+  if (named.status == SectionStatus::kReadError) {
+    showMessageWithName(kMsgSeekError, run.appPath);
+    return AppResult::kFailed;
   }
-  int16_t n = getInt16(lengthWord);
-  if (n < 0 || n > kMaxCompanionName) {
-    showMessage(kMsgNotValidInput);
-    return AppResult::kFatal;
-  }
-  std::string companion(static_cast<size_t>(n), '\0');
-  ReadOutcome outcome = at + 2 + n > appFile.fileSize ? ReadOutcome::kShort
-                                                       : readAt(appFile.file, at + 2, companion.data(), companion.size());
-  if (outcome != ReadOutcome::kOk) {
-    // A name cut off by the end of the file is no name.
-    if (outcome == ReadOutcome::kError) {
-      readFailure(outcome, name);
-      return AppResult::kFailed;
-    }
+  if (!named) {
     showMessage(kMsgNotValidInput);
     return AppResult::kFatal;
   }
@@ -176,12 +149,8 @@ AppResult openCompanion(bool write) {
     return AppResult::kFailed;
   }
   long long size = fileSeek(f, 0, SeekFrom::End);
-  uint8_t head[kCompanionHeaderBytes];
-  uint8_t tail[4];
-  bool valid = size >= kCompanionHeaderBytes + 4 && readAt(f, size - 4, tail, 4) == ReadOutcome::kOk &&
-               getUint32(tail) == kCompanionMagic && readAt(f, 0, head, sizeof head) == ReadOutcome::kOk &&
-               getInt32(head) != 0;
-  if (!valid) {
+  AppDirectory shared;
+  if (size < 0 || !readCompanionHeader(fileSectionSource(f, size), &shared)) {
     fileClose(f);
     showImproperVersion(found);
     return AppResult::kFailed;
@@ -189,10 +158,7 @@ AppResult openCompanion(bool write) {
   appFile.companion = f;
   appFile.companionPath = found;
   appFile.companionSize = size;
-  appFile.companionDirectory = AppDirectory{};
-  appFile.companionDirectory.settingsOffset = getInt32(head);
-  appFile.companionDirectory.menuOffset = getInt32(head + 4);
-  appFile.companionDirectory.menuStateOffset = getInt32(head + 8);
+  appFile.companionDirectory = shared;
   appFile.usesCompanion = true;
   appFile.sharedBase = 0;
   return AppResult::kOk;
@@ -214,20 +180,17 @@ void releaseFarMemory() {
 AppResult loadMenuSection(StreamIn* in) {
   const std::string& name = sharedName();
   long long at = appFile.sharedBase + sharedDirectory().menuOffset;
-  uint8_t header[kMenuSectionHeaderBytes];
-  if (at < 0) return damaged(name);
-  ReadOutcome outcome = readAt(sharedHandle(), at, header, sizeof header);
-  if (outcome != ReadOutcome::kOk) return readFailure(outcome, name);
-  int16_t m = getInt16(header), t = getInt16(header + 2), a = getInt16(header + 4), b = getInt16(header + 6);
-  if (m < 0 || t < 0 || a < 0 || b < 0) return damaged(name);
-  const size_t records = static_cast<size_t>(m) + 1;
-  const size_t pool = static_cast<size_t>(t);
-  const size_t entries = static_cast<size_t>(a) + static_cast<size_t>(b);
+  MenuSectionHeader header;
+  AppResult r = reported(readMenuSectionHeader(sharedSource(), at, &header), name);
+  if (r != AppResult::kOk) return r;
+  const size_t records = static_cast<size_t>(header.lastItem) + 1;
+  const size_t pool = static_cast<size_t>(header.poolSize);
+  const size_t entries = static_cast<size_t>(header.residentCount) + static_cast<size_t>(header.onFileCount);
 
   // The far memory: records and pool (with the two button texts), index,
   // resident texts and the 40-line message cache.
   size_t farBytes = records * kMenuRecordBytes + pool + 18 + entries * kMessageIndexEntryBytes +
-                    static_cast<size_t>(a) * kMessageTextBytes + kMessageCacheBytes;
+                    static_cast<size_t>(header.residentCount) * kMessageTextBytes + kMessageCacheBytes;
   releaseFarMemory();
   appFile.farMemory = dosAllocate(static_cast<uint32_t>((farBytes + kParagraphBytes - 1) / kParagraphBytes));
   if (appFile.farMemory == 0) {
@@ -235,41 +198,24 @@ AppResult loadMenuSection(StreamIn* in) {
     return AppResult::kFatal;
   }
 
-  std::vector<uint8_t> menuBytes(records * kMenuRecordBytes + pool);
-  if (!streamCanHold(at + kMenuSectionHeaderBytes, sharedSize(), menuBytes.size())) return damaged(name);
-  streamStart(in, sharedHandle(), at + kMenuSectionHeaderBytes, sharedSize());
-  if (!streamRead(in, menuBytes.data(), menuBytes.size())) return streamFailure(in, name);
-  long long after = streamFinish(in);
-  if (after < 0) return streamFailure(in, name);
+  MenuSection section;
+  r = reported(readMenuSection(in, sharedSource(), at, header, &section), name);
+  if (r != AppResult::kOk) return r;
   std::string problem;
   MenuResource resource;
-  if (!resolveMenuResource(&resource, menuBytes.data(), records, menuBytes.data() + records * kMenuRecordBytes, pool,
-                           &problem))
+  const uint8_t* bytes = section.menuBytes.data();
+  if (!resolveMenuResource(&resource, bytes, records, bytes + records * kMenuRecordBytes, pool, &problem))
     return damaged(name);
 
-  size_t indexBytes = entries * kMessageIndexEntryBytes;
-  size_t residentBytes = static_cast<size_t>(a) * kMessageTextBytes;
-  if (after + static_cast<long long>(indexBytes + residentBytes) > sharedSize()) return damaged(name);
-  std::vector<uint8_t> index(indexBytes);
-  outcome = readAt(sharedHandle(), after, index.data(), index.size());
-  if (outcome != ReadOutcome::kOk) return readFailure(outcome, name);
-  std::vector<uint8_t> resident(residentBytes);
-  outcome = readAt(sharedHandle(), after + static_cast<long long>(indexBytes), resident.data(), resident.size());
-  if (outcome != ReadOutcome::kOk) return readFailure(outcome, name);
-
-  appFile.messageIndex.resize(entries);
-  for (size_t i = 0; i < entries; ++i) {
-    const uint8_t* e = index.data() + i * kMessageIndexEntryBytes;
-    appFile.messageIndex[i] = MessageIndexEntry{getInt16(e), getInt16(e + 2), getUint16(e + 4)};
-  }
-  appFile.residentTexts = std::move(resident);
-  appFile.lastMenuItem = m;
-  appFile.textPoolSize = t;
-  appFile.residentCount = a;
-  appFile.onFileCount = b;
+  appFile.messageIndex = std::move(section.index);
+  appFile.residentTexts = std::move(section.residentTexts);
+  appFile.lastMenuItem = header.lastItem;
+  appFile.textPoolSize = header.poolSize;
+  appFile.residentCount = header.residentCount;
+  appFile.onFileCount = header.onFileCount;
   appFile.menuSectionStart = at;
-  appFile.onFileTextsPosition = after + static_cast<long long>(indexBytes + residentBytes);
-  appFile.menuSectionEnd = appFile.onFileTextsPosition + static_cast<long long>(b) * kMessageTextBytes;
+  appFile.onFileTextsPosition = section.onFilePosition;
+  appFile.menuSectionEnd = section.end;
   menuResource = std::move(resource);
   // A new table: the cache counters start from zero.
   setMessageSource(&applicationMessageSource);
@@ -278,50 +224,26 @@ AppResult loadMenuSection(StreamIn* in) {
 
 // Step 2: the add-in function names.
 AppResult loadAddInNames() {
-  const std::string& name = run.appPath;
-  long long at = appFile.directory.addInOffset;
-  long long formulas = appFile.base + appFile.directory.formulaOffset;
-  // Distances compare file positions: the add-in offset is one already,
-  // the formula offset counts from B.
-  if (formulas - at <= kAddInListMinimum) {
-    loadAddIns(nullptr, 0);
-    return AppResult::kOk;
-  }
-  uint8_t countWord[2];
-  if (at < 0) return damaged(name);
-  ReadOutcome outcome = readAt(appFile.file, at, countWord, 2);
-  if (outcome != ReadOutcome::kOk) return readFailure(outcome, name);
-  int16_t count = getInt16(countWord);
-  long long bytes = static_cast<long long>(count) * kAddInRecordBytes;
-  if (count < 0 || at + kAddInCountBytes + bytes > appFile.fileSize) return damaged(name);
-  std::vector<uint8_t> records(static_cast<size_t>(bytes));
-  outcome = readAt(appFile.file, at + kAddInCountBytes, records.data(), records.size());
-  if (outcome != ReadOutcome::kOk) return readFailure(outcome, name);
-  loadAddIns(records.data(), static_cast<size_t>(count));
+  std::vector<uint8_t> records;
+  AppResult r = reported(readAddInList(ownSource(), appFile.directory, appFile.base, &records), run.appPath);
+  if (r != AppResult::kOk) return r;
+  loadAddIns(records.empty() ? nullptr : records.data(), records.size() / kAddInRecordBytes);
   return AppResult::kOk;
 }
 
 // Step 2: the settings block. The machine's display class replaces the
 // block's, and the last screen line is limited to what it can show.
 AppResult loadSettingsBlock() {
-  const std::string& name = sharedName();
   long long at = appFile.sharedBase + sharedDirectory().settingsOffset;
-  uint8_t lengthWord[2];
-  if (at < 0) return damaged(name);
-  ReadOutcome outcome = readAt(sharedHandle(), at, lengthWord, 2);
-  if (outcome != ReadOutcome::kOk) return readFailure(outcome, name);
-  int16_t n = getInt16(lengthWord);
-  if (n < kSettingsMinBytes || n > kSettingsMaxBytes || at + n > sharedSize()) return damaged(name);
-  std::vector<uint8_t> block(static_cast<size_t>(n));
-  outcome = readAt(sharedHandle(), at, block.data(), block.size());
-  if (outcome != ReadOutcome::kOk) return readFailure(outcome, name);
   ApplicationSettings settings;
-  if (!settingsFromFile(&settings, block.data(), block.size())) return damaged(name);
+  int length = 0;
+  AppResult r = reported(readSettingsBlock(sharedSource(), at, &settings, &length), sharedName());
+  if (r != AppResult::kOk) return r;
   setDisplayFlags(settings, run.isVga, run.isEga, run.isColour, run.isMono, run.isHercules);
   setScreenLineSetting(settings, limitedScreenLine(screenLineSetting(settings), run.isVga, run.isEga));
   appSettings = std::move(settings);
   internationalFromSettings(appSettings);
-  appFile.settingsLengthInFile = n;
+  appFile.settingsLengthInFile = length;
   run.dataFileExtension = dataFileExtensionSetting(appSettings);
   return AppResult::kOk;
 }
@@ -329,12 +251,10 @@ AppResult loadSettingsBlock() {
 // Step 2: the menu state string.
 AppResult loadMenuState(StreamIn* in) {
   if (sharedDirectory().menuStateOffset == 0) return AppResult::kOk;
-  const std::string& name = sharedName();
   long long at = appFile.sharedBase + sharedDirectory().menuStateOffset;
-  if (at < 0) return damaged(name);
-  streamStart(in, sharedHandle(), at, sharedSize());
   std::string state;
-  if (!streamString(in, &state) || streamFinish(in) < 0) return streamFailure(in, name);
+  AppResult r = reported(readMenuState(in, sharedSource(), at, &state), sharedName());
+  if (r != AppResult::kOk) return r;
   applyMenuState(menuResource, reinterpret_cast<const uint8_t*>(state.data()), state.size());
   return AppResult::kOk;
 }
@@ -366,14 +286,11 @@ void drawTitleScreen() {
 }
 
 AppResult loadTitleScreen(StreamIn* in) {
-  const std::string& name = run.appPath;
   long long at = appFile.base + appFile.directory.titleOffset;
-  streamStart(in, appFile.file, at, appFile.fileSize);
   TitleScreen title;
-  for (auto& line : title.lines)
-    if (!streamString(in, &line)) return streamFailure(in, name);
-  long long end = streamFinish(in);
-  if (end < 0) return streamFailure(in, name);
+  long long end = 0;
+  AppResult r = reported(readTitleScreen(in, ownSource(), at, &title, &end), run.appPath);
+  if (r != AppResult::kOk) return r;
   titleScreen = std::move(title);
   appFile.titleStart = at;
   appFile.titleEnd = end;
@@ -384,15 +301,12 @@ AppResult loadTitleScreen(StreamIn* in) {
 // Step 4, first stream: the store layout block and its seven strings.
 AppResult loadLayout(StreamIn* in, long long* after) {
   const std::string& name = run.appPath;
-  streamStart(in, appFile.file, appFile.base + appFile.directory.storeOffset, appFile.fileSize);
-  std::vector<uint8_t> block(kLayoutBlockBytes);
-  if (!streamRead(in, block.data(), block.size())) return streamFailure(in, name);
+  std::vector<uint8_t> block;
   LayoutTexts texts;
-  for (int i = 0; i < kLayoutTextCount; ++i)
-    if (!streamString(in, &layoutText(texts, i), static_cast<size_t>(kLayoutTextLimits[i])))
-      return streamFailure(in, name);
-  *after = streamFinish(in);
-  if (*after < 0) return streamFailure(in, name);
+  AppResult r = reported(readLayoutStream(in, ownSource(), appFile.base + appFile.directory.storeOffset,
+                                          LayoutTextLength::kWithinLimits, &block, &texts, after),
+                         name);
+  if (r != AppResult::kOk) return r;
   if (!loadLayoutBlock(block.data())) return damaged(name);
   layoutTexts = std::move(texts);
   // Zeros shown as the label: the label travels with the worksheet.
@@ -409,28 +323,25 @@ AppResult loadSkeleton(StreamIn* in, long long at, long long* after) {
   int32_t first = columnStartSlot(0);
   int32_t end = storeEndSlot();
   if (first < 0 || end < first) return damaged(name);
-  streamStart(in, appFile.file, at, appFile.fileSize);
+  startSkeleton(in, ownSource(), at);
   constexpr int32_t kBatch = 1024;
-  uint8_t batch[kBatch * kSkeletonRecordBytes];
+  SkeletonRecord batch[kBatch];
   int pagesMade = -1;
   for (int32_t slot = first; slot < end;) {
     int32_t n = std::min(kBatch, end - slot);
-    if (!streamRead(in, batch, static_cast<size_t>(n) * kSkeletonRecordBytes)) return streamFailure(in, name);
+    AppResult r = reported(readSkeletonRecords(in, batch, static_cast<size_t>(n)), name);
+    if (r != AppResult::kOk) return r;
     int lastPage = slotPageOf(slot + n - 1);
     if (lastPage > pagesMade) {
       if (!storeEnsurePages(lastPage)) return damaged(name);
       pagesMade = lastPage;
     }
-    for (int32_t i = 0; i < n; ++i, ++slot) {
-      const uint8_t* r = batch + static_cast<size_t>(i) * kSkeletonRecordBytes;
-      if (!writeSkeletonRecord(slot, getUint16(r), getInt16(r + 2))) return damaged(name);
-    }
+    for (int32_t i = 0; i < n; ++i, ++slot)
+      if (!writeSkeletonRecord(slot, batch[i].header, batch[i].row)) return damaged(name);
   }
   // The next record to be created goes to the page at the end.
   if (slotPageOf(end) > pagesMade && !storeEnsurePages(slotPageOf(end))) return damaged(name);
-  *after = streamFinish(in);
-  if (*after < 0) return streamFailure(in, name);
-  return AppResult::kOk;
+  return reported(finishSectionStream(in, "the record skeleton is damaged", after), name);
 }
 
 // Step 4, third stream: the texts of plain labels, each naming its slot.
@@ -438,27 +349,27 @@ AppResult loadSkeleton(StreamIn* in, long long at, long long* after) {
 AppResult loadLabelTexts(StreamIn* in, long long at) {
   const std::string& name = run.appPath;
   int32_t end = storeEndSlot();
-  streamStart(in, appFile.file, at, appFile.fileSize);
+  startLabelTexts(in, ownSource(), at);
   std::string text;
   for (;;) {
-    int16_t page = 0, offset = 0;
-    if (!streamInt16(in, &page) || !streamInt16(in, &offset)) return streamFailure(in, name);
-    if (offset < 0) break;
-    if (page < 0 || offset % kSlotBytes != 0 || offset > kLastSlotOffset || slotIndexOf(page, offset) >= end)
+    LabelTextSlot slot;
+    AppResult r = reported(readLabelTextSlot(in, &slot), name);
+    if (r != AppResult::kOk) return r;
+    if (slot.end) break;
+    if (slot.page < 0 || slot.offset % kSlotBytes != 0 || slot.offset > kLastSlotOffset ||
+        slotIndexOf(slot.page, slot.offset) >= end)
       return damaged(name);
-    const CellRecord* record = storeSlotPointer(page, offset, false);
+    const CellRecord* record = storeSlotPointer(slot.page, slot.offset, false);
     if (record == nullptr) return damaged(name);
     CellHeader header = record->header;
     if (!isLabel(header)) return damaged(name);
     int16_t count = 0;
-    if (isLabelRun(header)) {
-      if (!streamInt16(in, &count)) return streamFailure(in, name);
-      if (count < 1) return damaged(name);
-    }
-    if (!streamString(in, &text)) return streamFailure(in, name);
-    if (!setTextAtSlot(page, offset, text, count)) return damaged(name);
+    r = reported(readLabelTextBody(in, isLabelRun(header), &count, &text), name);
+    if (r != AppResult::kOk) return r;
+    if (!setTextAtSlot(slot.page, slot.offset, text, count)) return damaged(name);
   }
-  if (streamFinish(in) < 0) return streamFailure(in, name);
+  AppResult r = reported(finishSectionStream(in, "the label texts are damaged"), name);
+  if (r != AppResult::kOk) return r;
   std::string problem;
   if (!storeCheck(&problem)) return damaged(name);
   return AppResult::kOk;
@@ -466,19 +377,10 @@ AppResult loadLabelTexts(StreamIn* in, long long at) {
 
 // Step 5: the formula list, kept in file order.
 AppResult loadFormulaList(StreamIn* in) {
-  const std::string& name = run.appPath;
-  streamStart(in, appFile.file, appFile.base + appFile.directory.formulaOffset, appFile.fileSize);
   FormulaList list;
-  std::string code;
-  for (;;) {
-    int16_t column = 0, row = 0;
-    if (!streamInt16(in, &column) || !streamInt16(in, &row)) return streamFailure(in, name);
-    if (row < 0) break;
-    if (column < 1 || column > kLastSheetColumn || row < 1 || row > kLastSheetRow) return damaged(name);
-    if (!streamString(in, &code)) return streamFailure(in, name);
-    list.records.push_back(FormulaRecord{column, row, std::vector<uint8_t>(code.begin(), code.end())});
-  }
-  if (streamFinish(in) < 0) return streamFailure(in, name);
+  long long at = appFile.base + appFile.directory.formulaOffset;
+  AppResult r = reported(readFormulaList(in, ownSource(), at, &list.records), run.appPath);
+  if (r != AppResult::kOk) return r;
   formulaList = std::move(list);
   return AppResult::kOk;
 }
@@ -517,12 +419,6 @@ const MessageIndexEntry* findMessageEntry(int number) {
   return nullptr;
 }
 
-std::string textOf(const uint8_t* bytes, size_t n) {
-  size_t length = 0;
-  while (length < n && length < kMessageTextBytes && bytes[length] != 0) ++length;
-  return std::string(reinterpret_cast<const char*>(bytes), length);
-}
-
 bool residentMessage(int number, std::string* text) {
   const MessageIndexEntry* e = findMessageEntry(number);
   if (e == nullptr || e->state != kMessageResident) return false;
@@ -531,7 +427,7 @@ bool residentMessage(int number, std::string* text) {
     text->clear();
     return true;
   }
-  *text = textOf(appFile.residentTexts.data() + at, appFile.residentTexts.size() - at);
+  *text = messageTextOf(appFile.residentTexts.data() + at, appFile.residentTexts.size() - at);
   return true;
 }
 
@@ -550,7 +446,7 @@ bool onFileMessage(int number, std::string* text) {
   if (fileSeek(f, at, SeekFrom::Start) == at) got = fileRead(f, bytes, sizeof bytes);
   if (brief) fileClose(f);
   if (got < 0) return false;
-  *text = textOf(bytes, static_cast<size_t>(got));
+  *text = messageTextOf(bytes, static_cast<size_t>(got));
   return true;
 }
 
@@ -560,40 +456,6 @@ const MessageSource applicationMessageSource = {residentMessage, onFileMessage};
 
 void setTitleColourEvaluator(TitleColourEvaluator colourOf) {
   g_titleColour = colourOf ? colourOf : evaluateTitleColour;
-}
-
-std::string& layoutText(LayoutTexts& texts, int index) {
-  switch (index) {
-    case 0: return texts.longText;
-    case 1: return texts.mediumText[0];
-    case 2: return texts.mediumText[1];
-    case 3: return texts.shortText[0];
-    case 4: return texts.shortText[1];
-    case 5: return texts.helpFileName;
-    default: return texts.zeroLabel;
-  }
-}
-
-const std::string& layoutText(const LayoutTexts& texts, int index) {
-  return layoutText(const_cast<LayoutTexts&>(texts), index);
-}
-
-void packDirectory(const AppDirectory& d, uint8_t out[kDirectoryBytes]) {
-  const int32_t words[7] = {d.settingsOffset, d.menuOffset, d.menuStateOffset, d.formulaOffset,
-                            d.titleOffset,    d.storeOffset, d.addInOffset};
-  for (int i = 0; i < 7; ++i) setInt32(out + 4 * i, words[i]);
-}
-
-AppDirectory unpackDirectory(const uint8_t in[kDirectoryBytes]) {
-  AppDirectory d;
-  d.settingsOffset = getInt32(in);
-  d.menuOffset = getInt32(in + 4);
-  d.menuStateOffset = getInt32(in + 8);
-  d.formulaOffset = getInt32(in + 12);
-  d.titleOffset = getInt32(in + 16);
-  d.storeOffset = getInt32(in + 20);
-  d.addInOffset = getInt32(in + 24);
-  return d;
 }
 
 // ---- opening ----------------------------------------------------------------------------
@@ -619,32 +481,28 @@ AppResult openApplicationChecked(bool write) {
     return AppResult::kFailed;
   }
   appFile.fileSize = size;
-  uint8_t trailer[kTrailerBytes];
-  if (size < kTrailerBytes || readAt(appFile.file, size - kTrailerBytes, trailer, sizeof trailer) != ReadOutcome::kOk ||
-      getUint32(trailer + 4) != kApplicationMagic) {
+  long long base = 0;
+  SectionResult trailer = readTrailer(ownSource(), &base);
+  if (trailer.status == SectionStatus::kNotApplication) {
     showImproperVersion(name);
     closeApplication();
     return AppResult::kFailed;
   }
-  long long base = size - static_cast<long long>(getInt32(trailer)) - 7;
-  if (base < 0 || fileSeek(appFile.file, base, SeekFrom::Start) != base) {
+  // A base before the file's start is a place the file cannot seek to.
+  if (!trailer || fileSeek(appFile.file, base, SeekFrom::Start) != base) {
     showMessageWithName(kMsgSeekError, name);
     closeApplication();
     return AppResult::kFailed;
   }
   appFile.base = base;
-  uint8_t directory[kDirectoryBytes];
-  ReadOutcome outcome = base + kDirectoryBytes > size - kTrailerBytes ? ReadOutcome::kShort
-                                                                       : readAt(appFile.file, base, directory, sizeof directory);
-  if (outcome != ReadOutcome::kOk) {
-    readFailure(outcome, name);
+  SectionResult directory = readDirectory(ownSource(), base, &appFile.directory);
+  if (!directory) {
+    reported(directory, name);
     closeApplication();
     return AppResult::kFailed;
   }
-  appFile.directory = unpackDirectory(directory);
   const AppDirectory& d = appFile.directory;
-  if (!offsetInRange(d.settingsOffset) || !offsetInRange(d.formulaOffset) || !offsetInRange(d.titleOffset) ||
-      !offsetInRange(d.storeOffset)) {
+  if (!directoryOffsetsInRange(d)) {
     showMessage(kMsgNotValidInput);
     closeApplication();
     return AppResult::kFatal;

@@ -11,25 +11,10 @@
 // All file access goes through platform/files.h; messages go through
 // startup/messages.h; the end of the engine through fatalExit.
 //
-// The application part lies at the end of a file (after the engine's
-// image in a bound program, alone in an "OVR" file):
-//
-//   B: directory (28 bytes)          settingsOffset  S-relative
-//      add-in name list              menuOffset      S-relative
-//      formula list       (LZW)      menuStateOffset S-relative, 0 none
-//      title screen       (LZW)      formulaOffset   B-relative
-//      worksheet structure (3 x LZW) titleOffset     B-relative
-//      settings block                storeOffset     B-relative
-//      menu and message section      addInOffset     file position
-//      menu state string  (LZW)
-//      partLength (int32), magic 0x1DEBED67       <- the last 8 bytes
-//
-// S is B, or 0 in the companion file when settingsOffset is 0; then
-// menuOffset names the companion's name (int16 length, bytes) instead.
-// A reader goes by the offsets only.
-//
-// Streams. Every stream this engine writes carries the end code 257; the
-// reader takes streams with and without it (lzw.h tells them apart).
+// The file's format (the directory, the sections and their records) is
+// codec/appformat.h's, and the sections are read and written by
+// codec/sections.h; this module puts what they decode into the records of
+// the engine and turns their results into messages.
 //
 // Formula code records. The skeleton may or may not hold the records of
 // store columns 537 to 792 (the formula code records of the worksheet
@@ -39,82 +24,26 @@
 // formula of the list (see compiler/builder.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "codec/appformat.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "startup/messages.h"
 
-constexpr uint32_t kApplicationMagic = 0x1DEBED67;   // 502000999
-constexpr uint32_t kCompanionMagic = 0x22222222;
-constexpr int32_t kMaxApplicationOffset = 1000000000;
-constexpr int kTrailerBytes = 8;
-constexpr int kDirectoryBytes = 28;
-constexpr int kCompanionHeaderBytes = 12;
-constexpr int kMaxCompanionName = 143;        // the stored length must be below 144
-constexpr int kTitleLines = 25;
-constexpr int kMenuSectionHeaderBytes = 8;
-constexpr int kMessageIndexEntryBytes = 6;
-constexpr int kMessageTextBytes = 80;
 constexpr int kMessageCacheBytes = 3200;      // the 40 cache slots
-constexpr int kAddInCountBytes = 2;
-// An add-in list is read only when the formula list lies more than this
-// many bytes behind its start.
-constexpr int kAddInListMinimum = 12;
-constexpr int kSkeletonRecordBytes = 4;       // header, row
 constexpr int kTempNamePrefixLength = 2;      // "TY"
 
 // Messages of the application file that are not built in.
 constexpr int kMsgWriteFailed = 153;
 constexpr int kMsgPressAnyKey = 39;
 
-struct AppDirectory {
-  int32_t settingsOffset = 0;
-  int32_t menuOffset = 0;
-  int32_t menuStateOffset = 0;
-  int32_t formulaOffset = 0;
-  int32_t titleOffset = 0;
-  int32_t storeOffset = 0;
-  int32_t addInOffset = 0;
-};
-void packDirectory(const AppDirectory& directory, uint8_t out[kDirectoryBytes]);
-AppDirectory unpackDirectory(const uint8_t in[kDirectoryBytes]);
-
-// The seven strings after the store layout block.
-constexpr int kLayoutTextCount = 7;
-constexpr int kLayoutTextLimits[kLayoutTextCount] = {250, 242, 242, 40, 40, 143, 242};
-struct LayoutTexts {
-  std::string longText;         // at most 250 characters
-  std::string mediumText[2];    // at most 242 each
-  std::string shortText[2];     // at most 40 each
-  std::string helpFileName;
-  std::string zeroLabel;        // at most 242
-};
+// The layout texts and the title screen as loaded.
 extern LayoutTexts layoutTexts;
-std::string& layoutText(LayoutTexts& texts, int index);   // 0..6 in file order
-const std::string& layoutText(const LayoutTexts& texts, int index);
-
-struct TitleScreen {
-  std::array<std::string, kTitleLines> lines;   // screen lines 1..25 as stored
-};
 extern TitleScreen titleScreen;
-
-// One entry of the message index. State -1: the text is resident (offset
-// from the first resident text); 0: on file (offset from the end of the
-// resident texts).
-// The offset word is read unsigned, so that a table with more than 409
-// texts of 80 bytes still reaches all of them.
-struct MessageIndexEntry {
-  int16_t number = 0;
-  int16_t state = 0;
-  uint16_t offset = 0;
-};
-constexpr int16_t kMessageResident = -1;
-constexpr int16_t kMessageOnFile = 0;
 
 struct AppFileState {
   FileHandle file = kNoFile;          // the application file; kNoFile once a fixed one is closed

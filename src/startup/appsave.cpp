@@ -1,31 +1,31 @@
 // Saving the application back into its file.
 //
 // With the shared sections in the application file, the new file is made
-// beside the old one under a unique "TY" name: everything up to the title
+// beside the old one as a save (platform/save.h): everything up to the title
 // screen and the title itself are copied unchanged, the worksheet structure,
 // the settings block and the menu state string are written anew, the menu
 // and message section is copied, and only when every write succeeded does
-// the new file replace the old one. With a companion file, both files are
-// written in place.
+// the new file replace the old one, in one step. With a companion file,
+// both files are saved together: each is the old file up to what changes,
+// then the worksheet structure (application file) or the settings block
+// and the menu state string (companion), and both replace the old ones
+// only when both are complete.
+//
+// The payloads are encoded by codec/sections.h, the same encoders the
+// builder uses; the menu and message section is copied as the old file
+// has it.
 #include <algorithm>
 #include <memory>
 
+#include "codec/sections.h"
 #include "menus/resource.h"
+#include "platform/save.h"
 #include "startup/appfile.h"
-#include "startup/appio.h"
 #include "startup/init.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
 
 namespace {
-
-// Store columns whose label texts are not saved: the help tables (their
-// records are not saved either), the formula code records and the table
-// kept only for the run.
-bool textSaved(int column) {
-  return column != kHelpIndexColumn && column != kHelpIndexColumn2 &&
-         !(column >= kFormulaCodeColumnFirst && column <= kFormulaCodeColumnLast) && column != kUnsavedTableColumn;
-}
 
 bool copyRange(FileHandle from, long long start, long long end, FileSink* sink) {
   std::vector<uint8_t> buffer(16384);
@@ -43,56 +43,51 @@ bool copyRange(FileHandle from, long long start, long long end, FileSink* sink) 
 // help tables and with every pointer stop cleared, and the label texts
 // ending in the record (-1, -1).
 bool writeWorksheetStructure(FileSink* sink) {
-  std::vector<uint8_t> layout(kLayoutBlockBytes);
-  saveLayoutBlock(layout.data(), true);
-  for (int i = 0; i < kLayoutTextCount; ++i) appendString(layout, layoutText(layoutTexts, i));
+  std::vector<uint8_t> block(kLayoutBlockBytes);
+  saveLayoutBlock(block.data(), true);
+  std::vector<uint8_t> layout;
+  appendLayoutStream(layout, block, layoutTexts);
   bool ok = sinkStream(sink, layout);
 
   std::unique_ptr<StreamOut> skeleton = newStreamOut(sink);
   SlotVisit visit{};
   visitSlotsStart(visit, true);
+  std::vector<uint8_t> entry;
   while (ok && visitSlotsNext(visit)) {
-    uint8_t r[kSkeletonRecordBytes];
-    setInt16(r, static_cast<int16_t>(visit.record.header & ~kPointerStopMark));
-    setInt16(r + 2, visit.record.row);
-    ok = streamOutPut(skeleton.get(), r, sizeof r);
+    entry.clear();
+    appendSkeletonRecord(entry, static_cast<CellHeader>(visit.record.header & ~kPointerStopMark), visit.record.row);
+    ok = streamOutPut(skeleton.get(), entry.data(), entry.size());
   }
   ok = streamOutFinish(skeleton.get()) && ok;
 
   std::unique_ptr<StreamOut> texts = newStreamOut(sink);
   visitSlotsStart(visit, true);
-  std::vector<uint8_t> entry;
   std::string text;
   while (ok && visitSlotsNext(visit)) {
     const CellRecord& record = visit.record;
-    if (!isPlainLabel(record.header) || !textSaved(visit.column)) continue;
+    if (!isPlainLabel(record.header) || !labelTextSaved(visit.column)) continue;
     if (!recordText(record, &text)) text.clear();
     entry.clear();
-    appendInt16(entry, static_cast<int16_t>(slotPageOf(visit.savedSlot)));
-    appendInt16(entry, static_cast<int16_t>(slotOffsetOf(visit.savedSlot)));
-    if (isLabelRun(record.header)) appendInt16(entry, static_cast<int16_t>(payloadRunCount(record)));
-    appendString(entry, text);
+    bool run = isLabelRun(record.header);
+    appendLabelText(entry, visit.savedSlot, run, run ? payloadRunCount(record) : 0, text);
     ok = streamOutPut(texts.get(), entry.data(), entry.size());
   }
   entry.clear();
-  appendInt16(entry, -1);
-  appendInt16(entry, -1);
+  appendLabelTextsEnd(entry);
   ok = ok && streamOutPut(texts.get(), entry.data(), entry.size());
   ok = streamOutFinish(texts.get()) && ok;
   return ok && !sink->failed;
 }
 
 bool writeMenuState(FileSink* sink) {
-  std::vector<uint8_t> state = menuStateBytes(menuResource);
   std::vector<uint8_t> stream;
-  appendString(stream, std::string_view(reinterpret_cast<const char*>(state.data()), state.size()));
+  appendMenuState(stream, menuStateBytes(menuResource));
   return sinkStream(sink, stream);
 }
 
 bool writeTrailer(FileSink* sink, long long base, uint32_t magic) {
   uint8_t trailer[kTrailerBytes];
-  setInt32(trailer, static_cast<int32_t>(sink->position - base + 1));
-  setInt32(trailer + 4, static_cast<int32_t>(magic));
+  packTrailer(base, sink->position, magic, trailer);
   return sinkWrite(sink, trailer, sizeof trailer);
 }
 
@@ -125,19 +120,14 @@ long long oldMenuSectionLength() {
 }
 
 bool saveThroughTemporaryFile() {
-  std::string dir(pathDirectory(run.appPath));
-  if (dir.empty()) dir = ".";
-  std::string temp = uniqueTempFile(dir, "TY");
-  if (temp.empty()) {
-    showMessageWithName(kMsgCantOpenFile, pathJoin(dir, "TYXXXXXX"));
+  SaveSet save;
+  if (saveSetAdd(&save, run.appPath) < 0) {
+    // The message names the temporary file as a pattern.
+    std::string dir(pathDirectory(run.appPath));
+    showMessageWithName(kMsgCantOpenFile, pathJoin(dir.empty() ? "." : dir, "TYXXXXXX"));
     return false;
   }
-  FileHandle out = fileOpen(temp, FileAccess::ReadWrite, FileShare::DenyAll);
-  if (out == kNoFile) {
-    fileDelete(temp);
-    showMessageWithName(kMsgCantOpenFile, temp);
-    return false;
-  }
+  FileHandle out = saveSetHandle(&save, 0);
   // The old file is read through the handle held since loading; after a
   // release it is opened for the copy.
   FileHandle in = appFile.file;
@@ -169,20 +159,17 @@ bool saveThroughTemporaryFile() {
   if (ownIn && in != kNoFile) fileClose(in);
 
   if (!ok) {
-    fileClose(out);
-    fileDelete(temp);
+    saveSetAbandon(&save);
     showMessage(kMsgWriteFailed);
     return false;
   }
-  bool closed = fileClose(out);
-  if (appFile.file != kNoFile) fileClose(appFile.file);
-  appFile.file = kNoFile;
-  if (!closed || !fileDelete(run.appPath) || !fileRename(temp, run.appPath)) {
-    showMessage(kMsgWriteFailed);
-    reopenReadOnly(&appFile.file, fileExists(run.appPath) ? run.appPath : temp);
-    return false;
-  }
+  bool done = saved(saveSetCommit(&save));
+  // The old file stays in place until the new one replaces it in one step.
   reopenReadOnly(&appFile.file, run.appPath);
+  if (!done) {
+    showMessage(kMsgWriteFailed);
+    return false;
+  }
   long long moved = newMenuStart - oldMenuStart;
   appFile.directory = d;
   appFile.fileSize = newSize;
@@ -195,14 +182,25 @@ bool saveThroughTemporaryFile() {
 bool saveWithCompanion() {
   const long long base = appFile.base;
   AppDirectory d = appFile.directory;
+  AppDirectory c = appFile.companionDirectory;
+  // Without a state string so far, it takes the place of the magic.
+  if (c.menuStateOffset == 0) c.menuStateOffset = static_cast<int32_t>(appFile.companionSize - 4);
 
-  if (appFile.file != kNoFile) fileClose(appFile.file);
-  appFile.file = fileOpen(run.appPath, FileAccess::ReadWrite, FileShare::DenyWrite);
-  bool ok = appFile.file != kNoFile;
+  // Both files are one save: each new file is the old one up to the parts
+  // that change, then those parts, and both replace the old ones together.
+  SaveSet save;
+  bool ok = saveSetAdd(&save, run.appPath) >= 0 && saveSetAdd(&save, appFile.companionPath) >= 0;
+  FileHandle appIn = appFile.file, companionIn = appFile.companion;
+  bool ownAppIn = appIn == kNoFile, ownCompanionIn = companionIn == kNoFile;
+  if (ownAppIn) appIn = fileOpen(run.appPath, FileAccess::Read, FileShare::DenyNone);
+  if (ownCompanionIn) companionIn = fileOpen(appFile.companionPath, FileAccess::Read, FileShare::DenyNone);
+  ok = ok && appIn != kNoFile && companionIn != kNoFile;
+
   FileSink sink;
+  long long newAppSize = 0, newCompanionSize = 0;
   if (ok) {
-    fileSinkStart(&sink, appFile.file, base + d.storeOffset);
-    ok = writeWorksheetStructure(&sink);
+    fileSinkStart(&sink, saveSetHandle(&save, 0), 0);
+    ok = copyRange(appIn, 0, base + d.storeOffset, &sink) && writeWorksheetStructure(&sink);
     d.menuOffset = static_cast<int32_t>(sink.position - base);
     std::vector<uint8_t> name;
     appendString(name, appFile.companionName);
@@ -211,45 +209,47 @@ bool saveWithCompanion() {
     d.menuStateOffset = 0;
     uint8_t directory[kDirectoryBytes];
     packDirectory(d, directory);
-    long long newSize = sink.position;
+    newAppSize = sink.position;
     ok = ok && closeOff(&sink, base, directory, sizeof directory);
-    if (ok) {
-      appFile.directory = d;
-      appFile.fileSize = newSize;
-    }
   }
-  reopenReadOnly(&appFile.file, run.appPath);
-
-  AppDirectory c = appFile.companionDirectory;
-  if (appFile.companion != kNoFile) fileClose(appFile.companion);
-  appFile.companion = ok ? fileOpen(appFile.companionPath, FileAccess::ReadWrite, FileShare::DenyWrite) : kNoFile;
-  ok = ok && appFile.companion != kNoFile;
   if (ok) {
-    // In place the block keeps the length it has in the file, whatever the
+    fileSinkStart(&sink, saveSetHandle(&save, 1), 0);
+    ok = copyRange(companionIn, 0, c.menuStateOffset, &sink) && sinkFlush(&sink);
+    // The settings block keeps the length it has in the file, whatever the
     // run did to its size, so that the menus behind it stay intact.
     std::vector<uint8_t> settings = settingsFileImage(appSettings);
     settings.resize(static_cast<size_t>(appFile.settingsLengthInFile), 0);
     if (settings.size() >= 2) setInt16(settings.data(), static_cast<int16_t>(settings.size()));
-    fileSinkStart(&sink, appFile.companion, c.settingsOffset);
-    ok = sinkWrite(&sink, settings.data(), settings.size()) && sinkFlush(&sink);
-    // Without a state string so far, it takes the place of the magic.
-    if (c.menuStateOffset == 0) c.menuStateOffset = static_cast<int32_t>(appFile.companionSize - 4);
-    fileSinkStart(&sink, appFile.companion, c.menuStateOffset);
+    fileSinkStart(&sink, saveSetHandle(&save, 1), c.settingsOffset);
+    ok = ok && sinkWrite(&sink, settings.data(), settings.size()) && sinkFlush(&sink);
+    fileSinkStart(&sink, saveSetHandle(&save, 1), c.menuStateOffset);
     uint8_t magic[4];
     setInt32(magic, static_cast<int32_t>(kCompanionMagic));
     ok = ok && writeMenuState(&sink) && sinkWrite(&sink, magic, sizeof magic);
-    long long newSize = sink.position;
+    newCompanionSize = sink.position;
     uint8_t word[4];
     setInt32(word, c.menuStateOffset);
     ok = ok && closeOff(&sink, 8, word, sizeof word);
-    if (ok) {
-      appFile.companionDirectory = c;
-      appFile.companionSize = newSize;
-    }
   }
+  if (ownAppIn && appIn != kNoFile) fileClose(appIn);
+  if (ownCompanionIn && companionIn != kNoFile) fileClose(companionIn);
+
+  if (!ok) {
+    saveSetAbandon(&save);
+  } else {
+    ok = saved(saveSetCommit(&save));
+  }
+  reopenReadOnly(&appFile.file, run.appPath);
   reopenReadOnly(&appFile.companion, appFile.companionPath);
-  if (!ok) showMessage(kMsgWriteFailed);
-  return ok;
+  if (!ok) {
+    showMessage(kMsgWriteFailed);
+    return false;
+  }
+  appFile.directory = d;
+  appFile.fileSize = newAppSize;
+  appFile.companionDirectory = c;
+  appFile.companionSize = newCompanionSize;
+  return true;
 }
 
 }  // namespace

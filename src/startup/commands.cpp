@@ -15,12 +15,12 @@ namespace {
 struct CommandGroup {
   int first;
   int count;
-  const CommandHandler* handlers;
+  const BuiltInCommandHandler* handlers;
 };
 
 // 2003 (load the file links) and 2004 (restore formulas) arrive with the
 // file links and the first command group.
-constexpr CommandHandler kGroup2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
+constexpr BuiltInCommandHandler kGroup2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
 
 constexpr CommandGroup kGroups[] = {
     {2000, static_cast<int>(sizeof kGroup2000 / sizeof kGroup2000[0]), kGroup2000},
@@ -30,7 +30,7 @@ constexpr int kMsgDataFileHeld = 114;
 constexpr int kMsgAccessDenied = 63;
 constexpr int kMsgDataFileNotHeld = 51;
 
-CommandHandler handlerFor(int code) {
+BuiltInCommandHandler handlerFor(int code) {
   for (const auto& g : kGroups)
     if (code >= g.first && code < g.first + g.count) return g.handlers[code - g.first];
   return nullptr;
@@ -92,7 +92,7 @@ int switchBound(const std::string& answer) {
 bool builtInCommandExists(int code) { return handlerFor(code) != nullptr; }
 
 int runBuiltInCommand(int code) {
-  CommandHandler handler = handlerFor(code);
+  BuiltInCommandHandler handler = handlerFor(code);
   if (!handler) {
     soundBeep();
     run.commandResult = kResultClose;

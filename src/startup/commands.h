@@ -3,13 +3,16 @@
 //
 // Owns the dispatch and the handlers of the second group (2000 to 2004:
 // the application switch and the data-file hold commands). The other
-// groups fill their tables as their modules arrive; a number without a
-// handler beeps and does nothing. A handler gives the command result that
+// groups fill their tables from the menus, print, graph and data
+// modules; a number without a handler beeps and does nothing. A handler gives the command result that
 // tells the menu what to do next (0 close, 1 back one level, 2 stay,
 // 3 back two levels), or 2000 to restart with another application.
 #pragma once
 
-using CommandHandler = int (*)();
+// The handler of a built-in command number (1000 and up), which menu
+// items name; the macro command codes have their own handler type
+// (MacroCommandHandler, macro/commands.h).
+using BuiltInCommandHandler = int (*)();
 
 constexpr int kResultClose = 0;
 constexpr int kResultRestart = 2000;

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/save.h"
 #include "store/cellfunc.h"
 #include "store/model.h"
 #include "vm/vm.h"
@@ -69,8 +70,5 @@ std::string cellDumpText() {
 
 bool writeCellDump(std::string_view path) {
   std::string text = cellDumpText();
-  FileHandle f = fileCreate(path);
-  if (f == kNoFile) return false;
-  bool ok = fileWrite(f, text.data(), static_cast<long>(text.size())) == static_cast<long>(text.size());
-  return fileClose(f) && ok;
+  return saved(saveFileWhole(path, text.data(), text.size()));
 }

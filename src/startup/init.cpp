@@ -30,7 +30,9 @@
 #include "startup/dumpcells.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
+#include "startup/reset.h"
 #include "startup/stamp.h"
+#include "startup/wiring.h"
 #include "store/cellfunc.h"
 #include "store/model.h"
 #include "store/settings.h"
@@ -120,6 +122,35 @@ void completeDataPath() {
   }
 }
 
+// The application-screen layout gives pull-down menus; otherwise the
+// ring menu across the whole width.
+void adoptMenuStyle() {
+  bool pullDown = applicationScreenLayout(appSettings);
+  run.menuStyle = pullDown ? 2 : 1;
+  run.menuWidth = pullDown ? 72 : 80;
+}
+
+// What the run keeps across an application switch: the program's own name
+// and mode, the application's path, the process's directories and the
+// machine's classes. The data file is the new application's.
+RunState processPartOfRun() {
+  RunState kept;
+  kept.appName = run.appName;
+  kept.boundMode = run.boundMode;
+  kept.appPath = run.appPath;
+  kept.startDir = run.startDir;
+  kept.swapPath = run.swapPath;
+  kept.noEms = run.noEms;
+  kept.isVga = run.isVga;
+  kept.isEga = run.isEga;
+  kept.isColour = run.isColour;
+  kept.isMono = run.isMono;
+  kept.isHercules = run.isHercules;
+  kept.enhancedKeyboard = run.enhancedKeyboard;
+  kept.randomSeed = run.randomSeed;
+  return kept;
+}
+
 }  // namespace
 
 int engineNextKey() { return runHooks.nextKey ? runHooks.nextKey() : keyboardKey(); }
@@ -199,6 +230,22 @@ void processStart(const std::vector<std::string>& args) {
   run.appName = stamp.appName;
   run.boundMode = stamp.boundMode;
 
+  installEngine();
+  breakHook();
+  hookTerminationSignals();
+  run.enhancedKeyboard = keyboardEnhanced();
+  readEnvironment();
+  classifyDisplay();
+  run.startDir = currentDirectory();
+  if (run.startDir.empty()) assertionFailed("INIT", 124);
+  readCommandLine(args);
+  if (!openApplication(false)) fatalExit(1);
+
+  applicationStart();
+  adoptMenuStyle();
+}
+
+void installEngine() {
   setStoreErrorHandler(storeErrorHandler);
   // Messages show in the control panel and wait there for Enter or Esc.
   setMessageBoxHook(panelMessageBox);
@@ -206,27 +253,11 @@ void processStart(const std::vector<std::string>& args) {
   setPanelMessageLookup(messageText);
   setPanelMessagePath(showMessage);
   setCriticalErrorHandler(criticalErrorHandler);
-  breakHook();
-  hookTerminationSignals();
-  run.enhancedKeyboard = keyboardEnhanced();
-  readEnvironment();
-  classifyDisplay();
   if (runHooks.buildPrimitiveIndex) runHooks.buildPrimitiveIndex();
   registerAllFunctions();   // the @functions take their slots of the dispatch table
   installParser();          // typed numbers and formulas, evaluate-text
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
   installKeywordRegistry();
-  run.startDir = currentDirectory();
-  if (run.startDir.empty()) assertionFailed("INIT", 124);
-  readCommandLine(args);
-  if (!openApplication(false)) fatalExit(1);
-
-  applicationStart();
-  // The application-screen layout gives pull-down menus; otherwise the
-  // ring menu across the whole width.
-  bool pullDown = applicationScreenLayout(appSettings);
-  run.menuStyle = pullDown ? 2 : 1;
-  run.menuWidth = pullDown ? 72 : 80;
 }
 
 namespace {
@@ -302,11 +333,28 @@ void titleWait() {
 // Once the application is open, a key script that runs out while the
 // engine waits for an answer ends the run there: the screen dump shows
 // what waited, standard error says so, and the exit code is not 0, since
-// the script did not finish what the run asked. (Before, during the
-// command line, a message box goes on as after Enter, so that the usage
-// message and its exit code still follow.)
+// the script did not finish what the run asked. A message box is the one
+// wait that goes on, as after Enter, so that what the message announced
+// still follows with its own exit code (a store error's 4, for one); the
+// screen dump keeps the box. (During the command line every box goes on
+// so, and nothing is said: the usage message and its code follow.)
+bool g_keysRanOut = false;
+
+void sayKeysRanOut(const char* where) {
+  if (g_keysRanOut) return;
+  g_keysRanOut = true;
+  consoleError(std::string("talyx: the keys ran out while ") + where + "\n");
+  // The screen as it stands now is the run's last.
+  if (!g_dumpPath.empty()) {
+    if (!screenDump(g_dumpPath)) consoleError("talyx: cannot write the screen to " + g_dumpPath + "\n");
+    g_dumpPath.clear();
+  }
+}
+
+void keysRanOutAtMessage() { sayKeysRanOut("a message waited"); }
+
 [[noreturn]] void keysRanOut() {
-  consoleError("talyx: the keys ran out while the engine waited for a key\n");
+  sayKeysRanOut("the engine waited for a key");
   fatalExit(1);
 }
 
@@ -371,6 +419,7 @@ void startFormulaEngine() {
 
 void applicationStart() {
   macroHooks.keysEndedWhileWaiting = keysRanOut;
+  macroHooks.keysEndedAtMessage = keysRanOutAtMessage;
   startStorage();
   loadApplication();   // menus, messages, add-ins, settings, title, cells, formulas
   startFormulaEngine();   // the formula list becomes the recalculation program
@@ -397,7 +446,14 @@ void applicationStart() {
 
 void restartApplication() {
   if (runHooks.releaseMenus) runHooks.releaseMenus();
+  // Nothing of the last application survives but what the process knows.
+  RunState kept = processPartOfRun();
+  resetEngine();
+  run = kept;
+  installEngine();
+  if (!openApplication(false)) fatalExit(1);
   applicationStart();
+  adoptMenuStyle();
 }
 
 bool releaseForSwitch() {
@@ -466,6 +522,7 @@ void setCellDumpPath(std::string_view path) { g_cellDumpPath = std::string(path)
 void fatalExit(int exitCode) {
   if (g_exiting) processExit(exitCode);  // a failure while ending: just go
   g_exiting = true;
+  if (exitCode == 0 && g_keysRanOut) exitCode = 1;   // a message was never answered
   // A dump that cannot be written fails the run: a script must not take
   // an old file for the run's result.
   if (!g_dumpPath.empty() && !screenDump(g_dumpPath)) {

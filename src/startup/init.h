@@ -1,12 +1,14 @@
 // Start-up and run control (module "INIT"): the engine's spine.
 //
-// Owns the run state that every Part may read (the stamped name and mode,
+// Owns the run state that every module may read (the stamped name and mode,
 // the run paths, the display and keyboard classes), process start in its
 // fixed order, the command line and the usage message, the application
 // start, the main loop step, the command menu entry, the fatal exit with
 // its exit handlers, the handler for store and virtual-memory errors and
-// the assertion messages. The modules that later Parts bring plug in
-// through RunHooks; an empty hook does nothing.
+// the assertion messages, and the installation of every layer's hooks
+// (installEngine; the macro interpreter's wiring is startup/wiring.h). The
+// menus, the save command and the value-stack check plug in through
+// RunHooks; an empty hook does nothing.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +42,10 @@ struct RunState {
 };
 extern RunState run;
 
-// Plug-in points for the modules that later Parts bring. Every entry may
-// be null; then the step does nothing (or, for the key fetch, reads the
-// keyboard directly).
+// Plug-in points for the modules above the screen (the menus, the save
+// command) and for the main loop's own steps. Every entry may be null;
+// then the step does nothing (or, for the key fetch, reads the keyboard
+// directly).
 struct RunHooks {
   void (*buildPrimitiveIndex)();
   void (*queueAutoStartMacros)();
@@ -88,7 +91,16 @@ std::string resolveApplicationName(std::string_view path);
 // there, from the keyboard). A used-up key script ends the engine.
 int engineNextKey();
 
+// The hooks and handler tables through which the layers reach each other
+// (messages, the panel, the store's and the disks' errors, the @functions,
+// the parser, the macro interpreter and its commands): set at process
+// start and again after an engine reset.
+void installEngine();
+
 void applicationStart();
+// After the application switch: the engine is reset (resetEngine) but for
+// the process part of the run, its hooks are installed again, and the
+// application that run.appPath names starts.
 void restartApplication();
 // The application switch's release: the data file is closed, its name
 // emptied and the virtual memory released, so that the next application

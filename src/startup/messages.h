@@ -2,7 +2,7 @@
 //
 // Owns the eighteen built-in texts, the 40-slot cache of messages read
 // from the application file, and `showMessage` and its variants, through
-// which every Part reports to the user. The application's message table
+// which every module reports to the user. The application's message table
 // is reached through a MessageSource that the application-file loader
 // installs; until then only the built-in texts exist and every other
 // number gives the empty text.
@@ -84,7 +84,7 @@ void showComposedMessageNumbered(int number, std::string_view detail, long value
 // Shows an already composed text.
 void showComposedMessage(const std::string& text);
 
-// Hooks of later modules. The trap hook (macro error trap) gets the text
+// Hooks of the modules above. The trap hook (macro error trap) gets the text
 // first and gives true when it took it; the box hook draws and waits.
 using MessageTrapHook = bool (*)(const std::string& text);
 using MessageBoxHook = void (*)(const std::string& text);

@@ -14,14 +14,27 @@
 
 namespace {
 
-bool readWholeFile(const std::string& path, std::string* text) {
+// Key scripts are read as a stream (a pipe works) up to this size; a
+// longer one, or a device that never ends, is refused.
+constexpr size_t kMaxKeyScriptBytes = 16u << 20;
+
+// The key script at `path` appended to `text`; the reason when it cannot be.
+std::string readKeyScript(const std::string& path, std::string* text) {
   FileHandle f = fileOpen(path, FileAccess::Read);
-  if (f == kNoFile) return false;
-  char buffer[4096];
+  if (f == kNoFile) return "cannot read the key file " + path;
+  char buffer[65536];
+  size_t total = 0;
   long n;
-  while ((n = fileRead(f, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
+  while ((n = fileRead(f, buffer, sizeof buffer)) > 0) {
+    total += static_cast<size_t>(n);
+    if (total > kMaxKeyScriptBytes) {
+      fileClose(f);
+      return "the key file " + path + " is longer than 16 MB";
+    }
+    text->append(buffer, static_cast<size_t>(n));
+  }
   fileClose(f);
-  return n == 0;
+  return n == 0 ? std::string() : "cannot read the key file " + path;
 }
 
 // A dump file is written when the engine ends: a directory that is not
@@ -69,7 +82,7 @@ EngineOptions parseEngineOptions(const std::vector<std::string>& argv) {
     } else if (value(arg, "--keys", &text)) {
       o.keys += text;
     } else if (value(arg, "--keys-file", &text)) {
-      if (o.error.empty() && !readWholeFile(text, &o.keys)) o.error = "cannot read the key file " + text;
+      if (o.error.empty()) o.error = readKeyScript(text, &o.keys);
     } else if (value(arg, "--dump-screen", &text)) {
       o.dumpPath = text;
       if (o.error.empty() && !dumpDirectoryExists(text)) o.error = "--dump-screen: no directory for " + text;
@@ -97,7 +110,7 @@ std::string engineHelpText(const std::string& programName) {
          "  --keys TEXT         type these keys, written as in a macro: characters as\n"
          "                      they are, \"~\" for Enter, key names in braces with an\n"
          "                      optional count ({DOWN 3}, {ESC}, {F9}, {ALT-C})\n"
-         "  --keys-file FILE    type the keys written in FILE\n"
+         "  --keys-file FILE    type the keys written in FILE (a pipe too; up to 16 MB)\n"
          "  --dump-screen FILE  when the engine ends, write the last screen to FILE\n"
          "                      as UTF-8 text, one line per screen row\n"
          "  --dump-cells FILE   when the engine ends, write every worksheet cell to FILE,\n"

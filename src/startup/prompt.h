@@ -1,17 +1,15 @@
-// A plain text prompt on the second line of the control panel, for the
-// start-up's own questions (another data file, another application).
+// The start-up's own questions (another data file, another application):
+// the application's message and the kind of name wanted, answered on the
+// line editor of every prompt (screen/entry.h) in its question kind.
 //
-// The message text, then the answer being typed (at most 240 characters):
-// Enter accepts, Esc gives the empty answer, Backspace takes back a
-// character, other keys that are no characters beep. Keys come from the
-// engine's key fetch, so macros and key scripts can answer.
+// Owns nothing. Keys come from the engine's key fetch (nextKey), so macros
+// and key scripts can answer; a key script used up here ends the run at
+// the question (the fetch's keys-ran-out hook), with exit code 1.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-constexpr size_t kMaxAnswer = 240;
-
-// Gives the answer; `pattern` (for example "*.OVR") is shown after the
-// message as the kind of name wanted.
+// Gives the answer, or "" for Esc; `pattern` (for example "*.OVR") is
+// shown after the message as the kind of name wanted.
 std::string promptForText(int messageNumber, std::string_view pattern);

@@ -1,23 +1,11 @@
-// The program stamp: a patchable constant area of the engine's own file.
+// The engine's own program stamp: the patchable constant area of its file.
 //
-// The application compiler finds the area by its marker and overwrites
-// the 8-character name (padded with "+") and the mode digit ("1" runtime
-// mode, "0" bound mode) when it makes a bound executable. The plain build
-// is runtime mode, named "TALYX".
+// Owns the stamp bytes, marker first (codec/stamp.h has their format). The
+// plain build is runtime mode, named "TALYX"; the application compiler
+// patches a copy of the file into a bound program.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "codec/stamp.h"
 
-// The marker that precedes the name and the digit in the program file.
-constexpr std::string_view kStampMarker = "\x01TALYX-PROGRAM-STAMP\x02";
-constexpr int kStampNameLength = 8;
-
-struct ProgramStamp {
-  std::string appName;   // up to the first "+", at most 8 characters
-  bool boundMode = false;
-};
-
+// The stamp this program file carries.
 ProgramStamp readProgramStamp();
-// Decodes the 9 stamp bytes (name, digit) as they stand in a program file.
-ProgramStamp decodeStamp(std::string_view nameAndDigit);

@@ -147,12 +147,13 @@ TEST_F(MacroEngine, EndlessRecursionEndsAtTheNestingLimit) {
   EXPECT_NE(r.cells.find("A1\tempty\t\n"), std::string::npos) << r.cells;
   EXPECT_EQ(r.err, "talyx: Too many nested macros\n");
   // Without the Enter the message still waits when the keys run out: the
-  // run ends there, and says so.
+  // run says so and fails, and the screen dump shows the message.
   EngineResult waiting = runEngine("");
   EXPECT_EQ(waiting.exitCode, 1);
   EXPECT_EQ(waiting.err,
             "talyx: Too many nested macros\n"
-            "talyx: the keys ran out while the engine waited for a key\n");
+            "talyx: the keys ran out while a message waited\n");
+  EXPECT_EQ(waiting.screen.rfind("Too many nested macros", 0), 0u) << waiting.screen;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real engine program, run headless as a user's script would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/engine_files.h"
@@ -129,23 +131,21 @@ TEST_F(EngineTest, EveryMessageOfAHeadlessRunIsSaidOnStandardError) {
 TEST_F(EngineTest, KeysThatRunOutWhileTheEngineWaitsEndTheRunThere) {
   writeApplication("A.OVR");
   std::ofstream(dir_ + "/junk.WK1") << "not a worksheet";
-  struct Case { const char* keys; const char* lastRow1; const char* says; };
+  struct Case { const char* keys; const char* shown; const char* where; };
   const Case cases[] = {
       // The message waits: the screen shows it.
-      {"", "Not a valid input file", "talyx: Not a valid input file: "},
+      {"", "Not a valid input file: ", "a message waited"},
       // The prompt for another data file waits, with what was typed.
-      {"~oth", "", "talyx: Not a valid input file: "},
+      {"~oth", "[*.WK1]: oth", "the engine waited for a key"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     EngineRun r = talyx({"--headless", "--keys", c.keys, "--dump-screen", "screen.txt", "A", "junk"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("talyx: the keys ran out while the engine waited for a key\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.screen.find(c.lastRow1), std::string::npos) << r.screen;
+    EXPECT_EQ(r.err.rfind("talyx: Not a valid input file: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(std::string("talyx: the keys ran out while ") + c.where + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.screen.find(c.shown), std::string::npos) << r.screen;
   }
-  EngineRun prompt = talyx({"--headless", "--keys", "~oth", "--dump-screen", "screen.txt", "A", "junk"});
-  EXPECT_NE(prompt.screen.find("[*.WK1]: oth"), std::string::npos) << prompt.screen;
 }
 
 TEST_F(EngineTest, TheTitleWaitTakesTheFirstKeyOfTheScript) {
@@ -224,6 +224,8 @@ TEST_F(EngineTest, BadOptionsAndKeyScriptsAreRefusedWithAReason) {
       {{"--frobnicate"}, "unknown option --frobnicate"},
       {{"--headless", "--keys", "{NOPE}", "A"}, "unknown key name {NOPE}"},
       {{"--headless", "--keys-file", "missing.keys", "A"}, "cannot read the key file"},
+      // A device that never ends is cut off at the limit.
+      {{"--headless", "--keys-file", "/dev/zero", "A"}, "the key file /dev/zero is longer than 16 MB"},
       {{"--headless", "--keys"}, "--keys needs a value"},
       {{"-x", "A"}, "unknown option -x"},
       {{"-", "A"}, "unknown option -"},
@@ -234,6 +236,50 @@ TEST_F(EngineTest, BadOptionsAndKeyScriptsAreRefusedWithAReason) {
     EngineRun r = talyx(c.args);
     EXPECT_EQ(r.exitCode, 2) << c.says;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(EngineTest, AKeyScriptIsReadFromAPipe) {
+  std::string fifo = dir_ + "/keys.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The script is only read if the engine reads the pipe to its end.
+  std::thread writer([&] { std::ofstream(fifo) << std::string(100000, ' ') << "{NOPE}"; });
+  EngineRun r = talyx({"--headless", "--keys-file", "keys.fifo", "A"});
+  writer.join();
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("unknown key name {NOPE}"), std::string::npos) << r.err;
+}
+
+TEST_F(EngineTest, ALargeApplicationPagesThroughExpandedMemory) {
+  // About 600 KB of labels: more than the conventional memory holds, and
+  // the swap file cannot be made (its directory is missing), so only the
+  // expanded memory can take the rest.
+  std::string source = "[settings]\ndata_file_extension = \"WK1\"\n[cells]\nC1 = \"@SUM(B1..B3000)\"\n";
+  for (int row = 1; row <= 3000; ++row)
+    source += "A" + std::to_string(row) + " = \"" + std::string(200, 'x') + "\"\nB" + std::to_string(row) + " = " +
+              std::to_string(row) + "\n";
+  std::ofstream(dir_ + "/big.toml") << source;
+  ASSERT_EQ(std::system(("cd " + quote(dir_) + " && " + quote(TALYXC_BINARY) + " big.toml -o BIG.OVR").c_str()), 0);
+  struct Case {
+    std::vector<std::string> env;
+    int exitCode;
+  } cases[] = {
+      {{"TALYX_EMS_KB=1024"}, 0},
+      {{}, 4},
+      {{"TALYX_EMS_KB=1024", "NOEMS="}, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = c.env;
+    env.push_back("TALYX_DOS_KB=300");
+    env.push_back("VMPATH=" + dir_ + "/not-there");
+    SCOPED_TRACE(env.front());
+    EngineRun r = talyx({"--headless", "--dump-cells", "cells.txt", "BIG"}, env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 0) {
+      EXPECT_NE(readAll(dir_ + "/cells.txt").find("C1\tlong\t4501500\n"), std::string::npos);
+    } else {
+      EXPECT_NE(r.err.find("Out of memory"), std::string::npos) << r.err;
+    }
   }
 }
 

@@ -146,6 +146,19 @@ TEST_F(TalyxcProgram, ASourceWithErrorsWritesNothing) {
   }
 }
 
+TEST_F(TalyxcProgram, AnOutputThatCannotBeWrittenKeepsTheOldFiles) {
+  writeAll(path("app.toml"), "[settings]\ndata_file_extension = \"DAT\"\n[cells]\nA1 = 1\n");
+  writeAll(path("APP.OVR"), "the previous file");
+  // The data file's name is taken by a directory: the application file
+  // is not replaced either.
+  std::filesystem::create_directory(path("APP.DAT"));
+  EXPECT_EQ(run(talyxc("app.toml -o APP.OVR")), 3);
+  EXPECT_NE(readAll(path("err.txt")).find("APP.DAT: it is a directory"), std::string::npos) << readAll(path("err.txt"));
+  EXPECT_EQ(readAll(path("APP.OVR")), "the previous file");
+  ASSERT_EQ(run(talyxc("app.toml -o GOOD.OVR")), 0) << readAll(path("err.txt"));
+  EXPECT_EQ(run(talyxc("--dump GOOD.OVR -o APP.DAT")), 3);
+}
+
 TEST_F(TalyxcProgram, AWrongCommandLineIsAUsageError) {
   EXPECT_EQ(run(talyxc("")), 2);
   EXPECT_EQ(run(talyxc("a.toml")), 2);

@@ -195,6 +195,29 @@ TEST_F(TerminalRunTest, KeysOfTheCommandLineAnswerTheFirstMessageAndPrompt) {
   EXPECT_EQ(engineStatus(), 1);
 }
 
+TEST_F(TerminalRunTest, TheCmdIndicatorGoesWhenTheMacroEnds) {
+  // An auto-start macro moves the pointer down and ends; the user has
+  // typed nothing, and the status line must say that no macro runs.
+  ApplicationDescription d;
+  d.styles.push_back(StyleSpec{});
+  d.cells.push_back(plainLabelCell(8, 1, "{D}"));
+  d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
+  d.worksheet.lastColumnInUse = 8;
+  d.worksheet.lastRowInUse = 1;
+  d.settings = defaultSettings();
+  setDataFileExtensionSetting(d.settings, "WK1");
+  std::string error;
+  ASSERT_TRUE(writeApplicationFile(d, dir_ + "/MAC.OVR", &error)) << error;
+  start({"MAC"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("A2:", &shown)) << shown;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  shown = screen();
+  EXPECT_NE(shown.find("READY"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("CMD"), std::string::npos) << shown;
+  keys("C-c");
+}
+
 TEST_F(TerminalRunTest, ASmallTerminalShowsANoticeUntilItIsMadeLarger) {
   start({}, 24);
   std::string shown;

@@ -1,6 +1,7 @@
-// A fresh engine state for application-file tests: a directory of its own,
-// a started virtual memory and empty cell store, a message box that only
-// records, and helpers to build, open, load and compare applications.
+// A fresh engine (resetEngine) for application-file tests: a directory of
+// its own, a started virtual memory and empty cell store, a message box
+// that only records, and helpers to build, open, load and compare
+// applications.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,9 +21,10 @@
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "startup/appfile.h"
-#include "startup/appio.h"
+#include "codec/appio.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
 #include "vm/vm.h"
@@ -75,6 +77,7 @@ inline std::vector<StoredRecord> storeContents(bool withHelpTables = false) {
 class AppFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    resetEngine();
     std::string pattern = (std::filesystem::temp_directory_path() / "apptestXXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
@@ -89,16 +92,9 @@ class AppFileTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    closeApplication();
-    setMessageSource(nullptr);
-    releaseMenuResource();
-    clearFormulaList();
-    clearAddIns();
-    vmRelease();
-    storeReset();
+    resetEngine();
     emsReset(0);
     dosMemoryReset();
-    setMessageBoxHook(nullptr);
     std::error_code ignored;
     std::filesystem::permissions(dir_, std::filesystem::perms::all, ignored);
     std::filesystem::remove_all(dir_, ignored);

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "app_fixture.h"
-#include "startup/lzw.h"
+#include "codec/lzw.h"
 
 namespace apptest {
 namespace {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "platform/save_fixture.h"
 
 namespace apptest {
 namespace {
@@ -55,6 +56,19 @@ class Save : public AppFileTest {
     std::string p = run.appPath;
     freshStore();
     ASSERT_EQ(openAndLoad(p), AppResult::kOk) << lastShown();
+  }
+  // Builds the sample application with the companion SHARED.CMP and loads
+  // it from its directory, which becomes the current one.
+  std::string loadWithCompanion(bool stateString) {
+    ApplicationDescription d = sampleApplication();
+    d.companion = true;
+    d.companionName = "SHARED.CMP";
+    d.writeMenuState = stateString;
+    freshStore();
+    std::string app = build(d);
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(openAndLoad(app), AppResult::kOk) << lastShown();
+    return app;
   }
   std::vector<std::string> temporaryFiles() const {
     std::vector<std::string> names;
@@ -202,17 +216,10 @@ TEST_F(Save, UnknownSettingsAndLayoutBytesSurvive) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + kSetPassword), 6), "SECRET");
 }
 
-TEST_F(Save, WithACompanionBothFilesAreWrittenInPlace) {
+TEST_F(Save, WithACompanionBothFilesAreSavedTogether) {
   for (bool stateString : {true, false}) {
-    ApplicationDescription d = sampleApplication();
-    d.companion = true;
-    d.companionName = "SHARED.CMP";
-    d.writeMenuState = stateString;
-    freshStore();
-    std::string app = build(d);
     std::string previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    ASSERT_EQ(openAndLoad(app), AppResult::kOk) << lastShown();
+    std::string app = loadWithCompanion(stateString);
     ASSERT_TRUE(createCells(7, 1, 7, 50, kKindLong));
     menuResource.items[1].showClass = 4;
     setQuitConfirmation(appSettings, true);
@@ -279,6 +286,41 @@ TEST_F(Save, AWriteFailureKeepsTheOldFile) {
       ::testing::ExitedWithCode(7), "\\[box\\] Write error");
   EXPECT_EQ(readBytes(run.appPath), before);
   EXPECT_TRUE(temporaryFiles().empty());
+}
+
+TEST_F(Save, WithACompanionAFaultAtEitherFileKeepsBothOldFiles) {
+  struct Case {
+    const char* name;
+    fault::Kind kind;
+    int nth;   // from 0, among the calls of that kind
+  } cases[] = {
+      {"the companion's flush", fault::Kind::Fsync, 1},
+      {"the application file's rename", fault::Kind::Rename, 0},
+      {"the companion's rename", fault::Kind::Rename, 1},   // the application file is put back
+  };
+  std::string previous = std::filesystem::current_path();
+  std::string app = loadWithCompanion(true);
+  ASSERT_TRUE(createCells(7, 1, 7, 50, kKindLong));
+  std::vector<uint8_t> appBefore = readBytes(app), companionBefore = readBytes(path("SHARED.CMP"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fault::Plan plan;
+    plan.failKind = c.kind;
+    plan.failNth = c.nth;
+    plan.err = EIO;
+    fault::install(plan);
+    EXPECT_FALSE(saveApplication());
+    saveCalls = kSystemSaveCalls;
+    EXPECT_EQ(lastShown(), messageText(kMsgWriteFailed));
+    EXPECT_EQ(readBytes(app), appBefore);
+    EXPECT_EQ(readBytes(path("SHARED.CMP")), companionBefore);
+    EXPECT_TRUE(temporaryFiles().empty());
+  }
+  // Without a fault the same save goes through.
+  ASSERT_TRUE(saveApplication()) << lastShown();
+  EXPECT_NE(readBytes(app), appBefore);
+  closeApplication();
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace

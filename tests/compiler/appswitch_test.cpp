@@ -60,6 +60,12 @@ TEST_F(CommandGroupTest, SwitchingLoadsTheOtherApplicationAndItsDataFile) {
   EXPECT_EQ(run.appPath, path("B.OVR"));
   EXPECT_EQ(run.dataPath, path("B.WK1"));
   EXPECT_EQ(cellDumpText(), "A1\tplain-label\t'Second\nA2\tlong\t6\n");
+  // The engine was reset in between: the process part of the run stayed,
+  // the hooks are installed again.
+  EXPECT_EQ(run.swapPath, dir_);
+  EXPECT_TRUE(run.started);
+  EXPECT_NE(runHooks.nextKey, nullptr);
+  EXPECT_NE(runHooks.readyKey, nullptr);
 }
 
 TEST_F(CommandGroupTest, SwitchingToAMissingFileChangesNothing) {

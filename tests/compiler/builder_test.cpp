@@ -136,8 +136,9 @@ TEST(Builder, DescriptionsThatNoFileCanHoldAreRefused) {
 TEST(Builder, FuzzSeedsAreWrittenOnRequest) {
   const char* root = std::getenv("TALYX_FUZZ_CORPUS");
   if (root == nullptr || *root == '\0') GTEST_SKIP() << "TALYX_FUZZ_CORPUS is not set";
-  std::string dir = std::string(root) + "/appfile_fuzz";
-  std::filesystem::create_directories(dir);
+  // The engine's loader and the dump's reader take the same files.
+  const std::string dirs[] = {std::string(root) + "/appfile_fuzz", std::string(root) + "/appread_fuzz"};
+  for (const std::string& dir : dirs) std::filesystem::create_directories(dir);
   std::vector<std::pair<std::string, ApplicationDescription>> seeds;
   seeds.emplace_back("sample", sampleApplication());
   seeds.emplace_back("empty", ApplicationDescription{});
@@ -154,7 +155,7 @@ TEST(Builder, FuzzSeedsAreWrittenOnRequest) {
     BuiltApplication b;
     std::string error;
     ASSERT_TRUE(buildApplication(d, &b, &error)) << error;
-    writeBytes(dir + "/appfile-" + name, b.file);
+    for (const std::string& dir : dirs) writeBytes(dir + "/appfile-" + name, b.file);
   }
 }
 

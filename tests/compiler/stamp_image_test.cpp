@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compiler/output.h"
-#include "startup/stamp.h"
+#include "codec/stamp.h"
 
 namespace {
 

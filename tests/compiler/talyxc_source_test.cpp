@@ -58,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "a backslash in a string is followed by a character that is not ASCII"},
         ErrorCase{"AccentedLetterAfterContinuation", "[cells]\nA1 = \"\"\"a \\\n  \xCE\xB1\"\"\"\n", 3, 3,
                   "a line continued with a backslash"},
+        // Keys that start with no key character: the parser's own checks
+        // report them, none of its assertions is reached.
+        ErrorCase{"TableKeyStartsBadly", "[?a]", 1, 2, "saw '?'"},
+        ErrorCase{"DottedKeyStartsBadly", "a.?b = 1\n", 1, 3, "saw '?'"},
+        ErrorCase{"ArrayTableKeyStartsBadly", "[[?]]\n", 1, 3, "saw '?'"},
         ErrorCase{"StyleOnPlainLabel", "[[styles]]\nname = \"x\"\n[cells]\nA1 = { value = \"'a\", style = \"x\" }\n", 4,
                   6, "a plain label has no style"},
         ErrorCase{"UnknownCommandName", "[[menu]]\nname = \"&Quit\"\ncommand = \"leave\"\n", 3, 11,

@@ -15,6 +15,7 @@
 #include "exchange/wk1.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
+#include "startup/reset.h"
 #include "store/cellentry.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
@@ -85,27 +86,21 @@ class StoreFixture : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "wk1testXXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    setStoreErrorHandler(nullptr);
-    vmRelease();
+    resetEngine();
     dosMemoryReset(4096);
     emsReset(0);
     VmSettings settings;
     settings.noEms = true;
     settings.swapDirectory = dir_;
     ASSERT_TRUE(vmStart(settings));
-    storeReset();
     ASSERT_TRUE(storeStart());
-    resetWorksheetValues();
     appSettings = defaultSettings();
-    closeDataFile();
     clearStoreError();
     openAtStart_ = fileOpenCount();
   }
 
   void TearDown() override {
-    closeDataFile();
-    storeReset();
-    vmRelease();
+    resetEngine();
     emsReset(0);
     dosMemoryReset();
     std::error_code ignored;

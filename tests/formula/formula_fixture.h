@@ -15,6 +15,7 @@
 #include "formula/program.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
 
@@ -75,25 +76,18 @@ class FormulaTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "formulaXXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    setStoreErrorHandler(nullptr);
+    resetEngine();
     dosMemoryReset();
     emsReset(0);
     VmSettings settings;
     settings.swapDirectory = dir_;
     ASSERT_TRUE(vmStart(settings));
     ASSERT_TRUE(storeStart());
-    evaluatorReset();
-    evaluatorHooks = EvaluatorHooks{};
-    parserHooks = ParserHooks{};
-    runtimeCode.fill = 0;
-    runtimeCode.compileStart = 0;
     clearStoreError();
   }
 
   void TearDown() override {
-    releaseProgram();
-    vmRelease();
-    storeReset();
+    resetEngine();
     emsReset(0);
     dosMemoryReset();
     std::error_code ignored;

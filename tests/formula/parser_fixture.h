@@ -18,18 +18,9 @@ namespace formulatest {
 class ParserTest : public FormulaTest {
  public:
   void SetUp() override {
-    FormulaTest::SetUp();
-    resetInternationalSettings();
-    resetWorksheetValues();
-    clearAddIns();
+    FormulaTest::SetUp();   // a fresh engine
     registerAllFunctions();
     installParser();
-    sharedErrorFlag = 0;
-  }
-  void TearDown() override {
-    clearAddIns();
-    resetInternationalSettings();
-    FormulaTest::TearDown();
   }
 
   // The compiled code of a text that must compile.

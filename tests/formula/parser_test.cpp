@@ -434,6 +434,12 @@ TEST_F(CompileOnTheStack, AFailureWritesNothing) {
   EXPECT_EQ(sharedErrorFlag, 4);
   EXPECT_EQ(runtimeCode.fill, kRuntimeCodeBytes - 4);
 
+  // An empty text is no formula either.
+  pushString("");
+  EXPECT_EQ(compileFormula(), 0);
+  EXPECT_NE(sharedErrorFlag, 0);
+  EXPECT_EQ(runtimeCode.fill, kRuntimeCodeBytes - 4);
+
   // Anything but a string is no formula.
   pushInteger(3);
   EXPECT_EQ(compileFormula(), 0);

@@ -15,9 +15,7 @@ namespace formulatest {
 class RecalcTest : public FormulaTest {
  public:
   void SetUp() override {
-    FormulaTest::SetUp();
-    recalcReset();
-    recalcHooks = RecalcHooks{};
+    FormulaTest::SetUp();   // a fresh engine
     setAutoRecalcByItem(1002);
   }
 

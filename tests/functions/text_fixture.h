@@ -20,13 +20,7 @@ class TextFunctionTest : public FormulaTest {
     registerStringFunctions();
     registerDateTimeFunctions();
     registerFinancialFunctions();
-    resetInternationalSettings();
     functionClock = fixedClock;
-  }
-  void TearDown() override {
-    functionClock = nullptr;
-    resetInternationalSettings();
-    FormulaTest::TearDown();
   }
 };
 

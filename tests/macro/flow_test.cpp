@@ -485,6 +485,30 @@ TEST_F(MacroTest, CommandsNotBuiltYetFailAsUnknownOnes) {
   }
 }
 
+// A family fills only its own slots, and only under the code's keyword;
+// a reset of the table leaves every slot as no family had filled it.
+TEST_F(MacroTest, FamiliesFillTheirSlotsByKeywordAndAResetEmptiesThem) {
+  const MacroCommandEntry refused[] = {
+      {277, "BRANCH", nullptr},          // no handler
+      {277, "GOTO", commandUnassigned},  // a name that is no keyword
+      {277, "QUIT", commandUnassigned},  // another code's keyword
+      {300, "BRANCH", commandUnassigned},  // outside both ranges
+  };
+  for (const MacroCommandEntry& e : refused) {
+    SCOPED_TRACE(e.keyword);
+    EXPECT_FALSE(registerMacroCommands(std::span(&e, 1)));
+  }
+  EXPECT_NE(commandHandler(277), commandNotBuilt);   // the flow family's {BRANCH} stayed
+
+  resetCommandTable();
+  EXPECT_EQ(commandHandler(277), commandNotBuilt);
+  EXPECT_EQ(commandHandler(260), commandUnassigned);
+  EXPECT_EQ(commandHandler(300), nullptr);
+  installMacroCommands();
+  EXPECT_NE(commandHandler(277), commandNotBuilt);
+  EXPECT_EQ(commandHandler(256), commandNotBuilt);   // {WINDOWSOFF}: no family yet
+}
+
 }  // namespace
 
 namespace {

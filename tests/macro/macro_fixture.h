@@ -30,6 +30,7 @@
 #include "screen/window.h"
 #include "screen/screen_app_fixture.h"
 #include "startup/init.h"
+#include "startup/wiring.h"
 #include "store/cellentry.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
@@ -98,19 +99,10 @@ inline CellSpec number(const char* at) {
 class MacroTest : public ScreenAppTest {
  protected:
   void SetUp() override {
-    ScreenAppTest::SetUp();
-    resetPanel();
-    resetPointerState();
-    readyHooks = ReadyHooks{};
-    runHooks = RunHooks{};
-    macroHooks = MacroHooks{};
-    resetKeyFetch();
-    resetCommandTable();
-    resetExtensions();
+    ScreenAppTest::SetUp();   // a fresh engine
     keyboardUseSource(&kScriptSource);
     scriptKeysClear();
     soundLogReset();
-    setBreakRequest(kBreakNone);
     haltBoxes().clear();
     registerAllFunctions();
     installParser();
@@ -119,23 +111,6 @@ class MacroTest : public ScreenAppTest {
     macroHooks.inputHook = watchdog;
     fetchPasses() = 0;
     clearStoreError();
-  }
-  void TearDown() override {
-    setMessageTrapHook(nullptr);
-    setPanelKeyFetch(nullptr);
-    macroHooks = MacroHooks{};
-    runHooks = RunHooks{};
-    readyHooks = ReadyHooks{};
-    resetKeyFetch();
-    resetCommandTable();
-    resetExtensions();
-    functionClock = nullptr;
-    keyInput = KeyInputState{};
-    setBreakRequest(kBreakNone);
-    scriptKeysClear();
-    resetPointerState();
-    resetPanel();
-    ScreenAppTest::TearDown();
   }
 
   // An application of the given cells and range names, with the

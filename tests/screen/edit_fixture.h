@@ -101,13 +101,7 @@ inline void recordHelpScreen(int number) { helpScreens().push_back(number); }
 class EditTest : public ScreenAppTest {
  protected:
   void SetUp() override {
-    ScreenAppTest::SetUp();
-    resetPanel();
-    resetEntryState();
-    resetPointerState();
-    resetKeyFetch();
-    recalcReset();
-    savedParser_ = parserHooks;
+    ScreenAppTest::SetUp();   // a fresh engine
     installParser();
     registerAllFunctions();
     queuedKeys().clear();
@@ -121,13 +115,6 @@ class EditTest : public ScreenAppTest {
   }
   void TearDown() override {
     keyboardUseSource(&kScriptSource);
-    setPanelMessagePath(nullptr);
-    setTemplateHelpHook(nullptr);
-    parserHooks = savedParser_;
-    resetEntryState();
-    resetPanel();
-    resetKeyFetch();
-    recalcReset();
     ScreenAppTest::TearDown();
   }
 
@@ -200,9 +187,6 @@ class EditTest : public ScreenAppTest {
     ASSERT_TRUE(findCell(column, row));
     ASSERT_EQ(storeCellValue(column, row, realEntry(value)), EntryResult::kStored);
   }
-
- private:
-  ParserHooks savedParser_{};
 };
 
 }  // namespace edittest

@@ -32,6 +32,7 @@ const char* kindName(EditKind kind) {
     case EditKind::kEdit: return "edit";
     case EditKind::kAnswer: return "answer";
     case EditKind::kSecret: return "secret";
+    case EditKind::kQuestion: return "question";
   }
   return "?";
 }
@@ -76,6 +77,9 @@ TEST_F(EditLineTest, KeysDependOnTheKindOfEdit) {
       {"F9 beeps outside an entry", EditKind::kEdit, "1+1", "{F9}~", true, "1+1", kKeyEnter, 1},
       {"a key without meaning beeps", EditKind::kAnswer, "", "{F10}a~", true, "a", kKeyEnter, 1},
       {"the end of the keys cancels", EditKind::kAnswer, "", "abc", false, "", 0, 0},
+      {"question: Esc gives the empty answer at once", EditKind::kQuestion, "", "ab{ESC}", false, "", 0, 0},
+      {"question: Backspace takes back, never cancels", EditKind::kQuestion, "", "ab{BS}{BS}{BS}c~", true, "c", kKeyEnter, 0},
+      {"question: cursor and function keys beep", EditKind::kQuestion, "", "a{LEFT}{HOME}{F2}{DEL}b~", true, "ab", kKeyEnter, 4},
   };
   for (const Case& c : cases) {
     soundLogReset();

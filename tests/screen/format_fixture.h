@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "screen/format.h"
+#include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
 #include "store/model.h"
@@ -18,14 +19,8 @@ class FormatTest : public ::testing::Test {
  protected:
   static constexpr int kStyle = 1;
 
-  void SetUp() override {
-    storeReset();
-    resetInternationalSettings();
-  }
-  void TearDown() override {
-    storeReset();
-    resetInternationalSettings();
-  }
+  void SetUp() override { resetEngine(); }
+  void TearDown() override { resetEngine(); }
 
   // The words the named formats give, applied in order to a fresh style.
   static StyleWords formats(std::initializer_list<std::pair<int, int>> codes) {

@@ -11,6 +11,7 @@
 #include "screen/layout.h"
 #include "screen/paint.h"
 #include "screen/window.h"
+#include "startup/reset.h"
 #include "store/model.h"
 #include "store/settings.h"
 
@@ -20,15 +21,14 @@ class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override { reset(); }
   void TearDown() override {
-    reset();
+    resetEngine();
     screenSetMode(25);
   }
+  // A fresh engine with the settings of a new application (each case of
+  // a table starts from it).
   static void reset() {
+    resetEngine();
     appSettings = defaultSettings();
-    displaySwitches = DisplaySwitches{};
-    screenLayout = ScreenLayout{};
-    resetWindows();
-    resetWorksheetValues();
   }
 };
 

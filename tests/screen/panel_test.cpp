@@ -47,8 +47,7 @@ DateTime fixedToday() { return g_today; }
 class PanelTest : public ScreenAppTest {
  protected:
   void SetUp() override {
-    ScreenAppTest::SetUp();
-    resetPanel();
+    ScreenAppTest::SetUp();   // a fresh engine
     g_shift = 0;
     keyboardUseSource(&kHeldSource);
     g_keys.clear();
@@ -59,11 +58,7 @@ class PanelTest : public ScreenAppTest {
     soundLogReset();
   }
   void TearDown() override {
-    setPanelKeyFetch(nullptr);
-    setPanelMessageLookup(nullptr);
-    setPanelClock(nullptr);
     keyboardUseSource(&kScriptSource);
-    resetPanel();
     ScreenAppTest::TearDown();
   }
 

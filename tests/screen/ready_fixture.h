@@ -51,12 +51,7 @@ inline void recordMessage(int number) { shownNumbers().push_back(number); }
 class ReadyTest : public ScreenAppTest {
  protected:
   void SetUp() override {
-    ScreenAppTest::SetUp();
-    resetPanel();
-    resetPointerState();
-    readyHooks = ReadyHooks{};
-    readyStats = ReadyStats{};
-    resetKeyFetch();
+    ScreenAppTest::SetUp();   // a fresh engine
     heldShift() = 0;
     keyboardUseSource(&kTestKeys);
     scriptKeysClear();
@@ -66,13 +61,8 @@ class ReadyTest : public ScreenAppTest {
     clearStoreError();
   }
   void TearDown() override {
-    setPanelMessagePath(nullptr);
     keyboardUseSource(&kScriptSource);
     scriptKeysClear();
-    resetKeyFetch();
-    readyHooks = ReadyHooks{};
-    resetPointerState();
-    resetPanel();
     ScreenAppTest::TearDown();
   }
 

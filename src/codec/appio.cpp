@@ -1,5 +1,5 @@
 // Section reading and writing for the application file.
-#include "startup/appio.h"
+#include "codec/appio.h"
 
 #include <algorithm>
 #include <cstring>
@@ -81,6 +81,20 @@ ReadOutcome readAt(FileHandle file, long long position, void* out, size_t n) {
   return ReadOutcome::kOk;
 }
 
+SectionSource fileSectionSource(FileHandle file, long long size) { return SectionSource{file, nullptr, size}; }
+
+SectionSource memorySectionSource(const std::vector<uint8_t>& bytes) {
+  return SectionSource{kNoFile, bytes.data(), static_cast<long long>(bytes.size())};
+}
+
+ReadOutcome readAt(const SectionSource& source, long long position, void* out, size_t n) {
+  if (source.file != kNoFile) return readAt(source.file, position, out, n);
+  if (position < 0 || position > source.size || static_cast<long long>(n) > source.size - position)
+    return ReadOutcome::kShort;
+  if (n > 0) std::memcpy(out, source.bytes + position, n);
+  return ReadOutcome::kOk;
+}
+
 void fileSourceStart(FileSource* source, FileHandle file, long long position, long long end) {
   source->file = file;
   source->start = position;
@@ -99,8 +113,27 @@ long long fileSourcePosition(const FileSource* source) {
 std::unique_ptr<StreamIn> newStreamIn() { return std::make_unique<StreamIn>(); }
 
 void streamStart(StreamIn* in, FileHandle file, long long position, long long end) {
+  in->inMemory = false;
   fileSourceStart(&in->file, file, position, end);
   lzwReaderStart(&in->lzw, fileByteSource(&in->file));
+}
+
+void streamStart(StreamIn* in, const SectionSource& source, long long position) {
+  if (source.file != kNoFile) {
+    streamStart(in, source.file, position, source.size);
+    return;
+  }
+  in->inMemory = true;
+  // A position outside the bytes gives an empty source: the stream is short.
+  bool inside = position >= 0 && position <= source.size;
+  in->memory = MemorySource{source.bytes, static_cast<size_t>(source.size),
+                            inside ? static_cast<size_t>(position) : static_cast<size_t>(source.size)};
+  in->file.failed = false;
+  lzwReaderStart(&in->lzw, memorySource(&in->memory));
+}
+
+long long streamPosition(const StreamIn* in) {
+  return in->inMemory ? static_cast<long long>(in->memory.position) : fileSourcePosition(&in->file);
 }
 
 bool streamRead(StreamIn* in, void* out, size_t n) {
@@ -126,10 +159,10 @@ bool streamString(StreamIn* in, std::string* text, size_t keep) {
 
 long long streamFinish(StreamIn* in) {
   if (!lzwReaderFinish(&in->lzw)) return -1;
-  return fileSourcePosition(&in->file);
+  return streamPosition(in);
 }
 
-bool streamFileFailed(const StreamIn* in) { return in->file.failed; }
+bool streamFileFailed(const StreamIn* in) { return !in->inMemory && in->file.failed; }
 
 void fileSinkStart(FileSink* sink, FileHandle file, long long position) {
   sink->file = file;

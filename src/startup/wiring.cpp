@@ -1,11 +1,15 @@
-// Wiring the interpreter into the engine: the only file of the macro
-// module that names the parts above it (the panel, the pointer, the
-// message catalogue, start-up). The rest of the module reaches them
-// through macroHooks, so that it links into programs without them.
+// Wiring the macro interpreter into the engine: its hooks filled with the
+// panel, the pointer, the message catalogue and start-up, and every
+// command family in its slots.
+#include "startup/wiring.h"
+
 #include "formula/evaluator.h"
+#include "macro/commands.h"
 #include "macro/extension.h"
+#include "macro/flow.h"
 #include "macro/interp.h"
 #include "macro/nextkey.h"
+#include "platform/screen.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
@@ -30,12 +34,15 @@ void macroStarted() {
 }
 
 // What a macro leaves undrawn: the screen and the indicators.
+// The fetch notices the end while it waits for the next key: the screen
+// is sent now, so that CMD goes with the macro, not with the next key.
 void macroFinished() {
   panelState.status.macroRunning = false;
   repaintAll();
   updateCellLine();
   repaintPanel();
   repaintBottomLine();
+  screenFlush();
 }
 
 void pollLockKeys() { pollShiftState(); }
@@ -69,7 +76,14 @@ void callUserRoutineOfFormula(int slot, int argumentCount) {
 
 }  // namespace
 
+void installMacroCommands() {
+  // A refused entry is a table that names a code another way than the
+  // keyword table: a fault of this program, found by its tests.
+  if (!registerFlowCommands()) assertionFailed("MACRO", 1);
+}
+
 void installMacroInterpreter() {
+  installMacroCommands();
   evaluatorHooks.callUserRoutine = callUserRoutineOfFormula;
   setMessageTrapHook(trapMessage);
   runHooks.queueAutoStartMacros = queueAutoStartMacros;

@@ -1,9 +1,10 @@
 // Byte-level reading and writing of the application file's sections: the
-// little-endian fields, a buffered file source and sink for the LZW coder,
-// and the compressed-stream reader that the loader and the saver share.
+// little-endian fields, the place sections are read from (an open file or
+// bytes in memory), a buffered file source and sink for the LZW coder, and
+// the compressed-stream reader that every section reader shares.
 //
 // Owns nothing beyond the records the caller holds. Uses platform/files.h
-// and startup/lzw.h only.
+// and codec/lzw.h only.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "startup/lzw.h"
+#include "codec/lzw.h"
 
 inline int16_t getInt16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 inline uint16_t getUint16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -47,6 +48,18 @@ void appendString(std::vector<uint8_t>& out, std::string_view text);
 enum class ReadOutcome : uint8_t { kOk, kShort, kError };
 ReadOutcome readAt(FileHandle file, long long position, void* out, size_t n);
 
+// Where the section readers take their bytes from: an open file of a
+// known size (the engine's loader) or a whole file in memory (the dump).
+struct SectionSource {
+  FileHandle file = kNoFile;
+  const uint8_t* bytes = nullptr;   // used when `file` is kNoFile
+  long long size = 0;
+};
+SectionSource fileSectionSource(FileHandle file, long long size);
+SectionSource memorySectionSource(const std::vector<uint8_t>& bytes);
+// kShort also for a position outside the source.
+ReadOutcome readAt(const SectionSource& source, long long position, void* out, size_t n);
+
 // A buffered source over a file region [position, end). The last group of
 // bytes given out can always be stepped back over (the LZW reader asks for
 // at most 8).
@@ -63,13 +76,17 @@ void fileSourceStart(FileSource* source, FileHandle file, long long position, lo
 ByteSource fileByteSource(FileSource* source);
 long long fileSourcePosition(const FileSource* source);
 
-// A compressed stream read piece by piece.
+// A compressed stream read piece by piece, from a file or from memory.
 struct StreamIn {
   FileSource file;
+  MemorySource memory;
+  bool inMemory = false;
   LzwReader lzw;
 };
 std::unique_ptr<StreamIn> newStreamIn();
 void streamStart(StreamIn* in, FileHandle file, long long position, long long end);
+// A stream at `position` of the source, read at most to its end.
+void streamStart(StreamIn* in, const SectionSource& source, long long position);
 // False when fewer than n bytes came (damage or the file's end).
 bool streamRead(StreamIn* in, void* out, size_t n);
 bool streamInt16(StreamIn* in, int16_t* value);
@@ -78,6 +95,8 @@ bool streamInt16(StreamIn* in, int16_t* value);
 bool streamString(StreamIn* in, std::string* text, size_t keep = 32767);
 // Ends the stream; the position after it (its last 8-byte group), or -1.
 long long streamFinish(StreamIn* in);
+// Where the stream's source stands now.
+long long streamPosition(const StreamIn* in);
 // Whether the file itself failed (as against damaged data).
 bool streamFileFailed(const StreamIn* in);
 

@@ -2,12 +2,36 @@
 // last group read works also where that group straddled a refill.
 #include <gtest/gtest.h>
 
-#include "app_fixture.h"
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
-namespace apptest {
+#include "codec/appio.h"
+
 namespace {
 
-using FileSourceTest = AppFileTest;
+class FileSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "appioXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  static void writeBytes(const std::string& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string dir_;
+};
 
 TEST_F(FileSourceTest, StepsBackOverAGroupReadAcrossARefill) {
   std::vector<uint8_t> bytes(40000);
@@ -41,4 +65,3 @@ TEST_F(FileSourceTest, StepsBackOverAGroupReadAcrossARefill) {
 }
 
 }  // namespace
-}  // namespace apptest

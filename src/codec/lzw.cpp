@@ -1,5 +1,5 @@
 // The LZW stream coder: writer, reader and the memory sink and source.
-#include "startup/lzw.h"
+#include "codec/lzw.h"
 
 #include <algorithm>
 #include <cstring>

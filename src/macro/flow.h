@@ -1,0 +1,18 @@
+// Flow-control commands: jumps, subroutine calls and their arguments,
+// conditions, counted loops, the error trap, stopping, waiting, break
+// control, external routines, the halt boxes and the old-style /X forms.
+//
+// Owns their handlers and their registration table (flow.cpp). They use
+// the interpreter's state and argument helpers (macro/interp.h), the
+// external routine slots (macro/extension.h), the clock and the cell
+// store; what they show goes through macroHooks.
+#pragma once
+
+// Puts the flow commands into their slots of the command table.
+// Start-up calls it once, after any resetCommandTable; false when an entry
+// was refused.
+bool registerFlowCommands();
+
+// "/X" and its letter in macro text: the letter follows at the running
+// level's position, the operands come through the fetch.
+void runOldCommand();
