@@ -10,9 +10,11 @@ export TALYX_FUZZ_CORPUS=$PWD/build-fuzz/corpus
 for tests in build/tests/compiler_tests build/tests/exchange_tests build/tests/formula_tests build/tests/macro_tests; do
   "$tests" --gtest_filter='*FuzzSeeds*' >/dev/null
 done
-# The example applications seed the compiler's source target.
-mkdir -p build-fuzz/corpus/source_fuzz
+# The example applications seed the compiler's source target, and a small
+# program of the system stands for an engine image in the bound target.
+mkdir -p build-fuzz/corpus/source_fuzz build-fuzz/corpus/bound_fuzz
 cp examples/*.toml build-fuzz/corpus/source_fuzz/
+cp "$(command -v true)" build-fuzz/corpus/bound_fuzz/program
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
   corpus=build-fuzz/corpus/$name
