@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "formula/formulalist.h"
@@ -42,10 +43,20 @@ void quietBox(const std::string&) { g_shown = true; }
 
 std::string g_dir;
 
+// Each process (libFuzzer's fork and job children too) removes the
+// directory it made.
+void removeDirectory() {
+  closeApplication();
+  vmRelease();
+  std::error_code ignored;
+  std::filesystem::remove_all(g_dir, ignored);
+}
+
 bool prepare() {
   char pattern[] = "/tmp/appfuzzXXXXXX";
   require(mkdtemp(pattern) != nullptr);
   g_dir = pattern;
+  std::atexit(removeDirectory);
   // A companion named by the input is looked for in the current directory
   // only (libFuzzer's own files are found from there, so it stays).
   setenv("PATH", "", 1);

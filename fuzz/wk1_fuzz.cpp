@@ -5,8 +5,11 @@
 // styled label, a number, a plain label in shared text), made afresh for
 // every input. A failed load must leave the worksheet exactly as it was;
 // any load must leave the store consistent and no file open but the one
-// held. The first input byte switches scrambling on with a password, so
-// the scrambled path is reached too.
+// held. The first input byte is not part of the file: its bit 0 switches
+// scrambling on with a password, so that the scrambled reader is reached
+// (a scrambled file starts with its marker record instead of the BOF),
+// and bit 1 the compression setting, under which the file's name is that
+// of a compressed file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -97,10 +100,16 @@ std::string dump() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   buildWorksheet();
   appSettings = defaultSettings();
-  if (size > 0 && (data[0] & 1)) {
-    setSavingSwitches(appSettings, kSaveScrambled);
-    setSettingsPassword(appSettings, "Fz!");
+  uint8_t control = size > 0 ? data[0] : 0;
+  if (size > 0) {
+    ++data;
+    --size;
   }
+  int switches = 0;
+  if (control & 1) switches |= kSaveScrambled;
+  if (control & 2) switches |= kSaveCompressed;
+  if (switches != 0) setSavingSwitches(appSettings, switches);
+  if (control & 1) setSettingsPassword(appSettings, "Fz!");
 
   std::string path = directory() + "/DATA.WK1";
   FileHandle f = fileCreate(path);

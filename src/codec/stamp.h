@@ -24,3 +24,11 @@ struct ProgramStamp {
 
 // Decodes the 9 stamp bytes (name, digit) as they stand in a program file.
 ProgramStamp decodeStamp(std::string_view nameAndDigit);
+
+// Where the stamp's name field stands in a program image: after a marker
+// that 8 name characters without a zero and a mode digit follow. The
+// marker's text alone may also stand among a program's constants (in an
+// unoptimised build, ended by a zero); such a copy is no stamp. npos when
+// there is none; kStampTwice when there is more than one.
+constexpr size_t kStampTwice = std::string_view::npos - 1;
+size_t findStampField(std::string_view image);

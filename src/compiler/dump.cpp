@@ -590,9 +590,9 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 
 std::string stampedName(const std::vector<uint8_t>& prefix) {
   std::string_view bytes(reinterpret_cast<const char*>(prefix.data()), prefix.size());
-  size_t at = bytes.find(kStampMarker);
-  if (at == std::string_view::npos || at + kStampMarker.size() + kStampNameLength + 1 > bytes.size()) return {};
-  ProgramStamp stamp = decodeStamp(bytes.substr(at + kStampMarker.size(), kStampNameLength + 1));
+  size_t field = findStampField(bytes);
+  if (field == std::string_view::npos || field == kStampTwice) return {};
+  ProgramStamp stamp = decodeStamp(bytes.substr(field, kStampNameLength + 1));
   return stamp.boundMode ? stamp.appName : std::string();
 }
 

@@ -67,26 +67,9 @@ bool writeCompiledApplication(const ApplicationDescription& d, const std::string
 bool stampEngineImage(std::vector<uint8_t>* image, const std::string& name, std::string* error) {
   if (name.empty() || name.size() > size_t(kStampNameLength)) return fail(error, "the program name has 1 to 8 characters");
   std::string_view bytes(reinterpret_cast<const char*>(image->data()), image->size());
-  // The stamp is the marker followed by a name of 8 characters without a
-  // zero and the mode digit; the marker's text alone may also stand in the
-  // program's constants (in an unoptimised build), ended by a zero.
-  auto isStamp = [&](size_t at) {
-    size_t field = at + kStampMarker.size();
-    if (field + size_t(kStampNameLength) + 1 > bytes.size()) return false;
-    for (size_t i = 0; i < size_t(kStampNameLength); ++i)
-      if (bytes[field + i] == '\0') return false;
-    char digit = bytes[field + size_t(kStampNameLength)];
-    return digit == '0' || digit == '1';
-  };
-  size_t at = std::string_view::npos;
-  for (size_t found = bytes.find(kStampMarker); found != std::string_view::npos;
-       found = bytes.find(kStampMarker, found + 1)) {
-    if (!isStamp(found)) continue;
-    if (at != std::string_view::npos) return fail(error, "the engine program has more than one program stamp");
-    at = found;
-  }
-  if (at == std::string_view::npos) return fail(error, "the engine program has no program stamp");
-  size_t field = at + kStampMarker.size();
+  size_t field = findStampField(bytes);
+  if (field == kStampTwice) return fail(error, "the engine program has more than one program stamp");
+  if (field == std::string_view::npos) return fail(error, "the engine program has no program stamp");
   std::string padded = name + std::string(size_t(kStampNameLength) - name.size(), '+');
   for (size_t i = 0; i < padded.size(); ++i) (*image)[field + i] = uint8_t(padded[i]);
   (*image)[field + size_t(kStampNameLength)] = '0';

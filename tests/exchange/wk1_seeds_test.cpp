@@ -1,6 +1,7 @@
 // Seeds for the data-file fuzz target, written when TALYX_FUZZ_CORPUS names
 // the fuzz smoke run's corpus directory. The target reads its first byte as
-// a switch (odd: scrambling on), so each seed is that byte and a file.
+// a switch (bit 0: scrambling on with the password "Fz!"; bit 1:
+// compression on), so each seed is that byte and a file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,12 +32,25 @@ TEST(Wk1Seeds, FuzzSeedsAreWrittenOnRequest) {
       {"formula-text", file({record(kWk1Formula, cellBody(0, 0, {0, 0, 0, 0, 1, 0, 0xF0, 0x7F, 0x01})),
                              record(kWk1String, cellBody(0, 0, textBytes("text result")))})},
   };
+  auto write = [&](const std::string& name, uint8_t flag, const Bytes& bytes) {
+    std::ofstream out(dir + "/wk1-" + name, std::ios::binary);
+    out.put(static_cast<char>(flag));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
   for (const auto& [name, bytes] : seeds) {
-    for (uint8_t flag : {uint8_t{0}, uint8_t{1}}) {
-      std::ofstream out(dir + "/wk1-" + name + (flag ? "-scrambled" : ""), std::ios::binary);
-      out.put(static_cast<char>(flag));
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    write(name, 0, bytes);
+    write(std::string(name) + "-setting-scrambled", 1, bytes);
+    write(std::string(name) + "-setting-compressed", 2, bytes);
+    // The same records scrambled with the target's password: the marker
+    // record in the clear, then every record after the BOF under the key.
+    uint8_t key = 0;
+    ASSERT_TRUE(wk1ScrambleKey("Fz!", &key));
+    Bytes scrambled = record(kWk1ScrambledBof, Bytes(kWk1ScrambledBofLength, 0));
+    scrambled[4] = uint8_t(kWk1ScrambledBofBody & 0xFF);
+    scrambled[5] = uint8_t(kWk1ScrambledBofBody >> 8);
+    size_t bofBytes = bof().size();
+    for (size_t i = bofBytes; i < bytes.size(); ++i) scrambled.push_back(bytes[i] ^ key);
+    write(std::string(name) + "-scrambled", 1, scrambled);
   }
 }
 
