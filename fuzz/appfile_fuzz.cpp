@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_support.h"
 #include "formula/formulalist.h"
 #include "formula/program.h"
 #include "formula/recalc.h"
@@ -34,29 +35,15 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
 bool g_shown = false;
 void quietBox(const std::string&) { g_shown = true; }
 
+using fuzzsupport::require;
+
 std::string g_dir;
 
-// Each process (libFuzzer's fork and job children too) removes the
-// directory it made.
-void removeDirectory() {
-  closeApplication();
-  vmRelease();
-  std::error_code ignored;
-  std::filesystem::remove_all(g_dir, ignored);
-}
-
 bool prepare() {
-  char pattern[] = "/tmp/appfuzzXXXXXX";
-  require(mkdtemp(pattern) != nullptr);
-  g_dir = pattern;
-  std::atexit(removeDirectory);
+  g_dir = fuzzsupport::scratchDirectory("appfuzz");
   // A companion named by the input is looked for in the current directory
   // only (libFuzzer's own files are found from there, so it stays).
   setenv("PATH", "", 1);
@@ -64,16 +51,9 @@ bool prepare() {
 }
 
 void freshRun() {
-  resetEngine();
+  fuzzsupport::freshEngine(g_dir);
   setMessageBoxHook(quietBox);
   registerAllFunctions();
-  dosMemoryReset(4096);
-  emsReset(0);
-  VmSettings settings;
-  settings.noEms = true;
-  settings.swapDirectory = g_dir;
-  vmStart(settings);
-  require(storeStart());
   clearStoreError();
 }
 

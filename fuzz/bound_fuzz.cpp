@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "codec/stamp.h"
 #include "compiler/builder.h"
 #include "compiler/dump.h"
@@ -35,26 +36,14 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzzsupport::require;
 
 std::string g_dir;
-
-void removeDirectory() {
-  closeApplication();
-  vmRelease();
-  std::error_code ignored;
-  std::filesystem::remove_all(g_dir, ignored);
-}
 
 void quietBox(const std::string&) {}
 
 bool prepare() {
-  char pattern[] = "/tmp/boundfuzzXXXXXX";
-  require(mkdtemp(pattern) != nullptr);
-  g_dir = pattern;
-  std::atexit(removeDirectory);
+  g_dir = fuzzsupport::scratchDirectory("boundfuzz");
   setenv("PATH", "", 1);
   return true;
 }
@@ -103,14 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(dumpApplicationFile(path, &dumped, &error));
   require(dumped.find("name = \"FUZZ\"") != std::string::npos);
 
-  resetEngine();
-  dosMemoryReset(4096);
-  emsReset(0);
-  VmSettings settings;
-  settings.noEms = true;
-  settings.swapDirectory = g_dir;
-  require(vmStart(settings));
-  require(storeStart());
+  fuzzsupport::freshEngine(g_dir);
   setStoreErrorHandler(nullptr);
   setMessageBoxHook(quietBox);
   run.appPath = path;

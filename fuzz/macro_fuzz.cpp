@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "compiler/builder.h"
 #include "formula/formulalist.h"
 #include "formula/recalc.h"
@@ -52,9 +53,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzzsupport::require;
 
 constexpr int kMostLines = 16;
 constexpr size_t kMostLineLength = 240;
@@ -63,18 +62,8 @@ constexpr int kMostKeys = 2000;
 
 std::string g_dir;
 
-void removeDirectory() {
-  closeApplication();
-  vmRelease();
-  std::error_code ignored;
-  std::filesystem::remove_all(g_dir, ignored);
-}
-
 bool prepare() {
-  char pattern[] = "/tmp/macrofuzzXXXXXX";
-  require(mkdtemp(pattern) != nullptr);
-  g_dir = pattern;
-  std::atexit(removeDirectory);
+  g_dir = fuzzsupport::scratchDirectory("macrofuzz");
   setenv("PATH", "", 1);
   soundSetWaitForTones(false);
   return true;
@@ -133,14 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   if (mentionsWait(text)) return 0;
 
-  resetEngine();
-  dosMemoryReset(4096);
-  emsReset(0);
-  VmSettings settings;
-  settings.noEms = true;
-  settings.swapDirectory = g_dir;
-  require(vmStart(settings));
-  require(storeStart());
+  fuzzsupport::freshEngine(g_dir);
   installEngine();
   setStoreErrorHandler(nullptr);
   setMessageBoxHook(quietBox);

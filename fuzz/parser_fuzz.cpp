@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "formula/parser.h"
 #include "formula/walker.h"
 #include "functions/addins.h"
@@ -35,36 +36,12 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-std::string& directoryName() {
-  static std::string dir;
-  return dir;
-}
-
-void removeDirectory() {
-  vmRelease();
-  std::error_code ignored;
-  std::filesystem::remove_all(directoryName(), ignored);
-}
+using fuzzsupport::require;
 
 // A small worksheet with a few cells, two range names and two add-in
 // names, made once: the compiler only reads it.
 bool startEngine() {
-  char pattern[] = "/tmp/parserfuzzXXXXXX";
-  require(mkdtemp(pattern) != nullptr);
-  directoryName() = pattern;
-  std::atexit(removeDirectory);
-  resetEngine();
-  dosMemoryReset(2048);
-  emsReset(0);
-  VmSettings settings;
-  settings.noEms = true;
-  settings.swapDirectory = directoryName();
-  require(vmStart(settings));
-  require(storeStart());
+  fuzzsupport::freshEngine(fuzzsupport::scratchDirectory("parserfuzz"), 2048);
   for (int row = 1; row <= 3; ++row) {
     require(createCells(1, row, 1, row, kKindReal));
     require(findCell(1, row));

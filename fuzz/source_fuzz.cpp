@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "compiler/builder.h"
 #include "compiler/compile.h"
 #include "compiler/dump.h"
@@ -29,30 +30,9 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzzsupport::require;
 
-std::string& directoryName() {
-  static std::string dir;
-  return dir;
-}
-
-void removeDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(directoryName(), ignored);
-}
-
-const std::string& directory() {
-  std::string& dir = directoryName();
-  if (dir.empty()) {
-    char pattern[] = "/tmp/sourcefuzzXXXXXX";
-    require(mkdtemp(pattern) != nullptr);
-    dir = pattern;
-    std::atexit(removeDirectory);
-  }
-  return dir;
-}
+const std::string& directory() { return fuzzsupport::scratchDirectory("sourcefuzz"); }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_support.h"
 #include "exchange/wk1.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
@@ -29,32 +30,9 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzzsupport::require;
 
-std::string& directoryName() {
-  static std::string dir;
-  return dir;
-}
-
-void removeDirectory() {
-  closeDataFile();
-  vmRelease();
-  std::error_code ignored;
-  std::filesystem::remove_all(directoryName(), ignored);
-}
-
-std::string directory() {
-  std::string& dir = directoryName();
-  if (dir.empty()) {
-    char pattern[] = "/tmp/wk1fuzzXXXXXX";
-    require(mkdtemp(pattern) != nullptr);
-    dir = pattern;
-    std::atexit(removeDirectory);
-  }
-  return dir;
-}
+const std::string& directory() { return fuzzsupport::scratchDirectory("wk1fuzz"); }
 
 void makeCell(int column, int row, CellHeader header) {
   require(createCells(column, row, column, row, header));
@@ -62,14 +40,7 @@ void makeCell(int column, int row, CellHeader header) {
 }
 
 void buildWorksheet() {
-  resetEngine();
-  dosMemoryReset(2048);
-  emsReset(0);
-  VmSettings settings;
-  settings.noEms = true;
-  settings.swapDirectory = directory();
-  require(vmStart(settings));
-  require(storeStart());
+  fuzzsupport::freshEngine(directory(), 2048);
   int style = internStyle(0, 0x0100, 2);
   makeCell(1, 1, CellHeader(kKindReal | kFormulaMark | style));
   makeCell(1, 2, CellHeader(kKindReal | style));
