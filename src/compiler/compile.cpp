@@ -458,3 +458,37 @@ bool compileApplication(const SourceApplication& source, ApplicationDescription*
   *out = std::move(d);
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Reader and compiler in one run
+
+namespace {
+
+bool finishRun(bool read, const SourceApplication& source, ApplicationDescription* out,
+               std::vector<SourceProblem>* errors, std::vector<SourceProblem>* warnings) {
+  ApplicationDescription d;
+  bool compiled = compileApplication(source, &d, errors, warnings);
+  auto before = [](const SourceProblem& a, const SourceProblem& b) {
+    return std::pair(a.where.line, a.where.column) < std::pair(b.where.line, b.where.column);
+  };
+  std::stable_sort(errors->begin(), errors->end(), before);
+  std::stable_sort(warnings->begin(), warnings->end(), before);
+  if (!read || !compiled) return false;
+  *out = std::move(d);
+  return true;
+}
+
+}  // namespace
+
+bool compileSourceText(std::string_view text, const std::string& fileName, SourceApplication* source,
+                       ApplicationDescription* out, std::vector<SourceProblem>* errors,
+                       std::vector<SourceProblem>* warnings) {
+  bool read = readSourceText(text, fileName, source, errors);
+  return finishRun(read, *source, out, errors, warnings);
+}
+
+bool compileSourceFile(const std::string& path, SourceApplication* source, ApplicationDescription* out,
+                       std::vector<SourceProblem>* errors, std::vector<SourceProblem>* warnings) {
+  bool read = readSourceFile(path, source, errors);
+  return finishRun(read, *source, out, errors, warnings);
+}

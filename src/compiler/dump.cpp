@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -583,9 +581,12 @@ bool compileSourceText(const std::string& text, std::vector<uint8_t>* file, std:
   return true;
 }
 
+// Empty when the file cannot be read.
 std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes;
+  std::string why;
+  readInputFile(path, &bytes, &why);
+  return bytes;
 }
 
 std::string stampedName(const std::vector<uint8_t>& prefix) {
@@ -599,9 +600,10 @@ std::string stampedName(const std::vector<uint8_t>& prefix) {
 }  // namespace
 
 bool dumpApplicationFile(const std::string& path, std::string* text, std::string* error, bool showPassword) {
-  std::vector<uint8_t> file = readBytes(path);
+  std::vector<uint8_t> file;
+  if (!readInputFile(path, &file, error)) return false;
   if (file.empty()) {
-    *error = "cannot read the file";
+    *error = "the file is empty";
     return false;
   }
   ReadApplication app;
