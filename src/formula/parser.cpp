@@ -280,7 +280,8 @@ bool readSeparator() {
   if (work.expectOperand) return fail(after, FormulaRefusal::kOperandExpected);
   if (!reduceOperators()) return fail(after, FormulaRefusal::kOperandExpected);
   OperatorEntry* f = topOperator();
-  if (f == nullptr || f->code == kOpenParen || f->separators <= 0) return fail(after, FormulaRefusal::kSeparatorMisplaced);
+  if (f == nullptr || f->code == kOpenParen || f->separators <= 0)
+    return fail(after, FormulaRefusal::kSeparatorMisplaced);
   --f->separators;
   work.pos = after;
   work.expectOperand = true;

@@ -127,8 +127,8 @@ class FormulaRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(FormulaRefusals, SayWhatWasExpected) {
   const RefusalCase& c = GetParam();
-  auto compiled = compileText(std::string("[worksheet]\nused_area = \"D20\"\n[names]\nBOX = \"A1..B2\"\n[cells]\nA1 = '") +
-                              c.formula + "'\n");
+  auto compiled = compileText(std::string("[worksheet]\nused_area = \"D20\"\n[names]\nBOX = \"A1..B2\"\n") +
+                              "[cells]\nA1 = '" + c.formula + "'\n");
   ASSERT_FALSE(compiled.ok);
   ASSERT_EQ(compiled.errors.size(), 1u) << problems(compiled.errors);
   EXPECT_NE(compiled.errors[0].message.find(c.says), std::string::npos) << compiled.errors[0].message;

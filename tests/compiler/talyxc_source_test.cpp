@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownCellAddress", "[cells]\nA1 = 1\nIW3 = 2\n", 3, 1, "\"IW3\" is no cell address"},
         ErrorCase{"RowZero", "[cells]\nB0 = 2\n", 2, 1, "no cell address"},
         ErrorCase{"BadFormula", "[cells]\nA1 = \"+B1*\"\n", 2, 6, "bad formula in A1"},
-        ErrorCase{"UnknownFunction", "[cells]\nA1 = \"@NOSUCH(1)\"\n", 2, 6, "refused at character 7: an unknown function name"},
+        ErrorCase{"UnknownFunction", "[cells]\nA1 = \"@NOSUCH(1)\"\n", 2, 6,
+                  "refused at character 7: an unknown function name"},
         ErrorCase{"DuplicateName", "[names]\nTOTAL = \"A1\"\n[[macros]]\nname = \"total\"\nat = \"B1\"\nlines = []\n", 4,
                   8, "\"TOTAL\" is given twice (first at line 2"},
         ErrorCase{"UnknownField", "[settings]\nquit_confirm = true\n", 2, 1, "unknown field \"quit_confirm\""},
@@ -97,7 +98,8 @@ TEST(TalyxcSource, ReportsEveryErrorNotOnlyTheFirst) {
 }
 
 TEST(TalyxcSource, FormulaErrorsComeInTheSameRunInSourceOrder) {
-  auto compiled = compileText("[cells]\nA1 = \"+B1*\"\nA2 = { valu = 2 }\nA3 = \"@NOSUCH(1)\"\n[settings]\nbogus = 1\n");
+  auto compiled =
+      compileText("[cells]\nA1 = \"+B1*\"\nA2 = { valu = 2 }\nA3 = \"@NOSUCH(1)\"\n[settings]\nbogus = 1\n");
   EXPECT_FALSE(compiled.ok);
   std::vector<int> lines;
   for (const SourceProblem& p : compiled.errors) lines.push_back(p.where.line);
