@@ -375,13 +375,14 @@ std::string settingsText(const ApplicationSettings& s, const Extras& extras) {
   if (titleMode(s) != titleMode(fresh))
     st += titleMode(s) == kTitleModeWaitForKey ? "title_mode = \"wait-for-key\"\n"
                                                 : "title_mode = " + std::to_string(titleMode(s)) + "\n";
-  if (loadingColumn(s) != loadingColumn(fresh) || loadingRow(s) != loadingRow(fresh))
+  // Values the fields refuse (a place off the screen, a screen the engine
+  // cannot show) travel as raw bytes.
+  if ((loadingColumn(s) != loadingColumn(fresh) || loadingRow(s) != loadingRow(fresh)) && loadingPositionValid(s))
     st += "loading_message = { column = " + std::to_string(loadingColumn(s)) + ", row = " +
           std::to_string(loadingRow(s)) + " }\n";
-  if (screenLineSetting(s) != screenLineSetting(fresh) && screenLineSetting(s) >= 1 && screenLineSetting(s) <= 49)
-    st += "screen_lines = " + std::to_string(screenLineSetting(s)) + "\n";
-  if (screenColumnsSetting(s) != screenColumnsSetting(fresh) && screenColumnsSetting(s) >= 1)
-    st += "screen_columns = " + std::to_string(screenColumnsSetting(s)) + "\n";
+  int lines = screenLineSetting(s);
+  if (lines != screenLineSetting(fresh) && (lines == 24 || lines == 42 || lines == 49))
+    st += "screen_lines = " + std::to_string(lines) + "\n";
   if (applicationScreenLayout(s)) st += "application_screen = true\n";
   if (indicatorOnTopSetting(s)) st += "indicator_on_top = true\n";
   if (messagesAtBottomSetting(s)) st += "messages_at_bottom = true\n";
