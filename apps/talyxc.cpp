@@ -6,7 +6,8 @@
 //   talyxc --dump APP.OVR [-o SOURCE]        an application file back as source
 //
 // Exit codes: 0 done (warnings may have been given), 1 the source or the
-// file has errors (nothing was written), 2 a bad command line.
+// file has errors or cannot be read (nothing was written) or an internal
+// error, 2 a bad command line.
 #include <cstdio>
 #include <exception>
 #include <string>
