@@ -6,10 +6,11 @@
 //   talyxc --dump APP.OVR [-o SOURCE]        an application file back as source
 //
 // Exit codes: 0 done (warnings may have been given), 1 the source or the
-// file has errors (nothing was written), 2 a bad command line, 3 the
-// output could not be written (the message says why; every old output
-// file is as it was).
+// file has errors or cannot be read, or an internal error (nothing was
+// written), 2 a bad command line, 3 the output could not be written (the
+// message says why; every old output file is as it was).
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ void printProblems(const std::vector<SourceProblem>& problems, bool warning) {
 // The source, compiled; false after the errors were printed.
 bool compileSource(const std::string& path, SourceApplication* source, ApplicationDescription* description) {
   std::vector<SourceProblem> errors, warnings;
-  bool ok = readSourceFile(path, source, &errors) && compileApplication(*source, description, &errors, &warnings);
+  bool ok = compileSourceFile(path, source, description, &errors, &warnings);
   printProblems(warnings, true);
   printProblems(errors, false);
   return ok;
@@ -73,9 +74,7 @@ std::string boundSizeNote() {
          ")\nplus the application.\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCompiler(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool bound = false, dump = false, showPassword = false;
   std::string output, engine, input;
@@ -115,7 +114,7 @@ int main(int argc, char** argv) {
   if (dump) {
     std::string text, error;
     if (!dumpApplicationFile(input, &text, &error, showPassword)) {
-      std::fprintf(stderr, "talyxc: %s: %s\n", input.c_str(), error.c_str());
+      std::fprintf(stderr, "%s: error: %s\n", input.c_str(), error.c_str());
       return 1;
     }
     if (output.empty()) {
@@ -150,4 +149,18 @@ int main(int argc, char** argv) {
     return notWritten ? kExitNotWritten : 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The last resort: a fault that escapes is still a message and exit 1.
+  try {
+    return runCompiler(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "talyxc: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "talyxc: internal error: an unknown exception\n");
+  }
+  return 1;
 }

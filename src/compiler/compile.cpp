@@ -329,6 +329,32 @@ struct ParserState {
   }
 };
 
+// What the parser found wrong, in the author's words.
+std::string refusalText(FormulaRefusal reason) {
+  switch (reason) {
+    case FormulaRefusal::kNone: break;
+    case FormulaRefusal::kOperandExpected:
+      return "an operand (a number, text, cell, range, range name or function) was expected";
+    case FormulaRefusal::kOperatorExpected: return "an operator was expected between two operands";
+    case FormulaRefusal::kCloseExpected: return "a closing parenthesis was expected";
+    case FormulaRefusal::kNothingToClose: return "this closing parenthesis has no opening one";
+    case FormulaRefusal::kSeparatorMisplaced:
+      return "an argument separator outside a function's arguments, or one argument too many";
+    case FormulaRefusal::kArgumentCount: return "the function has too few or too many arguments";
+    case FormulaRefusal::kRangeExpected: return "the function takes a range (a cell, range or range name) there";
+    case FormulaRefusal::kUnknownFunction: return "an unknown function name";
+    case FormulaRefusal::kOpenExpected: return "the function's arguments in parentheses were expected";
+    case FormulaRefusal::kNoArgumentsTaken: return "the function takes no arguments";
+    case FormulaRefusal::kUnknownName: return "an unknown range name (no [names] entry, macro name, cell or range)";
+    case FormulaRefusal::kOutsideSheet: return "a reference outside the used area";
+    case FormulaRefusal::kUnknownOperator: return "\"#\" starts no logical operator (#AND#, #OR#, #NOT#)";
+    case FormulaRefusal::kUnclosedString: return "the text has no closing quote";
+    case FormulaRefusal::kTooComplex: return "more operands or operators than a formula can hold";
+    case FormulaRefusal::kTooLong: return "the formula's code is longer than 240 bytes";
+  }
+  return "the formula is refused";
+}
+
 struct Compiled {
   std::vector<uint8_t> code;   // the parser's, 508 included
   ExprTree tree;
@@ -364,12 +390,13 @@ bool compileApplication(const SourceApplication& source, ApplicationDescription*
     for (size_t i = 0; i < formulas.size(); ++i) {
       const SourceFormula& f = formulas[i];
       int position = 0;
-      if (!compileText(f.text, &compiled[i].code, &position, true)) {
+      FormulaRefusal reason = FormulaRefusal::kNone;
+      if (!compileText(f.text, &compiled[i].code, &position, true, &reason)) {
         int at = std::max(1, std::min(position - 1, int(f.text.size())));
         std::string shown = f.text.substr(0, size_t(at));
-        errors->push_back(SourceProblem{
-            f.where, "bad formula in " + cellNameText(f.column, f.row) + ": \"" + f.text + "\" is refused at character " +
-                         std::to_string(at) + " (after \"" + shown + "\")"});
+        errors->push_back(SourceProblem{f.where, "bad formula in " + cellNameText(f.column, f.row) + ": \"" + f.text +
+                                                     "\" is refused at character " + std::to_string(at) + ": " +
+                                                     refusalText(reason) + " (after \"" + shown + "\")"});
         continue;
       }
       std::string problem;
@@ -457,4 +484,38 @@ bool compileApplication(const SourceApplication& source, ApplicationDescription*
 
   *out = std::move(d);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reader and compiler in one run
+
+namespace {
+
+bool finishRun(bool read, const SourceApplication& source, ApplicationDescription* out,
+               std::vector<SourceProblem>* errors, std::vector<SourceProblem>* warnings) {
+  ApplicationDescription d;
+  bool compiled = compileApplication(source, &d, errors, warnings);
+  auto before = [](const SourceProblem& a, const SourceProblem& b) {
+    return std::pair(a.where.line, a.where.column) < std::pair(b.where.line, b.where.column);
+  };
+  std::stable_sort(errors->begin(), errors->end(), before);
+  std::stable_sort(warnings->begin(), warnings->end(), before);
+  if (!read || !compiled) return false;
+  *out = std::move(d);
+  return true;
+}
+
+}  // namespace
+
+bool compileSourceText(std::string_view text, const std::string& fileName, SourceApplication* source,
+                       ApplicationDescription* out, std::vector<SourceProblem>* errors,
+                       std::vector<SourceProblem>* warnings) {
+  bool read = readSourceText(text, fileName, source, errors);
+  return finishRun(read, *source, out, errors, warnings);
+}
+
+bool compileSourceFile(const std::string& path, SourceApplication* source, ApplicationDescription* out,
+                       std::vector<SourceProblem>* errors, std::vector<SourceProblem>* warnings) {
+  bool read = readSourceFile(path, source, errors);
+  return finishRun(read, *source, out, errors, warnings);
 }

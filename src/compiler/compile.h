@@ -17,6 +17,8 @@
 // it.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/builder.h"
@@ -27,6 +29,18 @@
 // circular references and other things worth a word go to *warnings.
 bool compileApplication(const SourceApplication& source, ApplicationDescription* out,
                         std::vector<SourceProblem>* errors, std::vector<SourceProblem>* warnings);
+
+// The reader and the compiler in one run, so that one run lists every
+// error: the formulas are compiled even when the reader found errors
+// elsewhere. The errors come in source position order (problems of the
+// whole file first). False when any error was found; *out is then not to
+// be written.
+bool compileSourceText(std::string_view text, const std::string& fileName, SourceApplication* source,
+                       ApplicationDescription* out, std::vector<SourceProblem>* errors,
+                       std::vector<SourceProblem>* warnings);
+// The same for the source file at `path`.
+bool compileSourceFile(const std::string& path, SourceApplication* source, ApplicationDescription* out,
+                       std::vector<SourceProblem>* errors, std::vector<SourceProblem>* warnings);
 
 // The order in which formulas are evaluated: every formula after the
 // formulas whose cells it reads (directly or through a range); of the

@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -377,13 +375,14 @@ std::string settingsText(const ApplicationSettings& s, const Extras& extras) {
   if (titleMode(s) != titleMode(fresh))
     st += titleMode(s) == kTitleModeWaitForKey ? "title_mode = \"wait-for-key\"\n"
                                                 : "title_mode = " + std::to_string(titleMode(s)) + "\n";
-  if (loadingColumn(s) != loadingColumn(fresh) || loadingRow(s) != loadingRow(fresh))
+  // Values the fields refuse (a place off the screen, a screen the engine
+  // cannot show) travel as raw bytes.
+  if ((loadingColumn(s) != loadingColumn(fresh) || loadingRow(s) != loadingRow(fresh)) && loadingPositionValid(s))
     st += "loading_message = { column = " + std::to_string(loadingColumn(s)) + ", row = " +
           std::to_string(loadingRow(s)) + " }\n";
-  if (screenLineSetting(s) != screenLineSetting(fresh) && screenLineSetting(s) >= 1 && screenLineSetting(s) <= 49)
-    st += "screen_lines = " + std::to_string(screenLineSetting(s)) + "\n";
-  if (screenColumnsSetting(s) != screenColumnsSetting(fresh) && screenColumnsSetting(s) >= 1)
-    st += "screen_columns = " + std::to_string(screenColumnsSetting(s)) + "\n";
+  int lines = screenLineSetting(s);
+  if (lines != screenLineSetting(fresh) && (lines == 24 || lines == 42 || lines == 49))
+    st += "screen_lines = " + std::to_string(lines) + "\n";
   if (applicationScreenLayout(s)) st += "application_screen = true\n";
   if (indicatorOnTopSetting(s)) st += "indicator_on_top = true\n";
   if (messagesAtBottomSetting(s)) st += "messages_at_bottom = true\n";
@@ -583,9 +582,12 @@ bool compileSourceText(const std::string& text, std::vector<uint8_t>* file, std:
   return true;
 }
 
+// Empty when the file cannot be read.
 std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes;
+  std::string why;
+  readInputFile(path, &bytes, &why);
+  return bytes;
 }
 
 std::string stampedName(const std::vector<uint8_t>& prefix) {
@@ -599,9 +601,10 @@ std::string stampedName(const std::vector<uint8_t>& prefix) {
 }  // namespace
 
 bool dumpApplicationFile(const std::string& path, std::string* text, std::string* error, bool showPassword) {
-  std::vector<uint8_t> file = readBytes(path);
+  std::vector<uint8_t> file;
+  if (!readInputFile(path, &file, error)) return false;
   if (file.empty()) {
-    *error = "cannot read the file";
+    *error = "the file is empty";
     return false;
   }
   ReadApplication app;

@@ -71,8 +71,9 @@ struct SourceApplication {
 };
 
 // Reads a source text; `fileName` is what errors call it. False when any
-// error was found (all of them are in *errors; nothing is half-read that
-// the caller might use).
+// error was found (all of them are in *errors). *out then holds what could
+// be read, so that its formulas can still be compiled for their own errors
+// (compileSourceText), but nothing of it is to be written.
 bool readSourceText(std::string_view text, const std::string& fileName, SourceApplication* out,
                     std::vector<SourceProblem>* errors);
 // Reads the file at `path`.

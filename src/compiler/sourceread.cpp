@@ -16,6 +16,7 @@
 #include "codec/stamp.h"
 #include "compiler/sourceread_internal.h"
 #include "compiler/sourcescan.h"
+#include "platform/files.h"
 #include "store/intl.h"
 
 using namespace sourceread;
@@ -78,7 +79,7 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   }
   SourceApplication app;
   app.description.settings = defaultSettings();
-  Reader r{fileName, errors, &app, {}, {}, {}, {}, '\''};
+  Reader r{fileName, errors, &app, {}, {}, {}, {}, '\'', {}};
   size_t before = errors->size();
   checkFields(r, root,
               {"application", "settings", "international", "worksheet", "styles", "names", "cells", "rows", "macros",
@@ -97,18 +98,18 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   readTitle(r, root);
   readAddIns(r, root);
   readMessages(r, root);
-  if (errors->size() != before) return false;
+  bool ok = errors->size() == before;
   *out = std::move(app);
-  return true;
+  return ok;
 }
 
 bool readSourceFile(const std::string& path, SourceApplication* out, std::vector<SourceProblem>* errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors->push_back(SourceProblem{SourcePosition{path, 0, 0}, "cannot read the file"});
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!readInputFile(path, &bytes, &why)) {
+    errors->push_back(SourceProblem{SourcePosition{path, 0, 0}, "cannot read the source: " + why});
     return false;
   }
-  std::stringstream s;
-  s << in.rdbuf();
-  return readSourceText(s.str(), path, out, errors);
+  return readSourceText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, out,
+                        errors);
 }

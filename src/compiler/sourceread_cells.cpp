@@ -168,6 +168,13 @@ void readCell(Reader& r, int column, int row, const toml::node& node) {
     for (std::string_view f : {"hidden", "colour_mark", "attribute_mark", "shared"})
       if (t != nullptr && t->get(f)) error(r, *t->get(f), "\"" + std::string(f) + "\" belongs to plain labels");
   }
+  // Plain labels (macro lines among them) live in the application file;
+  // every other cell's value lives in the data file, which holds the used
+  // area only.
+  if (kind != 3 && !insideUsedArea(r, column, row))
+    error(r, where, cellNameText(column, row) + " lies outside " + usedAreaText(r) +
+                        ", whose cells alone keep a value (only plain labels may stand outside it); widen "
+                        "used_area or move the cell");
   if (r.errors->size() != before) return;
 
   CellHeader marks = 0;
@@ -215,6 +222,18 @@ void readCell(Reader& r, int column, int row, const toml::node& node) {
 }
 
 }  // namespace
+
+bool insideUsedArea(const Reader& r, int column, int row) {
+  const WorksheetSpec& w = r.app->description.worksheet;
+  return column >= 1 && row >= 1 && column <= w.lastColumnInUse && row <= w.lastRowInUse;
+}
+
+std::string usedAreaText(const Reader& r) {
+  const WorksheetSpec& w = r.app->description.worksheet;
+  std::string out = "the used area A1.." + cellNameText(w.lastColumnInUse, w.lastRowInUse);
+  if (r.usedAreaAt.line > 0) out += " (used_area at " + positionText(r.usedAreaAt) + ")";
+  return out;
+}
 
 bool claimCell(Reader& r, int column, int row, const SourcePosition& where) {
   auto [it, fresh] = r.cellAt.emplace(std::pair<int, int>(column, row), where);

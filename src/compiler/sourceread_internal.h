@@ -34,6 +34,7 @@ struct Reader {
   std::map<std::pair<int, int>, SourcePosition> cellAt;   // cells given so far
   std::map<std::string, SourcePosition> nameAt;   // range names given so far
   char defaultPrefix = '\'';
+  SourcePosition usedAreaAt;                      // [worksheet] used_area; line 0: the default
 };
 
 // ---------------------------------------------------------------------------
@@ -89,6 +90,10 @@ void addName(Reader& r, const std::string& name, const CellRange& range, const S
 // A cell of [cells], [[rows]] or a macro line; false when given before
 // (sourceread_cells.cpp).
 bool claimCell(Reader& r, int column, int row, const SourcePosition& where);
+// Whether a cell lies in the used area ([worksheet] used_area), and the
+// words that say where the area ends, for an error.
+bool insideUsedArea(const Reader& r, int column, int row);
+std::string usedAreaText(const Reader& r);
 
 // ---------------------------------------------------------------------------
 // The sections, each from the source's root table, in the order that

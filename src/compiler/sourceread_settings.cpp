@@ -5,6 +5,15 @@
 
 namespace sourceread {
 
+namespace {
+
+// Where " Loading. Please Wait... " stands when the author gives no place:
+// centred on line 20 of the title screen.
+constexpr int kDefaultLoadingColumn = 28;
+constexpr int kDefaultLoadingRow = 20;
+
+}  // namespace
+
 void readSettings(Reader& r, const toml::table& root) {
   ApplicationSettings& s = r.app->description.settings;
   s = defaultSettings();
@@ -46,9 +55,26 @@ void readSettings(Reader& r, const toml::table& root) {
     integerField(r, *p, "column", -32768, 32767, &column);
     integerField(r, *p, "row", -32768, 32767, &row);
     setLoadingPosition(s, int(column), int(row));
+    if (titleMode(s) == kTitleModeWaitForKey && !loadingPositionValid(s))
+      error(r, *t->get("loading_message"),
+            "the title screen waits for a key at the loading message, which needs column 1 to 80 and row 1 to 25");
+  } else if (titleMode(s) == kTitleModeWaitForKey) {
+    // The wait shows its message at the loading-message position, and
+    // without one the engine would not wait at all.
+    setLoadingPosition(s, kDefaultLoadingColumn, kDefaultLoadingRow);
   }
-  if (integerField(r, *t, "screen_lines", 1, 49, &v)) setScreenLineSetting(s, int(v));
-  if (integerField(r, *t, "screen_columns", 1, 32767, &v)) setScreenColumnsSetting(s, int(v));
+  // The text modes the engine can show: 25, 43 or 50 lines of 80 columns.
+  if (integerField(r, *t, "screen_lines", 1, 49, &v)) {
+    if (v != 24 && v != 42 && v != 49)
+      error(r, *t->get("screen_lines"),
+            "\"screen_lines\" is the number of the last screen line: 24, 42 or 49 (25, 43 or 50 lines)");
+    else
+      setScreenLineSetting(s, int(v));
+  }
+  if (integerField(r, *t, "screen_columns", 1, 32767, &v)) {
+    if (v != 80) error(r, *t->get("screen_columns"), "\"screen_columns\" is 80, the only width the engine shows");
+    else setScreenColumnsSetting(s, int(v));
+  }
   bool on = false;
   if (boolField(r, *t, "application_screen", &on)) setApplicationScreenLayout(s, on);
   // The three words after the block of the file's version grow the block

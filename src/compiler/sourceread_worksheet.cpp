@@ -24,6 +24,7 @@ void readWorksheet(Reader& r, const toml::table& root) {
     if (const toml::node* n = t->get("used_area"); n && readCellOf(r, *n, "\"used_area\"", &column, &row)) {
       w.lastColumnInUse = int16_t(column);
       w.lastRowInUse = int16_t(row);
+      r.usedAreaAt = positionOf(r, *n);
     }
     if (const toml::node* n = t->get("start"); n && readCellOf(r, *n, "\"start\"", &column, &row)) {
       w.cellPointerColumn = int16_t(column);

@@ -97,19 +97,19 @@ bool readFunctionName() {
       selector = kFirstAddInSelector + slot;
     }
   }
-  if (code < 0) return fail(end);
+  if (code < 0) return fail(end, FormulaRefusal::kUnknownFunction);
   int args = primitiveTable[size_t(code)].parseArgs;
   bool paren = end < t.size() && t[end] == '(';
   if (args == 0) {
-    if (paren) return fail(end);
+    if (paren) return fail(end, FormulaRefusal::kNoArgumentsTaken);
     OperandEntry* e = pushOperand(OperandKind::kValue, 1);
-    if (e == nullptr) return fail(end);
+    if (e == nullptr) return fail(end, FormulaRefusal::kTooComplex);
     CodeWriter{&e->code}.word(code);
     work.pos = end;
     work.expectOperand = false;
     return true;
   }
-  if (!paren) return fail(end);
+  if (!paren) return fail(end, FormulaRefusal::kOpenExpected);
   work.pos = end + 1;
   int separators = args == kVariableList ? kVariableSeparators : args - 1;
   if (!pushOperator(code, separators, selector, work.pos)) return false;
@@ -120,7 +120,7 @@ bool readFunctionName() {
 bool readString() {
   std::string_view t = work.text;
   OperandEntry* e = pushOperand(OperandKind::kValue, 1);
-  if (e == nullptr) return fail(work.pos + 1);
+  if (e == nullptr) return fail(work.pos + 1, FormulaRefusal::kTooComplex);
   // The length word is filled in once the text is known.
   CodeWriter w{&e->code};
   w.word(kOpStr);
@@ -128,7 +128,7 @@ bool readString() {
   int length = 0;
   size_t i = work.pos + 1;
   for (;;) {
-    if (i >= t.size()) return fail(t.size());
+    if (i >= t.size()) return fail(t.size(), FormulaRefusal::kUnclosedString);
     if (t[i] == '"') {
       if (i + 1 < t.size() && t[i + 1] == '"') {
         w.byte('"');
@@ -148,15 +148,32 @@ bool readString() {
   return true;
 }
 
+// A token shaped as a cell address or a range of them ("B7", "$A$1..C5"):
+// when it is refused, it reaches outside the used area.
+bool looksLikeAddress(std::string_view token) {
+  auto cell = [](std::string_view t) {
+    size_t i = 0, letters = 0, digits = 0;
+    if (i < t.size() && t[i] == '$') ++i;
+    while (i < t.size() && ((t[i] >= 'A' && t[i] <= 'Z') || (t[i] >= 'a' && t[i] <= 'z'))) ++i, ++letters;
+    if (i < t.size() && t[i] == '$') ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    return i == t.size() && letters >= 1 && letters <= 2 && digits >= 1;
+  };
+  size_t dots = token.find('.');
+  if (dots == std::string_view::npos) return cell(token);
+  size_t second = token.find_first_not_of('.', dots);
+  return second != std::string_view::npos && cell(token.substr(0, dots)) && cell(token.substr(second));
+}
+
 bool readReference(size_t end) {
   std::string_view token = work.text.substr(work.pos, end - work.pos);
   CellRange range{};
   if (!parseRange(token, &range)) {
     if (!work.silent) reportStoreError(kErrBadAddress);
-    return fail(end);
+    return fail(end, looksLikeAddress(token) ? FormulaRefusal::kOutsideSheet : FormulaRefusal::kUnknownName);
   }
   OperandEntry* e = pushOperand(OperandKind::kRange, 1);
-  if (e == nullptr) return fail(end);
+  if (e == nullptr) return fail(end, FormulaRefusal::kTooComplex);
   e->range = range;
   CodeWriter w{&e->code};
   w.word(kOpRange);
@@ -182,7 +199,7 @@ bool readNumberToken() {
   StackEntry n{};
   if (!readNumberText(t.substr(work.pos, i - work.pos), &n)) return readReference(i);
   OperandEntry* e = pushOperand(OperandKind::kValue, 1);
-  if (e == nullptr) return fail(i);
+  if (e == nullptr) return fail(i, FormulaRefusal::kTooComplex);
   CodeWriter w{&e->code};
   switch (n.kind) {
     case ValueKind::kInteger:
@@ -238,12 +255,12 @@ bool readOperator() {
   size_t length = 0;
   int code = operatorAt(&length);
   size_t after = work.pos + length;
-  if (code == 0) return fail(after);   // a "#" that starts no logical operator
+  if (code == 0) return fail(after, FormulaRefusal::kUnknownOperator);   // a "#" that starts no logical operator
   work.pos = after;
   if (work.expectOperand) {
     if (code == kOpAdd) return true;   // a leading plus changes nothing
     if (code == kOpSubtract) code = kOpNegate;
-    if (code != kOpNegate && code != kOpenParen && code != kOpNot) return fail(after);
+    if (code != kOpNegate && code != kOpenParen && code != kOpNot) return fail(after, FormulaRefusal::kOperandExpected);
   }
   if (code == kOpenParen) {
     if (!pushOperator(kOpenParen, -1, 0, after)) return false;
@@ -251,7 +268,7 @@ bool readOperator() {
     // A prefix has no left operand: nothing in front of it is reduced.
     if (!pushOperator(code, 0, 0, after)) return false;
   } else {
-    if (!reduceOperators(operatorLevel(code))) return fail(after);
+    if (!reduceOperators(operatorLevel(code))) return fail(after, FormulaRefusal::kOperandExpected);
     if (!pushOperator(code, 0, 0, after)) return false;
   }
   work.expectOperand = true;
@@ -260,10 +277,11 @@ bool readOperator() {
 
 bool readSeparator() {
   size_t after = work.pos + 1;
-  if (work.expectOperand) return fail(after);
-  if (!reduceOperators()) return fail(after);
+  if (work.expectOperand) return fail(after, FormulaRefusal::kOperandExpected);
+  if (!reduceOperators()) return fail(after, FormulaRefusal::kOperandExpected);
   OperatorEntry* f = topOperator();
-  if (f == nullptr || f->code == kOpenParen || f->separators <= 0) return fail(after);
+  if (f == nullptr || f->code == kOpenParen || f->separators <= 0)
+    return fail(after, FormulaRefusal::kSeparatorMisplaced);
   --f->separators;
   work.pos = after;
   work.expectOperand = true;
@@ -278,30 +296,32 @@ bool readClose() {
     bool emptyAddIn = top != nullptr && top->code == kOpApp &&
                       top->selector != kUserRoutineSelector &&
                       top->separators == kVariableSeparators;
-    if (!emptyAddIn || work.operandCount >= kMaxParserOperands) return fail(after);
+    if (!emptyAddIn) return fail(after, FormulaRefusal::kOperandExpected);
+    if (work.operandCount >= kMaxParserOperands) return fail(after, FormulaRefusal::kTooComplex);
     OperatorEntry f = *top;
     --work.operatorCount;
-    if (!compileCall(f, 0)) return fail(after);
+    if (!compileCall(f, 0)) return fail(after, work.callRefusal);
     work.pos = after;
     work.expectOperand = false;
     return true;
   }
-  if (!reduceOperators()) return fail(after);
+  if (!reduceOperators()) return fail(after, FormulaRefusal::kOperandExpected);
   top = topOperator();
-  if (top == nullptr) return fail(after);
+  if (top == nullptr) return fail(after, FormulaRefusal::kNothingToClose);
   OperatorEntry f = *top;
   --work.operatorCount;
   if (f.code != kOpenParen) {
     int args = primitiveTable[size_t(f.code)].parseArgs;
     int count;
     if (args == kVariableList) {
-      if (f.separators < kVariableClosing) return fail(after);
+      if (f.separators < kVariableClosing) return fail(after, FormulaRefusal::kArgumentCount);
       count = kVariableSeparators - f.separators + 1;
     } else {
-      if (f.separators != 0) return fail(after);
+      if (f.separators != 0) return fail(after, FormulaRefusal::kArgumentCount);
       count = args;
     }
-    if (work.operandCount < count || !compileCall(f, count)) return fail(after);
+    if (work.operandCount < count) return fail(after, FormulaRefusal::kArgumentCount);
+    if (!compileCall(f, count)) return fail(after, work.callRefusal);
   }
   work.pos = after;
   work.expectOperand = false;
@@ -328,6 +348,8 @@ int compileInto(std::string_view text, bool silent, Fragment* out) {
   work.silent = silent;
   work.tooLong = false;
   work.failedAt = 0;
+  work.refusal = FormulaRefusal::kNone;
+  work.callRefusal = FormulaRefusal::kNone;
   work.operandCount = 0;
   work.operatorCount = 0;
   out->length = 0;
@@ -342,14 +364,17 @@ int compileInto(std::string_view text, bool silent, Fragment* out) {
     if (!readToken()) return 0;
 
   // Whatever is still wrong is found at the end of the text.
-  bool complete = !work.expectOperand && reduceOperators() && work.operatorCount == 0 &&
-                  work.operandCount == 1;
-  if (complete) {
+  FormulaRefusal wrong = FormulaRefusal::kNone;
+  if (work.expectOperand || !reduceOperators()) wrong = FormulaRefusal::kOperandExpected;
+  else if (work.operatorCount != 0) wrong = FormulaRefusal::kCloseExpected;
+  else if (work.operandCount != 1) wrong = FormulaRefusal::kOperatorExpected;
+  if (wrong == FormulaRefusal::kNone) {
     writeValue(w, work.operands[0]);
     w.word(kOpExpressionEnd);
   }
-  if (!complete || work.tooLong) {
-    fail(text.size());
+  if (wrong == FormulaRefusal::kNone && work.tooLong) wrong = FormulaRefusal::kTooLong;
+  if (wrong != FormulaRefusal::kNone) {
+    fail(text.size(), wrong);
     return 0;
   }
   return out->length;
@@ -374,7 +399,7 @@ int compileTop(bool silent) {
   int start = runtimeCode.compileStart;
   if (length > 0 && (start < 0 || start + length > kRuntimeCodeBytes)) {
     length = 0;
-    fail(text.size());
+    fail(text.size(), FormulaRefusal::kTooLong);
   }
   if (length == 0) {
     sharedErrorFlag = work.failedAt > 0 ? work.failedAt : 1 + int(text.size());
@@ -391,11 +416,13 @@ int compileTop(bool silent) {
 int compileFormula() { return compileTop(false); }
 int compileFormulaSilently() { return compileTop(true); }
 
-bool compileText(std::string_view text, std::vector<uint8_t>* code, int* errorPosition, bool silent) {
+bool compileText(std::string_view text, std::vector<uint8_t>* code, int* errorPosition, bool silent,
+                 FormulaRefusal* reason) {
   int length = compileInto(text, silent, &compiled);
   int flag = length > 0 ? 0 : (work.failedAt > 0 ? work.failedAt : 1 + int(text.size()));
   sharedErrorFlag = flag;
   if (errorPosition != nullptr) *errorPosition = flag;
+  if (reason != nullptr) *reason = length > 0 ? FormulaRefusal::kNone : work.refusal;
   if (code != nullptr) {
     code->clear();
     if (length > 0) code->assign(compiled.bytes, compiled.bytes + length);

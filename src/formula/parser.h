@@ -81,13 +81,36 @@ int compileFormulaSilently();
 // any other code. The decompiler puts parentheses by the same levels.
 int operatorLevel(int code);
 
+// What the formula compiler found wrong where it refused a text, set at
+// each refusal beside the error position. The engine's own callers use
+// the position only; the application compiler words the reason.
+enum class FormulaRefusal : uint8_t {
+  kNone,
+  kOperandExpected,      // an operator, separator, ")" or the end where an operand belongs
+  kOperatorExpected,     // two operands with nothing between them
+  kCloseExpected,        // the text ends inside "(" or a function's arguments
+  kNothingToClose,       // a ")" with no "(" open
+  kSeparatorMisplaced,   // an argument separator outside a call, or one argument too many
+  kArgumentCount,        // a call closed with too few or too many arguments
+  kRangeExpected,        // a value where the function takes a range
+  kUnknownFunction,      // an "@" name that no function or add-in has
+  kOpenExpected,         // a function name without "(" behind it
+  kNoArgumentsTaken,     // "(" behind a function that takes no arguments
+  kUnknownName,          // a word that is no range name, cell or range
+  kOutsideSheet,         // a cell address or range outside the used area
+  kUnknownOperator,      // a "#" that starts no logical operator
+  kUnclosedString,       // a string without its closing quote
+  kTooComplex,           // more than 119 operands or 256 pending operators
+  kTooLong,              // more than 240 bytes of code
+};
+
 // For callers in C++ (the application compiler): compiles `text` into
 // `code` (508 included) without touching the value stack or the run-time
 // code buffer. False on failure, with *errorPosition at the error flag's
-// value (1 plus the characters consumed; 0 after success). Sets
-// sharedErrorFlag too.
+// value (1 plus the characters consumed; 0 after success) and *reason at
+// what was wrong there. Sets sharedErrorFlag too.
 bool compileText(std::string_view text, std::vector<uint8_t>* code, int* errorPosition,
-                 bool silent = true);
+                 bool silent = true, FormulaRefusal* reason = nullptr);
 
 // The add-in name table lives above the formula engine; the function
 // library sets this to its lookup. Gives the slot (0..99) of the add-in

@@ -188,10 +188,11 @@ bool hasSpillMark(int code) {
 // ---------------------------------------------------------------------------
 // Failures and the stacks
 
-// Records the failure with the characters consumed; gives false for the
-// caller to return.
-bool fail(size_t consumed) {
-  if (work.failedAt == 0) work.failedAt = 1 + int(consumed);
+bool fail(size_t consumed, FormulaRefusal reason) {
+  if (work.failedAt == 0) {
+    work.failedAt = 1 + int(consumed);
+    work.refusal = reason;
+  }
   return false;
 }
 
@@ -206,7 +207,7 @@ OperandEntry* pushOperand(OperandKind kind, int need) {
 }
 
 bool pushOperator(int code, int separators, int selector, size_t consumed) {
-  if (work.operatorCount >= kMaxParserOperators) return fail(consumed);
+  if (work.operatorCount >= kMaxParserOperators) return fail(consumed, FormulaRefusal::kTooComplex);
   work.operators[work.operatorCount++] = OperatorEntry{code, separators, selector};
   return true;
 }
@@ -352,6 +353,15 @@ void writeChoose(CodeWriter& w, const OperandEntry* args, int count, ArgumentTal
 
 }  // namespace
 
+namespace {
+
+bool refuseCall(FormulaRefusal reason) {
+  work.callRefusal = reason;
+  return false;
+}
+
+}  // namespace
+
 // Lays out the call of the function on top of the operator stack over its
 // `count` arguments, the topmost operands.
 bool compileCall(const OperatorEntry& f, int count) {
@@ -365,7 +375,7 @@ bool compileCall(const OperatorEntry& f, int count) {
   if (hasSpillMark(code)) w.word(kOpSpill);
 
   if (code == kOpChoose) {
-    if (count < 2) return false;
+    if (count < 2) return refuseCall(FormulaRefusal::kArgumentCount);
     writeChoose(w, a, count, tally);
   } else if (isAggregate(code)) {
     w.word(accumulatorFor(code));
@@ -385,7 +395,7 @@ bool compileCall(const OperatorEntry& f, int count) {
     }
     w.word(code);
   } else if (code == kOpApp) {
-    if (f.selector == kUserRoutineSelector && count < 1) return false;
+    if (f.selector == kUserRoutineSelector && count < 1) return refuseCall(FormulaRefusal::kArgumentCount);
     for (int i = 0; i < count; ++i) {
       writeApplicationArgument(w, a[i]);
       tally.value(a[i]);
@@ -411,7 +421,7 @@ bool compileCall(const OperatorEntry& f, int count) {
         writeValue(w, e);
         tally.value(e);
       } else {
-        if (!writeRange(w, e, step.rangeRegister)) return false;
+        if (!writeRange(w, e, step.rangeRegister)) return refuseCall(FormulaRefusal::kRangeExpected);
         tally.range(e);
       }
     }

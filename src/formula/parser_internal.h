@@ -54,6 +54,8 @@ struct Compilation {
   bool silent;
   bool tooLong;       // a fragment was cut at 240 bytes
   int failedAt;       // error flag: 1 + characters consumed; 0 while none
+  FormulaRefusal refusal;      // what was wrong at failedAt
+  FormulaRefusal callRefusal;  // why compileCall gave false
   int operandCount;
   int operatorCount;
   OperandEntry operands[kMaxParserOperands];
@@ -88,9 +90,9 @@ struct CodeWriter {
 // ---------------------------------------------------------------------------
 // Shared between the tokens and the code (parser_code.cpp)
 
-// Records the failure with the characters consumed (the first one
-// recorded stays); gives false for the caller to return.
-bool fail(size_t consumed);
+// Records the failure with the characters consumed and its reason (the
+// first one recorded stays); gives false for the caller to return.
+bool fail(size_t consumed, FormulaRefusal reason);
 // Null when the 119 entries are used up.
 OperandEntry* pushOperand(OperandKind kind, int need);
 // Fails at `consumed` when the 256 entries are used up.
@@ -108,7 +110,7 @@ void writeValue(CodeWriter& w, const OperandEntry& e);
 bool reduceOperators(int belowLevel = 0);
 // Lays out the call of `f` over its `count` arguments, the topmost
 // operands, which the call's operand replaces; false for arguments that
-// do not fit the function.
+// do not fit the function (work.callRefusal says how).
 bool compileCall(const OperatorEntry& f, int count);
 
 }  // namespace vparse

@@ -19,9 +19,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/critical.h"
 #include "platform/files_internal.h"
@@ -612,4 +616,108 @@ long long diskFreeBytes(std::string_view path) {
   }
   unsigned long long bytes = static_cast<unsigned long long>(vs.f_bavail) * vs.f_frsize;
   return bytes > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Whole inputs
+
+namespace {
+
+std::string errnoText(int e) {
+  switch (e) {
+    case ENOENT: return "no such file";
+    case ENOTDIR: return "a part of the path is no directory";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EISDIR: return "is a directory";
+    case ENAMETOOLONG: return "the name is too long";
+    case ELOOP: return "too many symbolic links";
+    default: return std::strerror(e);
+  }
+}
+
+bool readToEnd(int fd, std::vector<uint8_t>* out, std::string* why) {
+  uint8_t buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *why = errnoText(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    out->insert(out->end(), buffer, buffer + n);
+  }
+}
+
+// Opens a FIFO for reading; the open waits for a writer, so it runs beside
+// us and is released by a writer of our own when none came in time.
+int openFifo(const std::string& p, int waitMs, std::string* why) {
+  std::mutex m;
+  std::condition_variable done;
+  int fd = -2, openErrno = 0;
+  std::thread opener([&] {
+    int f = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    int e = errno;
+    std::lock_guard<std::mutex> lock(m);
+    fd = f;
+    openErrno = e;
+    done.notify_one();
+  });
+  bool timedOut = false;
+  {
+    std::unique_lock<std::mutex> lock(m);
+    timedOut = !done.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return fd != -2; });
+  }
+  if (timedOut) {
+    for (;;) {
+      int w = ::open(p.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (w >= 0) ::close(w);
+      std::unique_lock<std::mutex> lock(m);
+      if (done.wait_for(lock, std::chrono::milliseconds(10), [&] { return fd != -2; })) break;
+    }
+  }
+  opener.join();
+  if (timedOut) {
+    if (fd >= 0) ::close(fd);
+    std::string waited = waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " s" : std::to_string(waitMs) + " ms";
+    *why = "nothing writes to this FIFO (waited " + waited + ")";
+    return -1;
+  }
+  if (fd < 0) *why = errnoText(openErrno);
+  return fd;
+}
+
+}  // namespace
+
+bool readInputFile(std::string_view path, std::vector<uint8_t>* out, std::string* why, int writerWaitMs) {
+  out->clear();
+  std::string p;
+  if (!toCPath(path, p)) {
+    *why = "no such file";
+    return false;
+  }
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) {
+    *why = errnoText(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *why = "is a directory, not a file";
+    return false;
+  }
+  bool fifo = S_ISFIFO(st.st_mode);
+  if (!S_ISREG(st.st_mode) && !fifo) {
+    *why = "is a device or socket, not a file";
+    return false;
+  }
+  int fd = fifo ? openFifo(p, writerWaitMs, why) : ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (!fifo) *why = errnoText(errno);
+    return false;
+  }
+  bool ok = readToEnd(fd, out, why);
+  ::close(fd);
+  if (!ok) out->clear();
+  return ok;
 }

@@ -123,3 +123,11 @@ std::string uniqueTempFile(std::string_view directory, std::string_view prefix);
 
 // Free bytes on the file system that holds `path`, or -1.
 long long diskFreeBytes(std::string_view path);
+
+// The whole contents of an input that a program reads once from start to
+// end: a regular file, or a pipe or FIFO read until its writer closes it
+// (so that "<(command)" and /dev/stdin work). A FIFO that no program opens
+// for writing within `writerWaitMs` milliseconds is refused rather than
+// waited for without end. False with *why ("is a directory", "no such
+// file", "permission denied", ...) for anything else.
+bool readInputFile(std::string_view path, std::vector<uint8_t>* out, std::string* why, int writerWaitMs = 10000);

@@ -4,6 +4,7 @@
 // compiles back to the same file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -157,6 +158,40 @@ TEST_F(TalyxcProgram, AnOutputThatCannotBeWrittenKeepsTheOldFiles) {
   EXPECT_EQ(readAll(path("APP.OVR")), "the previous file");
   ASSERT_EQ(run(talyxc("app.toml -o GOOD.OVR")), 0) << readAll(path("err.txt"));
   EXPECT_EQ(run(talyxc("--dump GOOD.OVR -o APP.DAT")), 3);
+}
+
+TEST_F(TalyxcProgram, AnInputThatIsNoReadableFileIsAnErrorOfThatFile) {
+  std::filesystem::create_directory(path("folder"));
+  writeAll(path("locked.toml"), "[cells]\nA1 = 1\n");
+  std::filesystem::permissions(path("locked.toml"), std::filesystem::perms::none);
+  bool root = geteuid() == 0;   // reads every file whatever its permissions
+  struct Case {
+    const char* command;
+    const char* says;
+  } cases[] = {
+      {"folder -o APP.OVR", "folder: error: cannot read the source: is a directory"},
+      {"--dump folder", "folder: error: is a directory"},
+      {"nosuch.toml -o APP.OVR", "nosuch.toml: error: cannot read the source: no such file"},
+      {"--dump NOSUCH.OVR", "NOSUCH.OVR: error: no such file"},
+      {"/dev/null -o APP.OVR", "/dev/null: error: cannot read the source: is a device"},
+      {"locked.toml -o APP.OVR", "locked.toml: error: cannot read the source: permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    if (root && std::string(c.command).starts_with("locked")) continue;
+    EXPECT_EQ(run(talyxc(c.command)), 1);
+    EXPECT_EQ(readAll(path("err.txt")).rfind(c.says, 0), 0u) << readAll(path("err.txt"));
+    EXPECT_FALSE(exists("APP.OVR"));
+    EXPECT_FALSE(exists("APP.WK1"));
+  }
+}
+
+TEST_F(TalyxcProgram, ASourceMayComeThroughAPipe) {
+  writeAll(path("app.toml"), "[cells]\nA1 = 5\nB1 = \"+A1*2\"\n");
+  ASSERT_EQ(run("mkfifo source.fifo && (cat app.toml >source.fifo &) && " + talyxc("source.fifo -o APP.OVR")), 0)
+      << readAll(path("err.txt"));
+  ASSERT_EQ(run(talyxc("--dump APP.OVR")), 0) << readAll(path("err.txt"));
+  EXPECT_NE(readAll(path("out.txt")).find("B1 = \"+A1*2\""), std::string::npos) << readAll(path("out.txt"));
 }
 
 TEST_F(TalyxcProgram, AWrongCommandLineIsAUsageError) {

@@ -91,7 +91,10 @@ data_file_extension = "DAT"
 edit_locks = { create_cells = "keyboard" }
 colours = { mono = [7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7] }
 frameless = true
-raw = [{ offset = 400, bytes = [1, 2, 3] }]
+# A screen the engine cannot show, and a wait for a key at no place,
+# which the named fields refuse.
+raw = [{ offset = 400, bytes = [1, 2, 3] }, { offset = 34, bytes = [132, 0] }, { offset = 40, bytes = [30, 0] },
+       { offset = 164, bytes = [2, 0] }]
 
 [worksheet]
 used_area = "K90"

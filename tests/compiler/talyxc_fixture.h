@@ -27,8 +27,7 @@ struct Compiled {
 
 inline Compiled compileText(const std::string& text) {
   Compiled c;
-  c.ok = readSourceText(text, "app.toml", &c.source, &c.errors) &&
-         compileApplication(c.source, &c.description, &c.errors, &c.warnings);
+  c.ok = compileSourceText(text, "app.toml", &c.source, &c.description, &c.errors, &c.warnings);
   return c;
 }
 

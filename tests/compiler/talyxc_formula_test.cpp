@@ -117,4 +117,40 @@ TEST(TalyxcFormula, AReferenceOutsideTheUsedAreaIsRefused) {
   EXPECT_NE(compiled.errors[0].message.find("bad formula in A1"), std::string::npos) << compiled.errors[0].message;
 }
 
+// A refused formula says where and what was expected there.
+struct RefusalCase {
+  const char* formula;   // in cell A1; the worksheet's used area is D20
+  const char* says;
+};
+
+class FormulaRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(FormulaRefusals, SayWhatWasExpected) {
+  const RefusalCase& c = GetParam();
+  auto compiled = compileText(std::string("[worksheet]\nused_area = \"D20\"\n[names]\nBOX = \"A1..B2\"\n") +
+                              "[cells]\nA1 = '" + c.formula + "'\n");
+  ASSERT_FALSE(compiled.ok);
+  ASSERT_EQ(compiled.errors.size(), 1u) << problems(compiled.errors);
+  EXPECT_NE(compiled.errors[0].message.find(c.says), std::string::npos) << compiled.errors[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Talyxc, FormulaRefusals,
+    ::testing::Values(RefusalCase{"+B1*", "at character 4: an operand"},
+                      RefusalCase{"@SUM(1,)", "at character 8: an operand"},
+                      RefusalCase{"(1)(2)", "at character 6: an operator was expected"},
+                      RefusalCase{"+(1+2", "at character 5: a closing parenthesis was expected"},
+                      RefusalCase{"1+2)", "at character 4: this closing parenthesis has no opening one"},
+                      RefusalCase{"+1,2", "at character 3: an argument separator outside"},
+                      RefusalCase{"@IF(1,2)", "at character 8: the function has too few or too many arguments"},
+                      RefusalCase{"@ROWS(5)", "at character 8: the function takes a range"},
+                      RefusalCase{"@NOSUCH(1)", "at character 7: an unknown function name"},
+                      RefusalCase{"@SUM", "at character 4: the function's arguments in parentheses"},
+                      RefusalCase{"@PI(1)", "at character 3: the function takes no arguments"},
+                      RefusalCase{"@SUM(CRATE)", "at character 10: an unknown range name"},
+                      RefusalCase{"+BOX+E1", "at character 7: a reference outside the used area"},
+                      RefusalCase{"+1+#XOR#2", "at character 4: \"#\" starts no logical operator"},
+                      RefusalCase{"+\"abc", "at character 5: the text has no closing quote"}),
+    [](const auto& test) { return "Case" + std::to_string(test.index); });
+
 }  // namespace

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownCellAddress", "[cells]\nA1 = 1\nIW3 = 2\n", 3, 1, "\"IW3\" is no cell address"},
         ErrorCase{"RowZero", "[cells]\nB0 = 2\n", 2, 1, "no cell address"},
         ErrorCase{"BadFormula", "[cells]\nA1 = \"+B1*\"\n", 2, 6, "bad formula in A1"},
-        ErrorCase{"UnknownFunction", "[cells]\nA1 = \"@NOSUCH(1)\"\n", 2, 6, "refused at character"},
+        ErrorCase{"UnknownFunction", "[cells]\nA1 = \"@NOSUCH(1)\"\n", 2, 6,
+                  "refused at character 7: an unknown function name"},
         ErrorCase{"DuplicateName", "[names]\nTOTAL = \"A1\"\n[[macros]]\nname = \"total\"\nat = \"B1\"\nlines = []\n", 4,
                   8, "\"TOTAL\" is given twice (first at line 2"},
         ErrorCase{"UnknownField", "[settings]\nquit_confirm = true\n", 2, 1, "unknown field \"quit_confirm\""},
@@ -85,6 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"CurrencyTooLong", "[international]\ncurrency = \"DOLLARS AND CENTS\"\n", 2, 12,
                   "1 to 15 characters"},
         ErrorCase{"UnknownZeroDisplay", "[international]\nzeros = \"dashes\"\n", 2, 9, "one of \"shown\""},
+        ErrorCase{"CellOutsideTheUsedArea", "[worksheet]\nused_area = \"H60\"\n[cells]\nA60 = 1\nA61 = 2\n", 5, 7,
+                  "A61 lies outside the used area A1..H60 (used_area at line 2, column 13)"},
+        ErrorCase{"FormulaOutsideTheUsedArea", "[worksheet]\nused_area = \"H60\"\n[cells]\nI1 = \"+A1\"\n", 4, 6,
+                  "I1 lies outside the used area"},
+        ErrorCase{"RowRunsOutOfTheUsedArea",
+                  "[worksheet]\nused_area = \"B9\"\n[[rows]]\nat = \"A1\"\ncells = [1, 2, { label = \"x\" }]\n", 5, 16,
+                  "C1 lies outside the used area A1..B9"},
+        ErrorCase{"ScreenLinesTheEngineCannotShow", "[settings]\nscreen_lines = 30\n", 2, 16, "24, 42 or 49"},
+        ErrorCase{"ScreenColumnsTheEngineCannotShow", "[settings]\nscreen_columns = 132\n", 2, 18,
+                  "\"screen_columns\" is 80"},
+        ErrorCase{"WaitForKeyAtNoPlace",
+                  "[settings]\ntitle_mode = \"wait-for-key\"\nloading_message = { column = 0, row = 0 }\n", 3, 19,
+                  "needs column 1 to 80 and row 1 to 25"},
         ErrorCase{"MessageTooLong",
                   "[messages]\n19 = "
                   "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\n",
@@ -94,6 +108,34 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TalyxcSource, ReportsEveryErrorNotOnlyTheFirst) {
   auto compiled = compileText("[cells]\nZZZ1 = 1\nA1 = { valu = 2 }\n[settings]\nbogus = 1\n");
   EXPECT_EQ(compiled.errors.size(), 3u) << problems(compiled.errors);
+}
+
+TEST(TalyxcSource, FormulaErrorsComeInTheSameRunInSourceOrder) {
+  auto compiled =
+      compileText("[cells]\nA1 = \"+B1*\"\nA2 = { valu = 2 }\nA3 = \"@NOSUCH(1)\"\n[settings]\nbogus = 1\n");
+  EXPECT_FALSE(compiled.ok);
+  std::vector<int> lines;
+  for (const SourceProblem& p : compiled.errors) lines.push_back(p.where.line);
+  EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 6})) << problems(compiled.errors);
+}
+
+TEST(TalyxcSource, PlainLabelsAndNamesMayStandOutsideTheUsedArea) {
+  // Macros sit beside the worksheet: their lines live in the application
+  // file, not in the data file that holds the used area.
+  auto compiled = compileText(
+      "[worksheet]\nused_area = \"C5\"\n[cells]\nE3 = \"a note\"\n[[macros]]\nname = \"\\\\G\"\nat = \"E1\"\n"
+      "lines = [\"{GOTO}B2~\"]\n");
+  EXPECT_TRUE(compiled.ok) << problems(compiled.errors);
+}
+
+TEST(TalyxcSource, WaitingForAKeyAloneShowsItsMessageAtTheDefaultPlace) {
+  auto compiled = compileText("[settings]\ntitle_mode = \"wait-for-key\"\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  const ApplicationSettings& s = compiled.description.settings;
+  EXPECT_EQ(titleMode(s), kTitleModeWaitForKey);
+  EXPECT_TRUE(loadingPositionValid(s));
+  EXPECT_EQ(loadingColumn(s), 28);
+  EXPECT_EQ(loadingRow(s), 20);
 }
 
 // What a cell's value in the source becomes in the application file.

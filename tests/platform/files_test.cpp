@@ -334,6 +334,23 @@ TEST_F(FilesTest, DiskFreeBytesForExistingAndFutureFiles) {
   EXPECT_EQ(diskFreeBytes(at("nodir/not-yet.swp")), -1);
 }
 
+TEST_F(FilesTest, WholeInputsAreFilesOrPipesWithAWriter) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  write("a.txt", "abc");
+  ASSERT_TRUE(readInputFile(at("a.txt"), &bytes, &why)) << why;
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abc");
+  EXPECT_FALSE(readInputFile(dir, &bytes, &why));
+  EXPECT_EQ(why, "is a directory, not a file");
+  EXPECT_FALSE(readInputFile(at("none"), &bytes, &why));
+  EXPECT_EQ(why, "no such file");
+  // A FIFO that nobody writes to is given up rather than waited for.
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(readInputFile(at("fifo"), &bytes, &why, 50));
+  EXPECT_EQ(why.rfind("nothing writes to this FIFO", 0), 0u) << why;
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST(CriticalErrors, DiskFaultsCallTheHandler) {
   struct Case {
     int err;
