@@ -130,9 +130,6 @@ void readCell(Reader& r, int column, int row, const toml::node& node) {
       else style = it->second, styleGiven = true;
     }
   }
-  bool input = style < int(r.styleInput.size()) && r.styleInput[size_t(style)];
-  if (t != nullptr && t->get("input")) boolField(r, *t, "input", &input);
-
   int kind = -1;   // 0 real, 1 integer, 2 label, 3 plain
   if (t != nullptr) choiceField(r, *t, "kind", {"real", "integer", "label", "plain"}, &kind);
   int state = -1;  // 0 present, 1 empty, 2 err, 3 na
@@ -152,6 +149,10 @@ void readCell(Reader& r, int column, int row, const toml::node& node) {
       case CellValue::kFormula: kind = 0; break;
     }
   }
+  // A cell is open to the user when its style says so; a plain label has
+  // no style and is closed unless it says otherwise.
+  bool input = kind != 3 && style < int(r.styleInput.size()) && r.styleInput[size_t(style)];
+  if (t != nullptr && t->get("input")) boolField(r, *t, "input", &input);
   if (v.kind == CellValue::kPlainLabel && kind != 3)
     error(r, where, "a label with a prefix is a plain label; a label with a style is written label = \"...\"");
   if (v.kind == CellValue::kStyledLabel && kind != 2) error(r, where, "\"label\" gives a cell of kind \"label\"");

@@ -192,6 +192,44 @@ macro = "!hidden"
       << text;
 }
 
+// A plain label has no style: when the first style opens its cells, the
+// labels stay closed all the same, in [cells] as under [[macros]], and the
+// dump says so in the same words.
+TEST_F(Dump, PlainLabelsStayClosedWhenTheFirstStyleIsAnInputStyle) {
+  const char* source = R"src(
+[[styles]]
+name = "entry"
+input = true
+[cells]
+A1 = "Heading"
+B1 = { value = 5 }
+C1 = { value = "open label", input = true }
+[[macros]]
+name = "\\C"
+at = "F20"
+lines = ["{GOTO}NOWHERE~"]
+)src";
+  auto compiled = compileText(source);
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  auto marks = [&](const char* cell) {
+    const CellSpec* c = talyxctest::cellAt(compiled.description, cell);
+    return c == nullptr ? -1 : int(c->header & kProtectedMark);
+  };
+  EXPECT_GT(marks("A1"), 0) << "a plain label is closed";
+  EXPECT_EQ(marks("B1"), 0) << "a cell of the input style is open";
+  EXPECT_EQ(marks("C1"), 0) << "a plain label that says so is open";
+  EXPECT_GT(marks("F20"), 0) << "a macro line is closed";
+  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
+  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  EXPECT_EQ(text.find("# Note"), std::string::npos) << text;
+  auto back = compileText(text);
+  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
+  back.description.writeDataFile = false;
+  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
+  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
+}
+
 TEST_F(Dump, RefusesMenusTheSourceCannotSay) {
   auto compiled = compileText("[[menu]]\nname = \"&Options\"\ncommand = 1138\n");
   ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
