@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int16_t kMainMenuRecord = 1;
+
 struct CommandName {
   int number;
   const char* name;
@@ -70,7 +72,7 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
   pool->clear();
   if (top.empty()) return true;
   // Sizes first: the offsets and links are 16-bit words.
-  size_t count = 1, poolSize = 1;
+  size_t count = 2, poolSize = 1;
   std::function<void(const std::vector<MenuTreeItem>&)> measure = [&](const std::vector<MenuTreeItem>& list) {
     for (const MenuTreeItem& item : list) {
       ++count;
@@ -88,9 +90,15 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
     return false;
   }
 
-  std::vector<MenuRecordFields> out(1);
+  // The root and the main menu's container: the one top-level record,
+  // nameless, its own sibling list.
+  std::vector<MenuRecordFields> out(2);
   std::vector<uint8_t> texts = {0};
-  out[0].firstChild = 1;
+  out[0].firstChild = kMainMenuRecord;
+  out[1].type = kItemOpensChild;
+  out[1].siblingPos = 1;
+  out[1].firstChild = kMainMenuRecord + 1;
+  out[1].next = kMainMenuRecord;
   std::function<void(const std::vector<MenuTreeItem>&, int16_t)> place = [&](const std::vector<MenuTreeItem>& list,
                                                                               int16_t parent) {
     int16_t first = int16_t(out.size());
@@ -114,7 +122,7 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
       switch (item.kind) {
         case MenuItemKind::kMenu: f.type = kItemOpensChild; break;
         case MenuItemKind::kCommand:
-          f.type = kItemCommand;
+          f.type = kItemCommandToo;   // type 1 would take its place as its number
           f.value = int16_t(item.command);
           break;
         case MenuItemKind::kMacro:
@@ -131,7 +139,7 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
     }
     out[size_t(previous)].next = first;   // the list is circular
   };
-  place(top, 0);
+  place(top, kMainMenuRecord);
   *records = std::move(out);
   *pool = std::move(texts);
   return true;
@@ -197,7 +205,7 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
             return false;
           }
           break;
-        case kItemCommand:
+        case kItemCommandToo:
           item.kind = MenuItemKind::kCommand;
           item.command = f.value;
           break;
@@ -216,8 +224,14 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
       if (at == first) return true;
     }
   };
+  if (records[0].firstChild != kMainMenuRecord || records.size() < 2 ||
+      records[kMainMenuRecord].firstChild != kMainMenuRecord + 1) {
+    *why = "the root's first child is not a main menu whose items follow it";
+    return false;
+  }
+  seen[kMainMenuRecord] = true;
   std::vector<MenuTreeItem> tree;
-  if (!readList(records[0].firstChild, 1, &tree)) {
+  if (!readList(records[kMainMenuRecord].firstChild, 1, &tree)) {
     *why = problem;
     return false;
   }

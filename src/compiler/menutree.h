@@ -5,18 +5,23 @@
 // Owns nothing global; knows the names of the built-in commands the
 // source may use instead of their numbers. The layout it writes:
 //
-//   record 0      the root; its first child is the first item of the top menu
-//   records 1..   the items in the order they are written: each item, then
+//   record 0      the root; its first child is record 1
+//   record 1      the main menu: the one top-level record, nameless, of
+//                 type 0, its own sibling list; its first child is the
+//                 first item of the top menu
+//   records 2..   the items in the order they are written: each item, then
 //                 the items of its menu, then its next sibling (the order
 //                 of the menu state walk, so that state byte i belongs to
-//                 record i + 1)
+//                 record i + 2)
 //   pool          a zero byte first (the empty text that items without a
 //                 help text point at), then each record's name and help
 //                 text in record order, zero-terminated
 //
 // Sibling lists are circular through `next`; `siblingPos` marks the first
 // (1), middle (2) and last (3) item, and a lone item is marked first. A
-// top-menu item's parent is the root.
+// top-menu item's parent is the main menu. Items that open a menu are of
+// type 0, command items of type 10 (type 1 would be numbered by its place
+// on load), macro items of type 2.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,20 @@
+// The command menu.
+#include "menus/commandmenu.h"
+
+#include "macro/interp.h"
+#include "macro/keycodes.h"
+#include "menus/engine.h"
+#include "menus/resource.h"
+
+void runApplicationMenu() {
+  int32_t first = topMenuFirstItem(menuResource);
+  if (first == kNoRecord) {
+    errorBeep();
+    return;
+  }
+  int32_t chosen = runMenuOrDialog(first);
+  if (chosen < 0) return;
+  const MenuItem& item = menuResource.items[static_cast<size_t>(chosen)];
+  // The action cell: column in `value`, row in `charClass`.
+  startMacroAt(CellAddress{item.value, item.charClass});
+}
