@@ -28,6 +28,7 @@
 #include "screen/window.h"
 #include "startup/appfile.h"
 #include "startup/dumpcells.h"
+#include "startup/menuwiring.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
 #include "startup/stamp.h"
@@ -363,6 +364,7 @@ void applicationStart() {
   loadApplication();   // menus, messages, add-ins, settings, title, cells, formulas
   startFormulaEngine();   // the formula list becomes the recalculation program
   adoptSettings();
+  startCommandMenus();   // the menu key, the menu style, the command items
   startScreen();
   sheet.defaultLabelPrefix = normalisedLabelPrefix(sheet.defaultLabelPrefix);
   completeDataPath();
