@@ -7,6 +7,7 @@
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
 #include "menus/boxes.h"
+#include "platform/mouse.h"
 #include "platform/screen.h"
 #include "screen/colours.h"
 #include "screen/layout.h"
@@ -26,12 +27,19 @@ constexpr size_t kMarkedNameMax = 24;
 
 enum class Look : uint8_t { kRing, kBar, kBox };
 
+// Where an item was drawn, for the mouse.
+struct Spot {
+  int32_t record;
+  int row, column, width;
+};
+
 struct Level {
   int32_t first = kNoRecord;   // the level's sibling list
   int32_t current = kNoRecord; // the highlighted item
   Look look = Look::kRing;
   int box = 0;                 // the level's box, 0 none
   int x = 0, y = 0, width = 0, height = 0;
+  std::vector<Spot> spots;     // as last drawn
 };
 
 struct MenuRun {
@@ -110,6 +118,7 @@ void noteWhereDrawn(MenuItem& it, int column, int row, int width) {
 }
 
 void drawRing(MenuRun& run, Level& level) {
+  level.spots.clear();
   int top = panelLine(2), bottom = panelLine(3);
   screenFill(ScreenRect{top, 0, bottom, kScreenColumns - 1}, ' ', colour(kColourPanel));
   int row = top, column = 0;
@@ -121,6 +130,7 @@ void drawRing(MenuRun& run, Level& level) {
       column = 0;
     }
     noteWhereDrawn(item(at), column, row, width);
+    level.spots.push_back(Spot{at, row, column, width});
     screenWrite(row, column, label, colour(at == level.current ? kColourHighlight : kColourItems));
     column += width + 1;
   }
@@ -133,23 +143,27 @@ void drawBar(MenuRun& run, Level& level) {
   screenFill(ScreenRect{0, 0, 0, kScreenColumns - 1}, ' ', colour(kColourItems));
   panelState.menuShowing = true;
   run.barShown = true;
+  level.spots.clear();
   int column = 0;
   for (int32_t at : visibleItems(level.first)) {
     std::string label = menuItemLabel(itemText(at));
     if (column + static_cast<int>(label.size()) > kMaxBarColumns) break;
     noteWhereDrawn(item(at), column, 0, static_cast<int>(label.size()));
+    level.spots.push_back(Spot{at, 0, column, static_cast<int>(label.size())});
     screenWrite(0, column, label, colour(at == level.current ? kColourHighlight : kColourItems));
     column += static_cast<int>(label.size()) + 1;
   }
 }
 
 void drawBoxItems(Level& level) {
+  level.spots.clear();
   int row = level.y + 1;
   for (int32_t at : visibleItems(level.first)) {
     if (row >= level.y + level.height - 1) break;
     std::string label = " " + menuItemLabel(itemText(at));
     label.resize(static_cast<size_t>(std::max(level.width - 2, 0)), ' ');
     noteWhereDrawn(item(at), level.x + 1, row, level.width - 2);
+    level.spots.push_back(Spot{at, row, level.x + 1, level.width - 2});
     screenWrite(row, level.x + 1, label, colour(at == level.current ? kColourHighlight : kColourItems));
     ++row;
   }
@@ -316,6 +330,41 @@ bool moveAlongBar(MenuRun& run, int step) {
   return true;
 }
 
+// The open level and item under a screen position (the newest level
+// first, since its box lies on top); false when there is none.
+bool itemAt(const MenuRun& run, int row, int column, int* levelIndex, int32_t* record) {
+  for (int i = run.depth - 1; i >= 0; --i)
+    for (const Spot& spot : run.levels[i].spots)
+      if (spot.row == row && column >= spot.column && column < spot.column + spot.width) {
+        *levelIndex = i;
+        *record = spot.record;
+        return true;
+      }
+  return false;
+}
+
+// The left button: held, it highlights the item under it (closing the
+// levels above that item's level); released over an item, it activates
+// it; pressed where there is no item, it closes the menu. (The right
+// button arrives as Esc.)
+Outcome mouseInMenu(MenuRun& run, int32_t* chosen) {
+  const MouseEvent& e = currentMouseEvent();
+  bool left = (e.changed & kMouseLeft) != 0 || (e.buttons & kMouseLeft) != 0;
+  if (!left) return Outcome::kStay;
+  int index = 0;
+  int32_t record = kNoRecord;
+  if (!itemAt(run, e.row - 1, e.column - 1, &index, &record))
+    return e.pressed && (e.changed & kMouseLeft) ? Outcome::kEnd : Outcome::kStay;
+  while (run.depth - 1 > index) closeLevel(run);
+  Level& level = run.levels[run.depth - 1];
+  if (level.current != record) {
+    level.current = record;
+    drawLevel(run);
+  }
+  if ((e.changed & kMouseLeft) && !e.pressed) return activate(run, chosen);
+  return Outcome::kStay;
+}
+
 }  // namespace
 
 int runMenuOrDialog(int32_t first) {
@@ -360,6 +409,7 @@ int runMenuOrDialog(int32_t first) {
       case kKeyHome: moveHighlight(run, -1000); break;
       case kKeyEnd: moveHighlight(run, 1000); break;
       case kKeyEnter: going = activate(run, &chosen) == Outcome::kStay; break;
+      case kKeyMouse: going = mouseInMenu(run, &chosen) == Outcome::kStay; break;
       default: {
         if (!acceleratorKey(key)) break;
         int32_t match = kNoRecord;

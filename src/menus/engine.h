@@ -8,7 +8,10 @@
 // item was drawn), draws on the control panel's rows 2 and 3, the first
 // screen row and boxes of the window stack, sets the mode word. Built-in
 // commands are run through `menuHooks.runCommand`, which start-up fills;
-// dialogs (type 4) are not opened yet: their record beeps.
+// dialogs (type 4) are not opened yet: their record beeps. The mouse:
+// the right button is Esc, the left button held highlights the item under
+// it, released there activates it, pressed outside every item closes the
+// menu.
 //
 // What a level looks like:
 //

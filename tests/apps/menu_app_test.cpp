@@ -54,12 +54,17 @@ class MenuEngineProgram : public ::testing::Test {
   void TearDown() override { std::system(("rm -rf " + quote(dir_)).c_str()); }
 
   // Input cells A1..A3, the macro in H1, the menu; `confirm` adds the quit
-  // confirmation "VQ" (No, Yes) beside the main menu and switches it on.
-  void writeApplication(bool pullDown = false, bool confirm = false) {
+  // confirmation "VQ" (No, Yes) beside the main menu and switches it on;
+  // `autoStart` is the text of a "\0" macro in H3.
+  void writeApplication(bool pullDown = false, bool confirm = false, const char* autoStart = nullptr) {
     ApplicationDescription d;
     d.styles.push_back(StyleSpec{});
     for (int row = 1; row <= 3; ++row) d.cells.push_back(realCell(1, row, 0, kValueEmpty));
     d.cells.push_back(plainLabelCell(8, 1, "{D}7~{U}"));
+    if (autoStart) {
+      d.cells.push_back(plainLabelCell(8, 3, autoStart));
+      d.rangeNames.push_back({"\\0", CellRange{8, 3, 8, 3}});
+    }
     d.worksheet.lastColumnInUse = 8;
     d.worksheet.lastRowInUse = 10;
     d.settings = defaultSettings();
@@ -196,6 +201,15 @@ TEST_F(MenuEngineProgram, ACommandThatIsNotBuiltLeavesTheMenuOpen) {
   EngineResult r = runEngine("/OW~B");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.rows[1], "Enter Options Quit");
+}
+
+TEST_F(MenuEngineProgram, AMacroDrivesTheMenuAsTheUserWould) {
+  // {MENU} opens the command menu, the macro's E chooses Enter, whose
+  // macro runs one level deeper; then the macro quits through the menu.
+  writeApplication(false, false, "{MENU}E/Q");
+  EngineResult r = runEngine("5~");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(columnA(r.cells), "A1\tempty\t\nA2\tlong\t7\nA3\tempty\t\n");
 }
 
 TEST_F(MenuEngineProgram, QuitEndsTheEngine) {

@@ -17,6 +17,7 @@
 #include "menus/resource.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/screen.h"
 #include "screen/colours.h"
 #include "screen/layout.h"
@@ -334,6 +335,47 @@ TEST_F(MenuEngineTest, ABoxedItemOpensItsMenuAsAPopUp) {
   EXPECT_EQ(g_seen.commands, (std::vector<int>{1034}));
   EXPECT_EQ(row(10), "");
   EXPECT_EQ(g_seen.boxes, 0);
+}
+
+// Press and release of a button at a screen position counted from 0.
+void click(int row, int column, uint8_t button = kMouseLeft) {
+  queueMouseEvent(MouseEvent{column + 1, row + 1, button, button, true});
+  queueMouseEvent(MouseEvent{column + 1, row + 1, 0, button, false});
+}
+
+TEST_F(MenuEngineTest, TheMouseChoosesItemsAndAClickOutsideCloses) {
+  setMousePresent(true);
+  // A click on Quit in the ring runs it; one on File opens its level.
+  click(1, 12);
+  run("");
+  EXPECT_EQ(g_seen.commands, (std::vector<int>{1138}));
+  click(1, 7);
+  run("");
+  EXPECT_EQ(row(1), "Save save as");
+  // Outside every item: the menu closes.
+  g_seen.screen.clear();
+  click(12, 40);
+  EXPECT_EQ(run(""), -1);
+  EXPECT_EQ(g_seen.screen, "");
+  // The right button is Esc.
+  click(1, 7);
+  click(12, 40, kMouseRight);
+  run("");
+  EXPECT_EQ(row(1), "Clear File Quit");
+  // In pull-down menus a click on the bar drops the item's box, a click
+  // in the box chooses, and a click on another bar item closes the box.
+  menuSettings.pullDown = true;
+  screenLayout.applicationScreen = true;
+  g_seen.commands.clear();
+  click(0, 7);
+  click(3, 9);
+  run("");
+  EXPECT_EQ(g_seen.commands, (std::vector<int>{1030}));
+  click(0, 7);
+  click(0, 1);
+  EXPECT_EQ(run(""), recordNamed("&Clear"));
+  clearMouseEvents();
+  setMousePresent(false);
 }
 
 TEST_F(MenuEngineTest, DescriptionsSplitAtDoubleBlanks) {
