@@ -365,6 +365,52 @@ Outcome mouseInMenu(MenuRun& run, int32_t* chosen) {
   return Outcome::kStay;
 }
 
+// ---- the class-editing keys ------------------------------------------------------
+
+void giveClassToDescendants(int32_t first, uint8_t showClass, int depth) {
+  if (depth > kMaxMenuLevels) return;
+  for (int32_t at : siblings(first)) {
+    item(at).showClass = showClass;
+    if (item(at).firstChild != kNoRecord) giveClassToDescendants(item(at).firstChild, showClass, depth + 1);
+  }
+}
+
+// Ctrl-F2 in the customisation mode: 0 -> 2 -> 3 -> 0 (1 and 4 stay), for
+// the item and all below it; a class of 0 or 2 also lowers the open
+// parent items to it.
+void cycleClass(MenuRun& run) {
+  MenuItem& it = item(run.levels[run.depth - 1].current);
+  uint8_t next = it.showClass == 0 ? 2 : it.showClass == 2 ? 3 : it.showClass == 3 ? 0 : it.showClass;
+  if (next == it.showClass) return;
+  it.showClass = next;
+  if (it.firstChild != kNoRecord) giveClassToDescendants(it.firstChild, next, 1);
+  if (next == 0 || next == 2)
+    for (int i = 0; i < run.depth - 1; ++i) {
+      MenuItem& parent = item(run.levels[i].current);
+      if (parent.showClass > next) parent.showClass = next;
+    }
+  drawLevel(run);
+}
+
+// Del: the highlighted item gets class 3 (class 4 stays).
+void hideItem(MenuRun& run) {
+  MenuItem& it = item(run.levels[run.depth - 1].current);
+  if (it.showClass != 4) it.showClass = 3;
+}
+
+// PgDn: the first item of class 2 or 3 from the highlighted one on gets
+// class 0.
+void showNextHidden(MenuRun& run) {
+  const Level& level = run.levels[run.depth - 1];
+  std::vector<int32_t> list = siblings(level.first);
+  auto from = std::find(list.begin(), list.end(), level.current);
+  for (auto at = from; at != list.end(); ++at)
+    if (item(*at).showClass == 2 || item(*at).showClass == 3) {
+      item(*at).showClass = 0;
+      return;
+    }
+}
+
 }  // namespace
 
 int runMenuOrDialog(int32_t first) {
@@ -410,6 +456,16 @@ int runMenuOrDialog(int32_t first) {
       case kKeyEnd: moveHighlight(run, 1000); break;
       case kKeyEnter: going = activate(run, &chosen) == Outcome::kStay; break;
       case kKeyMouse: going = mouseInMenu(run, &chosen) == Outcome::kStay; break;
+      case kKeyCtrlF1 + 1:   // Ctrl-F2
+        if (menuSettings.customising) cycleClass(run);
+        break;
+      case kKeyDel:
+      case kKeyPgDn:
+        if (menuSettings.menuSet == 1) break;
+        if (key == kKeyDel) hideItem(run);
+        else showNextHidden(run);
+        going = closeLevel(run);
+        break;
       default: {
         if (!acceleratorKey(key)) break;
         int32_t match = kNoRecord;

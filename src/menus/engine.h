@@ -11,7 +11,10 @@
 // dialogs (type 4) are not opened yet: their record beeps. The mouse:
 // the right button is Esc, the left button held highlights the item under
 // it, released there activates it, pressed outside every item closes the
-// menu.
+// menu. Classes are edited in place: Ctrl-F2 (customisation mode) cycles
+// the highlighted item's class, and while the menu set is not 1 Del hides
+// it (class 3) and PgDn shows the next hidden one (class 0), both going
+// back one level.
 //
 // What a level looks like:
 //
@@ -47,6 +50,7 @@ struct MenuSettings {
   int width = 80;            // 80 for ring menus, 72 for pull-down menus
   int menuSet = 1;           // which visibility classes show
   bool barNavigation = true; // Left and Right on a dropped level move along the bar
+  bool customising = false;  // the menu customisation mode: Ctrl-F2 cycles classes
 };
 extern MenuSettings menuSettings;
 

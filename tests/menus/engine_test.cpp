@@ -220,6 +220,51 @@ TEST_F(MenuEngineTest, VisibilityFollowsTheMenuSet) {
     }
 }
 
+TEST_F(MenuEngineTest, DelAndPgDnEditClassesWhileTheMenuSetIsNotOne) {
+  auto classOf = [&](const char* name) { return int(menuResource.items[size_t(recordNamed(name))].showClass); };
+  // Menu set 1: the keys do nothing.
+  run("F{DEL}");
+  EXPECT_EQ(classOf("Save"), 0);
+  EXPECT_EQ(row(1), "Save save as");
+  // Set 0: Del hides Save (class 3) and goes back; under set 3 it no
+  // longer shows.
+  menuSettings.menuSet = 0;
+  run("F{DEL}");
+  EXPECT_EQ(classOf("Save"), 3);
+  EXPECT_EQ(row(1), "Clear File Quit");
+  menuSettings.menuSet = 3;
+  run("F");
+  EXPECT_EQ(row(1), "save as Options");
+  // PgDn from save as: the first item of class 2 or 3 from there on is
+  // Options (Save lies before it).
+  run("F{PGDN}");
+  EXPECT_EQ(classOf("&Options"), 0);
+  EXPECT_EQ(classOf("Save"), 3);
+  menuSettings.menuSet = 0;
+  run("F{PGDN}");
+  EXPECT_EQ(classOf("Save"), 0);
+  EXPECT_EQ(classOf("&Retrieve"), 1) << "class 1 is not a hidden item of these keys";
+}
+
+TEST_F(MenuEngineTest, CtrlF2CyclesAClassInTheCustomisationMode) {
+  auto classOf = [&](const char* name) { return int(menuResource.items[size_t(recordNamed(name))].showClass); };
+  menuSettings.menuSet = 4;
+  run("F{CTRL-F2}");
+  EXPECT_EQ(classOf("Save"), 0) << "only in the customisation mode";
+  menuSettings.customising = true;
+  run("{RIGHT}{CTRL-F2}");
+  EXPECT_EQ(classOf("&File"), 2);
+  EXPECT_EQ(classOf("Save"), 2) << "the class goes to the descendants";
+  EXPECT_EQ(classOf("&Retrieve"), 2);
+  run("{RIGHT}{CTRL-F2}{CTRL-F2}");
+  EXPECT_EQ(classOf("&File"), 0);
+  EXPECT_EQ(classOf("save as"), 0);
+  // Save to 2 lowers nothing (File is 0); File to 3, then Save to 0 lowers File.
+  run("F{CTRL-F2}{ESC}{CTRL-F2}{CTRL-F2}{ENTER}{CTRL-F2}");
+  EXPECT_EQ(classOf("Save"), 0);
+  EXPECT_EQ(classOf("&File"), 0);
+}
+
 TEST_F(MenuEngineTest, EscGoesBackOneLevelAndClosesFromTheTop) {
   run("F{ESC}");
   EXPECT_EQ(row(1), "Clear File Quit");
