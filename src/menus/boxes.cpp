@@ -99,6 +99,17 @@ void closeAllBoxes() { closeBox(1); }
 
 int openBoxCount() { return windowStack.count; }
 
+int messageBox(std::string_view text, uint8_t attr) {
+  text = text.substr(0, kMessageBoxTextMax);
+  int width = static_cast<int>(text.size()) + 2;
+  int x = (kScreenColumns - width) / 2;
+  int handle = openBox(x, 10, width, 3, attr, kNoBoxAttribute, kNoBoxAttribute);
+  if (handle == 0) return 0;
+  screenWrite(11, x + 1, text, attr);
+  screenShowCursor(false);
+  return handle;
+}
+
 void resetWindowStack() {
   windowStack.count = 0;
   windowStack.poolUsed = 0;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 constexpr int kMaxBoxes = 16;
 constexpr int kBoxPoolBytes = 16000;
@@ -57,6 +58,13 @@ void closeAllBoxes();
 int openBoxCount();
 // Empties the stack without touching the screen (a new application, tests).
 void resetWindowStack();
+
+// The one-line message box: three rows high, two columns wider than the
+// text (cut to 72 characters), centred, from row 10; the text on row 11
+// and the cursor hidden. Gives the box's handle (0 when it could not
+// open); the caller waits for a key and closes it.
+constexpr int kMessageBoxTextMax = 72;
+int messageBox(std::string_view text, uint8_t attr);
 
 // Single-line frame characters of code page 437.
 constexpr uint8_t kFrameTopLeft = 0xDA, kFrameTopRight = 0xBF, kFrameBottomLeft = 0xC0,

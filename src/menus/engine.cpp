@@ -117,7 +117,9 @@ void noteWhereDrawn(MenuItem& it, int column, int row, int width) {
   it.width = static_cast<uint8_t>(std::clamp(width, 0, 255));
 }
 
-void drawRing(MenuRun& run, Level& level) {
+// Items that do not fit the two lines are not drawn (nor chosen by the
+// mouse; their letters still choose them).
+void drawRing(Level& level) {
   level.spots.clear();
   int top = panelLine(2), bottom = panelLine(3);
   screenFill(ScreenRect{top, 0, bottom, kScreenColumns - 1}, ' ', colour(kColourPanel));
@@ -129,6 +131,7 @@ void drawRing(MenuRun& run, Level& level) {
       ++row;
       column = 0;
     }
+    if (row > bottom) break;
     noteWhereDrawn(item(at), column, row, width);
     level.spots.push_back(Spot{at, row, column, width});
     screenWrite(row, column, label, colour(at == level.current ? kColourHighlight : kColourItems));
@@ -136,7 +139,6 @@ void drawRing(MenuRun& run, Level& level) {
   }
   if (level.current != kNoRecord && row < bottom)
     screenWrite(row + 1, 0, menuText(menuResource, item(level.current).text2), colour(kColourPanel));
-  (void)run;
 }
 
 void drawBar(MenuRun& run, Level& level) {
@@ -174,7 +176,7 @@ void drawLevel(MenuRun& run) {
   closeDescription(run);
   Level& level = run.levels[run.depth - 1];
   switch (level.look) {
-    case Look::kRing: drawRing(run, level); return;
+    case Look::kRing: drawRing(level); return;
     case Look::kBar: {
       drawBar(run, level);
       if (level.current == kNoRecord) return;

@@ -130,6 +130,27 @@ TEST_F(BoxesTest, APoolWithoutRoomRefusesTheBox) {
   EXPECT_EQ(all(), before);
 }
 
+TEST_F(BoxesTest, TheMessageBoxIsCentredOnRowEleven) {
+  std::vector<ScreenCell> before = all();
+  int handle = messageBox("Invalid input!", 0xCF);
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(firstColumns(10, 40).substr(32), "        ") << "row 10 is the box's blank top";
+  EXPECT_EQ(cut(11, 32, 47), " Invalid input! ");
+  EXPECT_EQ(cut(12, 32, 47), std::string(16, ' '));
+  EXPECT_EQ(screenCell(11, 33).attr, 0xCF);
+  EXPECT_EQ(cut(11, 30, 31), "pq") << "left of the box the screen stays";
+  EXPECT_FALSE(textScreen.cursorVisible);
+  closeBox(handle);
+  EXPECT_EQ(all(), before);
+  // A long text is cut to 72 characters: the box is 74 wide.
+  messageBox(std::string(100, 'x'), 0x70);
+  EXPECT_EQ(windowStack.boxes[0].x, 3);
+  EXPECT_EQ(windowStack.boxes[0].width, 74);
+  EXPECT_EQ(cut(11, 3, 5), " xx");
+  closeAllBoxes();
+  screenShowCursor(true);
+}
+
 TEST_F(BoxesTest, AnEmptyOrOffScreenBoxIsRefused) {
   EXPECT_EQ(openBox(3, 3, 0, 5, 0x70, 0x08, 0x71), 0);
   EXPECT_EQ(openBox(90, 3, 5, 5, 0x70, 0x08, 0x71), 0);
