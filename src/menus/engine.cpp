@@ -18,6 +18,8 @@ MenuHooks menuHooks{};
 
 namespace {
 
+int g_runsOpen = 0;   // runs of the engine under way (a confirmation runs inside the command menu)
+
 // Colour-table entries of the menu side.
 constexpr int kColourItems = kColourMenu;             // items, boxes, descriptions
 constexpr int kColourHighlight = kColourChooserBar;   // the highlighted item
@@ -421,12 +423,14 @@ int runMenuOrDialog(int32_t first) {
   setMode(kModeMenu);
   MenuRun run;
   int32_t chosen = -1;
+  ++g_runsOpen;
   // The top level's opener is the record that holds the list (a
   // top-level record, whose `height` boxes its menu too); the root opens
   // nothing.
   int32_t holder = item(first).parent;
   if (!openLevel(run, first, holder > 0 && validRecord(holder) ? holder : kNoRecord)) {
     errorBeep();
+    --g_runsOpen;
     setMode(previousMode);
     return -1;
   }
@@ -489,9 +493,12 @@ int runMenuOrDialog(int32_t first) {
     if (run.depth == 0) going = false;
   }
   closeAllLevels(run);
+  --g_runsOpen;
   setMode(previousMode);
   return chosen;
 }
+
+bool menuOnScreen() { return g_runsOpen > 0; }
 
 bool menuItemVisible(int showClass, int menuSet, bool driven) {
   switch (menuSet) {

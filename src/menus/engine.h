@@ -51,6 +51,12 @@ struct MenuSettings {
   int menuSet = 1;           // which visibility classes show
   bool barNavigation = true; // Left and Right on a dropped level move along the bar
   bool customising = false;  // the menu customisation mode: Ctrl-F2 cycles classes
+  // {POPUPMENU column,row}: macro menus are built boxed at this place.
+  bool popUp = false;
+  int popUpColumn = 0, popUpRow = 0;
+  // The dialog switches: type-4 records below the top level open as
+  // dialog boxes; an opened dialog shows no hint line.
+  bool dialogBoxes = false, noHint = false;
 };
 extern MenuSettings menuSettings;
 
@@ -71,6 +77,9 @@ extern MenuHooks menuHooks;
 // closed without one (Esc from the top, a break, a command that closed
 // it). Every box it opened is closed again and the mode word restored.
 int runMenuOrDialog(int32_t first);
+
+// Whether a menu is on screen (a run of the engine has not ended).
+bool menuOnScreen();
 
 // Whether an item shows under the current menu set: `driven` when a macro
 // drives the menu rather than the user.

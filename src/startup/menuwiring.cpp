@@ -5,6 +5,7 @@
 #include "menus/boxes.h"
 #include "menus/commandmenu.h"
 #include "menus/engine.h"
+#include "menus/macromenus.h"
 #include "menus/resource.h"
 #include "startup/commands.h"
 #include "startup/init.h"
@@ -38,4 +39,5 @@ void startCommandMenus() {
   menuHooks.keysUsedUp = quitEngine;
   runHooks.runMainMenu = runApplicationMenu;
   runHooks.releaseMenus = releaseMenus;
+  installMenuMacroCommands();
 }

@@ -10,7 +10,8 @@
 // At each application start, once the resource and the settings are
 // loaded: the menu set back to 1, the style and width of the settings
 // (pull-down menus 72 columns wide with the application-screen layout,
-// else ring menus across 80), and the hooks.
+// else ring menus across 80), the hooks, and the slots of the menu
+// commands of macro text.
 void startCommandMenus();
 
 // A command item's number run through the built-in command tables: the

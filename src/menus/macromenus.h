@@ -1,0 +1,24 @@
+// Macro menus and the menu switches of macro text: {MENUBRANCH} and
+// {MENUCALL} build a menu from a row of worksheet cells and let the user
+// choose; {RINGMENU}, {PULLDOWNMENU}, {POPUPMENU}, {DIALOGON},
+// {DIALOGOFF} and {DIALOGSHOW} set the style and the switches.
+//
+// Owns the macro menu while it is shown: its records are appended to
+// `menuResource` and taken off again when it closes, so that the engine
+// runs it like any other level. Reads label cells through the
+// interpreter's helpers, moves the running macro (branch or call), sets
+// `menuSettings`. Fills the slots of these commands in the macro command
+// table (macro/commands.h).
+//
+// A menu row at the location L:
+//
+//   L        L+1       L+2          names: one item per label, up to the
+//   Add      Delete    Quit         first cell that is not one
+//   Add one  :HINTS    *QUITMENU    descriptions; ":" reads a row of texts,
+//   {...}    {...}     {...}        "*" cascades the menu at that place
+//                                   actions: where the chosen item goes on
+#pragma once
+
+// Fills the command slots of the menu commands.
+void installMenuMacroCommands();
+
