@@ -8,6 +8,7 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "menus/engine.h"
+#include "menus/menupaths.h"
 #include "menus/resource.h"
 #include "screen/panel.h"
 #include "store/cellfunc.h"
@@ -207,4 +208,5 @@ void installMenuMacroCommands() {
   setCommandHandler(kDialogOffCode, dialogSwitches);
   setCommandHandler(976, dialogSwitches);
   setCommandHandler(kDialogShowCode, dialogSwitches);
+  installMenuPathCommands();
 }

@@ -19,6 +19,7 @@
 //                                   actions: where the chosen item goes on
 #pragma once
 
-// Fills the command slots of the menu commands.
+// Fills the command slots of the menu commands (with those of
+// menus/menupaths.h).
 void installMenuMacroCommands();
 

@@ -154,6 +154,7 @@ bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count
     if (item.itemNumber != 0) item.value = static_cast<int16_t>(item.itemNumber);
   }
   if (!treeIsSound(r, problem)) return false;
+  r.loadedRecords = r.items.size();
   r.okText = appendText(r.pool, kOkText);
   r.cancelText = appendText(r.pool, kCancelText);
   r.loaded = true;
@@ -202,6 +203,7 @@ std::vector<int32_t> menuStateWalk(const MenuResource& resource) {
     if (at < 0 || static_cast<size_t>(at) >= resource.items.size() || seen[static_cast<size_t>(at)]) continue;
     seen[static_cast<size_t>(at)] = true;
     const MenuItem& item = resource.items[static_cast<size_t>(at)];
+    if (static_cast<size_t>(at) >= resource.loadedRecords) continue;
     if (item.type >= 0 && item.type < kFirstStaticType && item.type != kDialogButton) walk.push_back(at);
     if (item.next != kNoRecord) pending.push_back(item.next);
     if (item.firstChild != kNoRecord) pending.push_back(item.firstChild);

@@ -89,6 +89,9 @@ struct MenuResource {
   int32_t okText = kNoText;        // "   OK   ", added on load
   int32_t cancelText = kNoText;    // " CANCEL "
   bool loaded = false;
+  // Records from this index on were added at run time ({APPMENU} items,
+  // a macro menu on screen): the menu state leaves them out.
+  size_t loadedRecords = 0;
 };
 extern MenuResource menuResource;
 
@@ -127,8 +130,8 @@ int32_t findResource(const MenuResource& resource, std::string_view name);
 
 // The menu state walk: from the top menu's first item, each record, then its
 // children, then its next sibling; records of a type below 20 other than
-// 8 take part. Every record is visited once at most, so circular sibling
-// lists and damaged links end the walk.
+// 8 take part, except records added at run time. Every record is visited
+// once at most, so circular sibling lists and damaged links end the walk.
 std::vector<int32_t> menuStateWalk(const MenuResource& resource);
 // Byte i of the state goes into the i-th record of the walk as its
 // visibility class; a 1 (hidden by a command) is stored as 0. Extra bytes

@@ -6,6 +6,7 @@
 #include "menus/commandmenu.h"
 #include "menus/engine.h"
 #include "menus/macromenus.h"
+#include "menus/menupaths.h"
 #include "menus/resource.h"
 #include "startup/commands.h"
 #include "startup/init.h"
@@ -33,6 +34,7 @@ int runMenuCommand(int number) {
 
 void startCommandMenus() {
   resetMenuSettings();
+  resetMenuPaths();
   menuSettings.pullDown = applicationScreenLayout(appSettings);
   menuSettings.width = menuSettings.pullDown ? 72 : 80;
   menuHooks.runCommand = runMenuCommand;

@@ -29,6 +29,11 @@ MenuTreeItem item(const char* name, MenuItemKind kind, int command, const char* 
   return i;
 }
 
+struct Cell {
+  int column, row;
+  const char* text;
+};
+
 struct EngineResult {
   int exitCode = -1;
   std::string cells, screen, err;
@@ -55,8 +60,10 @@ class MenuEngineProgram : public ::testing::Test {
 
   // Input cells A1..A3, the macro in H1, the menu; `confirm` adds the quit
   // confirmation "VQ" (No, Yes) beside the main menu and switches it on;
-  // `autoStart` is the text of a "\0" macro in H3.
-  void writeApplication(bool pullDown = false, bool confirm = false, const char* autoStart = nullptr) {
+  // `autoStart` is the text of a "\0" macro in H3; `more` are further
+  // labels.
+  void writeApplication(bool pullDown = false, bool confirm = false, const char* autoStart = nullptr,
+                        const std::vector<Cell>& more = {}) {
     ApplicationDescription d;
     d.styles.push_back(StyleSpec{});
     for (int row = 1; row <= 3; ++row) d.cells.push_back(realCell(1, row, 0, kValueEmpty));
@@ -65,7 +72,8 @@ class MenuEngineProgram : public ::testing::Test {
       d.cells.push_back(plainLabelCell(8, 3, autoStart));
       d.rangeNames.push_back({"\\0", CellRange{8, 3, 8, 3}});
     }
-    d.worksheet.lastColumnInUse = 8;
+    for (const Cell& c : more) d.cells.push_back(plainLabelCell(int16_t(c.column), int16_t(c.row), c.text));
+    d.worksheet.lastColumnInUse = 13;
     d.worksheet.lastRowInUse = 10;
     d.settings = defaultSettings();
     setDataFileExtensionSetting(d.settings, "WK1");
@@ -210,6 +218,46 @@ TEST_F(MenuEngineProgram, AMacroDrivesTheMenuAsTheUserWould) {
   EngineResult r = runEngine("5~");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(columnA(r.cells), "A1\tempty\t\nA2\tlong\t7\nA3\tempty\t\n");
+}
+
+TEST_F(MenuEngineProgram, MacrosHideItemsReplaceHintsAndAddItemsByPath) {
+  const std::vector<Cell> tables = {
+      {10, 1, "ow"},                                               // DELMENU: Options, Width
+      {10, 3, "O"},  {11, 3, "Change the sheet"},                  // HINTTABLE
+      {10, 5, "O"},  {11, 5, "Extra"}, {12, 5, "An extra item"}, {13, 5, "{D}{D}8~{U}{U}"},   // APPMENU
+      {10, 7, "zz"},                                               // a path to nowhere
+  };
+  struct Case {
+    const char* macro;
+    const char* keys;
+    const char* line1;
+    const char* line2;
+  } cases[] = {
+      {"{DELMENU J1}", "/O", "Back", ""},
+      {"{DELMENU J1}{DELMENU}", "/O", "Width Back", "Column width"},
+      {"{HINTTABLE J3..K3}", "/{RIGHT}", "Enter Options Quit", "Change the sheet"},
+      {"{HINTTABLE J3..K3}{HINTTABLE}", "/{RIGHT}", "Enter Options Quit", "Settings of the sheet"},
+      {"{APPMENU J5..M5}", "/O{END}", "Width Back Extra", "An extra item"},
+      {"{APPMENU J5..M5}{APPMENU J5..M5}", "/O", "Width Back Extra", "Column width"},
+      {"{APPMENU J5..M5}{APPMENU}", "/O{END}", "Width Back", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.macro);
+    writeApplication(false, false, c.macro, tables);
+    EngineResult r = runEngine(c.keys);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_GE(r.rows.size(), 3u);
+    EXPECT_EQ(r.rows[1], c.line1);
+    EXPECT_EQ(r.rows[2], c.line2);
+  }
+  // The application item runs its action, column 4 of its row.
+  writeApplication(false, false, "{APPMENU J5..M5}", tables);
+  EngineResult r = runEngine("/OE");
+  EXPECT_EQ(columnA(r.cells), "A1\tempty\t\nA2\tempty\t\nA3\tlong\t8\n");
+  // A path that leads nowhere stops the macro (message 278).
+  writeApplication(false, false, "{DELMENU J7}{D}{D}9~", tables);
+  r = runEngine("~~");
+  EXPECT_EQ(columnA(r.cells), kNothingEntered);
 }
 
 TEST_F(MenuEngineProgram, QuitEndsTheEngine) {
