@@ -417,7 +417,35 @@ void showNextHidden(MenuRun& run) {
 
 }  // namespace
 
-int runMenuOrDialog(int32_t first) {
+namespace {
+
+int placeOf(const Level& level) {
+  std::vector<int32_t> shown = visibleItems(level.first);
+  auto at = std::find(shown.begin(), shown.end(), level.current);
+  return at == shown.end() ? 0 : static_cast<int>(at - shown.begin());
+}
+
+// Opens the levels of a remembered path below the top level, as far as
+// they still exist.
+void reopen(MenuRun& run, const MenuPath& path) {
+  for (int i = 0; i < path.depth && i < kMaxMenuLevels; ++i) {
+    Level& level = run.levels[run.depth - 1];
+    std::vector<int32_t> shown = visibleItems(level.first);
+    if (path.place[i] >= shown.size()) return;
+    level.current = shown[path.place[i]];
+    drawLevel(run);
+    if (i + 1 == path.depth) return;
+    const MenuItem& it = item(level.current);
+    if (it.type != kItemOpensChild || it.firstChild == kNoRecord || !openLevel(run, it.firstChild, level.current))
+      return;
+  }
+}
+
+}  // namespace
+
+int runMenuOrDialog(int32_t first) { return runMenuOrDialogAt(first, nullptr, nullptr); }
+
+int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left) {
   if (!validRecord(first)) return -1;
   int previousMode = panelState.mode;
   setMode(kModeMenu);
@@ -434,6 +462,7 @@ int runMenuOrDialog(int32_t first) {
     setMode(previousMode);
     return -1;
   }
+  if (start) reopen(run, *start);
   for (bool going = true; going;) {
     screenFlush();
     int key = nextKey();
@@ -491,6 +520,10 @@ int runMenuOrDialog(int32_t first) {
       }
     }
     if (run.depth == 0) going = false;
+  }
+  if (chosen >= 0 && left) {
+    left->depth = run.depth;
+    for (int i = 0; i < run.depth; ++i) left->place[i] = static_cast<uint8_t>(placeOf(run.levels[i]));
   }
   closeAllLevels(run);
   --g_runsOpen;

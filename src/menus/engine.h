@@ -78,6 +78,18 @@ extern MenuHooks menuHooks;
 // it). Every box it opened is closed again and the mode word restored.
 int runMenuOrDialog(int32_t first);
 
+// Where a menu was left when a macro item was chosen: the place of the
+// highlighted item among the shown items of each open level, the top
+// level first.
+struct MenuPath {
+  int depth = 0;
+  uint8_t place[kMaxMenuLevels] = {};
+};
+// The same, opened at `start` (its levels as far as they still exist;
+// null: the top level's first item), and giving in `left` (when not null)
+// the path at which a macro item was chosen.
+int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left);
+
 // Whether a menu is on screen (a run of the engine has not ended).
 bool menuOnScreen();
 

@@ -63,6 +63,24 @@ std::string rowOfTexts(CellAddress at) {
   return text.substr(0, kDescriptionMax);
 }
 
+// A {MENUCALL} menu kept for showing again when its subroutine returns:
+// where it is built from and where it was left.
+struct Retained {
+  bool used = false;
+  CellAddress at{};
+  MenuPath path;
+};
+std::vector<Retained> g_retained;
+bool g_cascaded = false;   // the menu being built has a "*" item
+
+int retain(CellAddress at, const MenuPath& path) {
+  size_t slot = 0;
+  while (slot < g_retained.size() && g_retained[slot].used) ++slot;
+  if (slot == g_retained.size()) g_retained.emplace_back();
+  g_retained[slot] = Retained{true, at, path};
+  return static_cast<int>(slot);
+}
+
 // The items of the menu row at `at` under `parent`; gives the first, or
 // kNoRecord when the row has no item. False when a cascading menu cannot
 // be built.
@@ -84,6 +102,7 @@ bool buildRow(CellAddress at, int32_t parent, int depth, int32_t* first) {
         } else {
           description.clear();
           if (!buildRow(there, record, depth + 1, &child) || child == kNoRecord) return false;
+          g_cascaded = true;
         }
       }
     }
@@ -108,8 +127,10 @@ bool buildRow(CellAddress at, int32_t parent, int depth, int32_t* first) {
   return true;
 }
 
-// Shows the macro menu at the location; the chosen item's action cell.
-bool chooseFromMacroMenu(CellAddress at, CellAddress* action) {
+// Shows the macro menu at the location, opened at `start` when it is
+// shown again; the chosen item's action cell and where the menu was left.
+bool chooseFromMacroMenu(CellAddress at, const MenuPath* start, CellAddress* action, MenuPath* left) {
+  g_cascaded = false;
   const size_t items = menuResource.items.size(), pool = menuResource.pool.size();
   if (items == 0) menuResource.items.resize(1);   // no resource: a root to hang the menu on
   int32_t holder = addRecord(kItemOpensChild, 0);
@@ -120,7 +141,7 @@ bool chooseFromMacroMenu(CellAddress at, CellAddress* action) {
     menuResource.items[static_cast<size_t>(holder)].firstChild = first;
     int flags = macro.inputFlags;
     macro.inputFlags |= kInputMenu;   // the user chooses, though a macro runs
-    int32_t picked = runMenuOrDialog(first);
+    int32_t picked = runMenuOrDialogAt(first, start, left);
     macro.inputFlags = flags;
     if (picked >= 0) {
       const MenuItem& item = menuResource.items[static_cast<size_t>(picked)];
@@ -146,9 +167,15 @@ int showMacroMenu(const CommandCall& call, bool asSubroutine) {
     return kKeyDone;
   }
   CellAddress action{};
-  if (!chooseFromMacroMenu(at, &action)) return kKeyDone;
-  if (asSubroutine) startMacroAt(action);
-  else branchMacroTo(action);
+  MenuPath left;
+  if (!chooseFromMacroMenu(at, nullptr, &action, &left)) return kKeyDone;
+  if (!asSubroutine) {
+    branchMacroTo(action);
+    return kKeyDone;
+  }
+  // A menu with a cascading item comes back when the subroutine returns.
+  if (g_cascaded) macro.levels[macro.level].menuHandle = retain(at, left);
+  startMacroAt(action);
   return kKeyDone;
 }
 
@@ -198,6 +225,27 @@ int dialogSwitches(const CommandCall& call) {
 }
 
 }  // namespace
+
+void showRetainedMenu(int handle) {
+  const int level = macro.level;
+  macro.levels[level].menuHandle = -1;
+  if (handle < 0 || static_cast<size_t>(handle) >= g_retained.size() || !g_retained[static_cast<size_t>(handle)].used)
+    return;
+  Retained kept = g_retained[static_cast<size_t>(handle)];
+  g_retained[static_cast<size_t>(handle)].used = false;
+  if (menuOnScreen()) {
+    errorBeep();
+    return;
+  }
+  CellAddress action{};
+  MenuPath left;
+  if (!chooseFromMacroMenu(kept.at, &kept.path, &action, &left)) return;   // the macro reads on
+  // Shown again, it stays retained.
+  macro.levels[level].menuHandle = retain(kept.at, left);
+  startMacroAt(action);
+}
+
+void dropRetainedMenus() { g_retained.clear(); }
 
 void installMenuMacroCommands() {
   setCommandHandler(274, menuBranch);

@@ -19,6 +19,14 @@
 //                                   actions: where the chosen item goes on
 #pragma once
 
+// A {MENUCALL} menu with a cascading item is retained for its level
+// (MacroLevel::menuHandle): when the subroutine returns, the interpreter
+// hands the handle here and the menu is shown again where it was left;
+// a choice calls again, Esc lets the macro read on after the command.
+void showRetainedMenu(int handle);
+// Every retained menu goes (all macros stop, {RESTART}).
+void dropRetainedMenus();
+
 // Fills the command slots of the menu commands (with those of
 // menus/menupaths.h).
 void installMenuMacroCommands();

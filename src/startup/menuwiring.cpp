@@ -1,6 +1,7 @@
 // The command menu's wiring.
 #include "startup/menuwiring.h"
 
+#include "macro/interp.h"
 #include "macro/macrotext.h"
 #include "menus/boxes.h"
 #include "menus/commandmenu.h"
@@ -42,4 +43,7 @@ void startCommandMenus() {
   runHooks.runMainMenu = runApplicationMenu;
   runHooks.releaseMenus = releaseMenus;
   installMenuMacroCommands();
+  macroHooks.showMenuAgain = showRetainedMenu;
+  macroHooks.closeMenus = dropRetainedMenus;
+  dropRetainedMenus();
 }

@@ -3,8 +3,9 @@
 // the menu style follows the application's settings.
 //
 // Owns nothing; fills `runHooks.runMainMenu` and `runHooks.releaseMenus`
-// (startup/init.h) and `menuHooks` (menus/engine.h), and sets
-// `menuSettings` from the settings block.
+// (startup/init.h), `menuHooks` (menus/engine.h) and the two menu hooks
+// of `macroHooks` (macro/interp.h), and sets `menuSettings` from the
+// settings block.
 #pragma once
 
 // At each application start, once the resource and the settings are

@@ -123,10 +123,43 @@ TEST_F(MacroMenuProgram, MenuBranchGoesOnAtTheChosenItemsAction) {
 }
 
 TEST_F(MacroMenuProgram, MenuCallRunsTheActionAsASubroutine) {
+  // A menu without a cascading item: the macro reads on after the command
+  // once the subroutine returns.
+  writeApplication("{MENUCALL J14}{D}{D}9~", {{10, 14, "One"}, {11, 14, "Two"}, {10, 16, "{D}6~{U}"}});
+  EngineResult r = runEngine("O");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(columnA(r.cells), "A1\tempty\t\nA2\tlong\t6\nA3\tlong\t9\n");
+}
+
+// M has a cascading item (Quit, "*SUB"): after the called subroutine the
+// menu is shown again where it was left.
+TEST_F(MacroMenuProgram, AMenuCallMenuWithACascadeIsShownAgain) {
   writeApplication("{MENUCALL M}{D}{D}9~");
   EngineResult r = runEngine("D");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(columnA(r.cells), "A1\tempty\t\nA2\tlong\t2\nA3\tlong\t9\n");
+  ASSERT_GE(r.rows.size(), 3u);
+  EXPECT_EQ(r.rows[1], "Add Delete Quit");
+  EXPECT_EQ(r.rows[2], "Take one away") << "Delete is highlighted again";
+  EXPECT_EQ(columnA(r.cells), "A1\tempty\t\nA2\tlong\t2\nA3\tempty\t\n");
+  struct Case {
+    const char* keys;
+    const char* cells;
+  } cases[] = {
+      {"D{ESC}", "A1\tempty\t\nA2\tlong\t2\nA3\tlong\t9\n"},
+      {"DA{ESC}", "A1\tempty\t\nA2\tlong\t1\nA3\tlong\t9\n"},
+      // Later, in the cascade, comes back with its level open: one Esc
+      // goes up to the top level, the next leaves the menu.
+      {"QL{ESC}{ESC}", "A1\tempty\t\nA2\tempty\t\nA3\tlong\t9\n"},
+      {"QL{ESC}", "A1\tempty\t\nA2\tempty\t\nA3\tlong\t5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    r = runEngine(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(columnA(r.cells), c.cells);
+  }
+  r = runEngine("QL");
+  EXPECT_EQ(r.rows[1], "Now Later");
 }
 
 TEST_F(MacroMenuProgram, APopUpMenuIsBoxedAtItsPlace) {
