@@ -122,6 +122,15 @@ TEST_F(MacroMenuProgram, MenuBranchGoesOnAtTheChosenItemsAction) {
   EXPECT_EQ(r.rows[2], "Leave right now");
 }
 
+TEST_F(MacroMenuProgram, TheOldStyleMenuCommandIsAMenuBranch) {
+  writeApplication("/XMM~{D}{D}9~");
+  EngineResult r = runEngine("D");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(columnA(r.cells), "A1\tempty\t\nA2\tlong\t2\nA3\tempty\t\n");
+  r = runEngine("{ESC}");
+  EXPECT_EQ(columnA(r.cells), "A1\tempty\t\nA2\tempty\t\nA3\tlong\t9\n");
+}
+
 TEST_F(MacroMenuProgram, MenuCallRunsTheActionAsASubroutine) {
   // A menu without a cascading item: the macro reads on after the command
   // once the subroutine returns.
