@@ -8,7 +8,8 @@
 
 void runApplicationMenu() {
   int32_t first = topMenuFirstItem(menuResource);
-  if (first == kNoRecord) {
+  // {SLASHOFF} refuses the key the user types, not {MENU} in macro text.
+  if (first == kNoRecord || (menuSettings.slashOff && macro.typed)) {
     errorBeep();
     return;
   }

@@ -8,5 +8,6 @@
 
 // The menu key in READY mode (and {MENU} in macro text): runs the command
 // menu; a chosen macro item starts its macro one level deeper, at its
-// action cell. An application without a menu beeps.
+// action cell. An application without a menu beeps, and so does the menu
+// key typed while {SLASHOFF} is in force.
 void runApplicationMenu();

@@ -57,6 +57,7 @@ struct MenuSettings {
   // The dialog switches: type-4 records below the top level open as
   // dialog boxes; an opened dialog shows no hint line.
   bool dialogBoxes = false, noHint = false;
+  bool slashOff = false;     // {SLASHOFF}: the typed menu key beeps
 };
 extern MenuSettings menuSettings;
 

@@ -224,6 +224,15 @@ int dialogSwitches(const CommandCall& call) {
   return kKeyDone;
 }
 
+int slashOn(const CommandCall&) {
+  menuSettings.slashOff = false;
+  return kKeyDone;
+}
+int slashOff(const CommandCall&) {
+  menuSettings.slashOff = true;
+  return kKeyDone;
+}
+
 }  // namespace
 
 void showRetainedMenu(int handle) {
@@ -256,5 +265,7 @@ void installMenuMacroCommands() {
   setCommandHandler(kDialogOffCode, dialogSwitches);
   setCommandHandler(976, dialogSwitches);
   setCommandHandler(kDialogShowCode, dialogSwitches);
+  setCommandHandler(904, slashOn);
+  setCommandHandler(905, slashOff);
   installMenuPathCommands();
 }

@@ -1,7 +1,8 @@
 // Macro menus and the menu switches of macro text: {MENUBRANCH} and
 // {MENUCALL} build a menu from a row of worksheet cells and let the user
 // choose; {RINGMENU}, {PULLDOWNMENU}, {POPUPMENU}, {DIALOGON},
-// {DIALOGOFF} and {DIALOGSHOW} set the style and the switches.
+// {DIALOGOFF}, {DIALOGSHOW}, {SLASHON} and {SLASHOFF} set the style and
+// the switches.
 //
 // Owns the macro menu while it is shown: its records are appended to
 // `menuResource` and taken off again when it closes, so that the engine

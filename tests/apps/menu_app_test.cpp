@@ -260,6 +260,21 @@ TEST_F(MenuEngineProgram, MacrosHideItemsReplaceHintsAndAddItemsByPath) {
   EXPECT_EQ(columnA(r.cells), kNothingEntered);
 }
 
+TEST_F(MenuEngineProgram, SlashOffRefusesTheTypedMenuKeyOnly) {
+  // The typed "/" beeps: Q5 is then an entry in A1.
+  writeApplication(false, false, "{SLASHOFF}");
+  EngineResult r = runEngine("/Q5~");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(columnA(r.cells), "A1\tlabel\t'Q5\nA2\tempty\t\nA3\tempty\t\n");
+  // {MENU} in macro text still opens it; {SLASHON} gives the key back.
+  writeApplication(false, false, "{SLASHOFF}{MENU}Q");
+  r = runEngine("5~");
+  EXPECT_EQ(columnA(r.cells), kNothingEntered);
+  writeApplication(false, false, "{SLASHOFF}{SLASHON}");
+  r = runEngine("/Q5~");
+  EXPECT_EQ(columnA(r.cells), kNothingEntered);
+}
+
 TEST_F(MenuEngineProgram, QuitEndsTheEngine) {
   writeApplication();
   EngineResult r = runEngine("/Q5~");
