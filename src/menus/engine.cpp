@@ -56,19 +56,7 @@ std::string_view itemText(int32_t at) { return menuText(menuResource, item(at).t
 
 bool validRecord(int32_t at) { return at >= 0 && static_cast<size_t>(at) < menuResource.items.size(); }
 
-// The records of a sibling list, as far as its links go (a list ends at
-// its first record again or at "none"; a damaged list ends where it
-// would repeat).
-std::vector<int32_t> siblings(int32_t first) {
-  std::vector<int32_t> out;
-  for (int32_t at = first; validRecord(at);) {
-    if (std::find(out.begin(), out.end(), at) != out.end()) break;
-    out.push_back(at);
-    at = item(at).next;
-    if (at == first) break;
-  }
-  return out;
-}
+std::vector<int32_t> siblings(int32_t first) { return siblingList(menuResource, first); }
 
 std::vector<int32_t> visibleItems(int32_t first) {
   std::vector<int32_t> out;

@@ -22,18 +22,7 @@ constexpr int kMaxMacroMenuItems = 256;  // one row of the worksheet
 constexpr int kDialogOffCode = 975;
 constexpr int kDialogShowCode = 977;
 
-std::string cellLabel(int column, int row) {
-  std::string text;
-  if (!isMacroCell(column, row, &text)) return {};
-  return text;
-}
-
-int32_t addText(const std::string& text) {
-  int32_t at = static_cast<int32_t>(menuResource.pool.size());
-  menuResource.pool.insert(menuResource.pool.end(), text.begin(), text.end());
-  menuResource.pool.push_back(0);
-  return at;
-}
+int32_t addText(const std::string& text) { return appendMenuText(menuResource, text); }
 
 int32_t addRecord(int16_t type, int32_t parent) {
   MenuItem item{};
@@ -50,17 +39,6 @@ void boxAtPopUpPlace(MenuItem& item) {
   item.height = 1;
   item.x = static_cast<uint8_t>(menuSettings.popUpColumn + 1);
   item.y = static_cast<uint8_t>(menuSettings.popUpRow);
-}
-
-// ":" descriptions: the texts of a row from the location to the right.
-std::string rowOfTexts(CellAddress at) {
-  std::string text;
-  for (int column = at.column; column <= sheet.lastColumnInUse && text.size() < kDescriptionMax; ++column) {
-    std::string part;
-    if (!isMacroCell(column, at.row, &part)) break;
-    text += part;
-  }
-  return text.substr(0, kDescriptionMax);
 }
 
 // A {MENUCALL} menu kept for showing again when its subroutine returns:
@@ -89,9 +67,9 @@ bool buildRow(CellAddress at, int32_t parent, int depth, int32_t* first) {
   if (depth > kMaxMenuLevels) return false;
   std::vector<int32_t> row;
   for (int column = at.column; column <= sheet.lastColumnInUse && int(row.size()) < kMaxMacroMenuItems; ++column) {
-    std::string name = cellLabel(column, at.row).substr(0, kCellTextMax);
+    std::string name = menuCellText(column, at.row).substr(0, kCellTextMax);
     if (name.empty()) break;
-    std::string description = cellLabel(column, at.row + 1).substr(0, kCellTextMax);
+    std::string description = menuCellText(column, at.row + 1).substr(0, kCellTextMax);
     int32_t child = kNoRecord;
     int32_t record = addRecord(kItemMacro, parent);
     if (description.size() > 1 && (description[0] == ':' || description[0] == '*')) {
@@ -234,6 +212,22 @@ int slashOff(const CommandCall&) {
 }
 
 }  // namespace
+
+std::string menuCellText(int column, int row) {
+  std::string text;
+  if (!isMacroCell(column, row, &text)) return {};
+  return text;
+}
+
+std::string rowOfTexts(CellAddress at) {
+  std::string text;
+  for (int column = at.column; column <= sheet.lastColumnInUse && text.size() < kDescriptionMax; ++column) {
+    std::string part;
+    if (!isMacroCell(column, at.row, &part)) break;
+    text += part;
+  }
+  return text.substr(0, kDescriptionMax);
+}
 
 void showRetainedMenu(int handle) {
   const int level = macro.level;

@@ -20,6 +20,10 @@
 //                                   actions: where the chosen item goes on
 #pragma once
 
+#include <string>
+
+#include "store/model.h"
+
 // A {MENUCALL} menu with a cascading item is retained for its level
 // (MacroLevel::menuHandle): when the subroutine returns, the interpreter
 // hands the handle here and the menu is shown again where it was left;
@@ -27,6 +31,12 @@
 void showRetainedMenu(int handle);
 // Every retained menu goes (all macros stop, {RESTART}).
 void dropRetainedMenus();
+
+// The text of a label cell with its value ("" for any other cell), and
+// the texts of the label cells of a row from `at` to the right up to the
+// first other cell, at most 200 characters (a ":" description).
+std::string menuCellText(int column, int row);
+std::string rowOfTexts(CellAddress at);
 
 // Fills the command slots of the menu commands (with those of
 // menus/menupaths.h).

@@ -8,6 +8,7 @@
 #include "macro/commands.h"
 #include "macro/interp.h"
 #include "menus/engine.h"
+#include "menus/macromenus.h"
 #include "menus/resource.h"
 #include "store/model.h"
 
@@ -17,7 +18,6 @@ constexpr size_t kPathMax = 29;
 constexpr size_t kAppNameMax = 19;
 constexpr size_t kAppDescriptionMax = 127;
 constexpr size_t kHintMax = 79;
-constexpr size_t kDescriptionMax = 200;
 constexpr int kAppMenuCode = 968;
 constexpr int kDelMenuCode = 974;
 constexpr int kHintTableCode = 984;
@@ -33,44 +33,15 @@ PathState g_paths;
 
 MenuItem& item(int32_t at) { return menuResource.items[static_cast<size_t>(at)]; }
 
-std::vector<int32_t> listOf(int32_t first) {
-  std::vector<int32_t> out;
-  for (int32_t at = first; at >= 0 && static_cast<size_t>(at) < menuResource.items.size();) {
-    for (int32_t seen : out)
-      if (seen == at) return out;
-    out.push_back(at);
-    at = item(at).next;
-    if (at == first) break;
-  }
-  return out;
-}
+std::vector<int32_t> listOf(int32_t first) { return siblingList(menuResource, first); }
 
-std::string cellText(int column, int row) {
-  std::string text;
-  if (!isMacroCell(column, row, &text)) return {};
-  return text;
-}
-
-int32_t appendText(const std::string& text) {
-  int32_t at = static_cast<int32_t>(menuResource.pool.size());
-  menuResource.pool.insert(menuResource.pool.end(), text.begin(), text.end());
-  menuResource.pool.push_back(0);
-  return at;
-}
+int32_t appendText(const std::string& text) { return appendMenuText(menuResource, text); }
 
 // A description cell's text: a ":" location reads the texts of that row.
 std::string descriptionText(std::string text, size_t most) {
   text = text.substr(0, most);
   CellAddress there{};
-  if (text.size() > 1 && text[0] == ':' && resolveMacroLocation(text.substr(1), &there)) {
-    std::string row;
-    for (int column = there.column; column <= sheet.lastColumnInUse && row.size() < kDescriptionMax; ++column) {
-      std::string part;
-      if (!isMacroCell(column, there.row, &part)) break;
-      row += part;
-    }
-    return row.substr(0, kDescriptionMax);
-  }
+  if (text.size() > 1 && text[0] == ':' && resolveMacroLocation(text.substr(1), &there)) return rowOfTexts(there);
   return text;
 }
 
@@ -110,9 +81,9 @@ int appMenu(const CommandCall& call) {
   removeApplicationItems();
   if (!given) return kKeyDone;
   for (int row = range.firstRow; row <= range.lastRow; ++row) {
-    std::string path = cellText(range.firstColumn, row).substr(0, kPathMax);
-    std::string name = cellText(range.firstColumn + 1, row).substr(0, kAppNameMax);
-    std::string description = cellText(range.firstColumn + 2, row);
+    std::string path = menuCellText(range.firstColumn, row).substr(0, kPathMax);
+    std::string name = menuCellText(range.firstColumn + 1, row).substr(0, kAppNameMax);
+    std::string description = menuCellText(range.firstColumn + 2, row);
     if (path.empty() || name.empty() || description.empty()) continue;
     int32_t menu = findItemPath(path);
     if (menu == kNoRecord || item(menu).firstChild == kNoRecord) return kCommandFailed;
@@ -151,7 +122,7 @@ int delMenu(const CommandCall& call) {
     return kKeyDone;
   }
   for (int row = range.firstRow; row <= range.lastRow; ++row) {
-    std::string path = cellText(range.firstColumn, row).substr(0, kPathMax);
+    std::string path = menuCellText(range.firstColumn, row).substr(0, kPathMax);
     if (path.empty()) continue;
     int32_t at = findItemPath(path);
     if (at == kNoRecord) return kCommandFailed;
@@ -189,8 +160,6 @@ int hintTable(const CommandCall& call) {
   return kKeyDone;
 }
 
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 }  // namespace
 
 int32_t findItemPath(std::string_view path) {
@@ -199,7 +168,7 @@ int32_t findItemPath(std::string_view path) {
   for (size_t i = 0; i < path.size(); ++i) {
     int32_t found = kNoRecord;
     for (int32_t at : listOf(level))
-      if (menuAccelerator(menuText(menuResource, item(at).text)) == upper(static_cast<unsigned char>(path[i]))) {
+      if (menuAccelerator(menuText(menuResource, item(at).text)) == menuAccelerator(path.substr(i, 1))) {
         found = at;
         break;
       }

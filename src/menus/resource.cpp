@@ -1,6 +1,7 @@
 // The loaded menu and dialog resource and the menu state walk.
 #include "menus/resource.h"
 
+#include <algorithm>
 #include <cstring>
 
 MenuResource menuResource;
@@ -163,6 +164,24 @@ bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count
 }
 
 void releaseMenuResource() { menuResource = MenuResource{}; }
+
+int32_t appendMenuText(MenuResource& resource, std::string_view text) {
+  int32_t at = static_cast<int32_t>(resource.pool.size());
+  resource.pool.insert(resource.pool.end(), text.begin(), text.end());
+  resource.pool.push_back(0);
+  return at;
+}
+
+std::vector<int32_t> siblingList(const MenuResource& resource, int32_t first) {
+  std::vector<int32_t> out;
+  for (int32_t at = first; at >= 0 && static_cast<size_t>(at) < resource.items.size();) {
+    if (std::find(out.begin(), out.end(), at) != out.end()) break;
+    out.push_back(at);
+    at = resource.items[static_cast<size_t>(at)].next;
+    if (at == first) break;
+  }
+  return out;
+}
 
 std::string_view menuText(const MenuResource& resource, int32_t offset) {
   if (offset < 0 || static_cast<size_t>(offset) >= resource.pool.size()) return {};

@@ -108,6 +108,13 @@ bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count
 // Forgets the resource (an application switch, the fatal exit).
 void releaseMenuResource();
 
+// A text added at the end of the pool (run-time items and hints); its offset.
+int32_t appendMenuText(MenuResource& resource, std::string_view text);
+// The records of the sibling list that starts at `first`, as far as its
+// links go: to its first record again, to "none", or to where it would
+// repeat.
+std::vector<int32_t> siblingList(const MenuResource& resource, int32_t first);
+
 // The text at a pool offset; "" for kNoText or an offset outside the pool.
 std::string_view menuText(const MenuResource& resource, int32_t offset);
 // The root's children are the top-level records: named containers whose

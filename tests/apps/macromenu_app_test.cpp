@@ -3,41 +3,22 @@
 // on at the chosen item's action (in the same level or one deeper);
 // {POPUPMENU} boxes it; a location that is no label stops the macro.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "apps/engine_files.h"
+#include "apps/menu_fixture.h"
 #include "compiler/builder.h"
 
 namespace {
 
-using enginetest::lines;
-using enginetest::quote;
-using enginetest::readAll;
+using menutest::Cell;
+using menutest::EngineResult;
 
-struct Cell {
-  int column, row;
-  const char* text;
-};
-
-struct EngineResult {
-  int exitCode = -1;
-  std::string cells, err;
-  std::vector<std::string> rows;
-};
-
-class MacroMenuProgram : public ::testing::Test {
+class MacroMenuProgram : public menutest::MenuProgramTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/talyx-macromenu-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf " + quote(dir_)).c_str()); }
-
   // Input cells A1..A3; "\0" in H1 runs `autoStart`; the menu M in row 10
   // from column J: names, descriptions, actions that write into A2.
   void writeApplication(const std::string& autoStart, const std::vector<Cell>& more = {}) {
@@ -69,25 +50,7 @@ class MacroMenuProgram : public ::testing::Test {
     ASSERT_TRUE(writeApplicationFile(d, dir_ + "/APP.OVR", &error)) << error;
   }
 
-  EngineResult runEngine(const std::string& keys) {
-    std::string cmd = "cd " + quote(dir_) + " && " + quote(TALYX_BINARY) + " --headless --keys " + quote(keys) +
-                      " --dump-cells cells.txt --dump-screen screen.txt APP >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.cells = readAll(dir_ + "/cells.txt");
-    r.err = readAll(dir_ + "/err.txt");
-    r.rows = lines(readAll(dir_ + "/screen.txt"));
-    return r;
-  }
-  static std::string columnA(const std::string& cells) {
-    std::string out;
-    for (const std::string& line : lines(cells))
-      if (line[0] == 'A') out += line + "\n";
-    return out;
-  }
 
-  std::string dir_;
 };
 
 TEST_F(MacroMenuProgram, MenuBranchGoesOnAtTheChosenItemsAction) {

@@ -3,7 +3,6 @@
 // command that is not built shows its message, and the Quit item ends the
 // engine, with and without the quit confirmation.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,14 +10,14 @@
 #include <vector>
 
 #include "apps/engine_files.h"
+#include "apps/menu_fixture.h"
 #include "compiler/builder.h"
 #include "compiler/menutree.h"
 
 namespace {
 
-using enginetest::lines;
-using enginetest::quote;
-using enginetest::readAll;
+using menutest::Cell;
+using menutest::EngineResult;
 
 MenuTreeItem item(const char* name, MenuItemKind kind, int command, const char* help = "") {
   MenuTreeItem i;
@@ -29,23 +28,10 @@ MenuTreeItem item(const char* name, MenuItemKind kind, int command, const char* 
   return i;
 }
 
-struct Cell {
-  int column, row;
-  const char* text;
-};
-
-struct EngineResult {
-  int exitCode = -1;
-  std::string cells, screen, err;
-  std::vector<std::string> rows;
-};
-
-class MenuEngineProgram : public ::testing::Test {
+class MenuEngineProgram : public menutest::MenuProgramTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/talyx-menus-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    MenuProgramTest::SetUp();
     // Enter (a macro that writes 7 into A2), Options (Width, not built;
     // Back), Quit.
     MenuTreeItem enter = item("&Enter", MenuItemKind::kMacro, 0, "Enter seven below");
@@ -56,7 +42,6 @@ class MenuEngineProgram : public ::testing::Test {
                      item("&Back", MenuItemKind::kCommand, 1141)};
     menu_ = {enter, options, item("&Quit", MenuItemKind::kCommand, 1138, "Leave  Unsaved work is lost")};
   }
-  void TearDown() override { std::system(("rm -rf " + quote(dir_)).c_str()); }
 
   // Input cells A1..A3, the macro in H1, the menu; `confirm` adds the quit
   // confirmation "VQ" (No, Yes) beside the main menu and switches it on;
@@ -121,29 +106,10 @@ class MenuEngineProgram : public ::testing::Test {
     d.menuRecords.insert(d.menuRecords.end(), {container, no, yes});
   }
 
-  EngineResult runEngine(const std::string& keys, const std::string& app = "APP") {
-    std::string cmd = "cd " + quote(dir_) + " && " + quote(TALYX_BINARY) + " --headless --keys " + quote(keys) +
-                      " --dump-cells cells.txt --dump-screen screen.txt " + app + " >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.cells = readAll(dir_ + "/cells.txt");
-    r.screen = readAll(dir_ + "/screen.txt");
-    r.err = readAll(dir_ + "/err.txt");
-    r.rows = lines(r.screen);
-    return r;
-  }
   // The lines of the cell dump for column A.
   static bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-  static std::string columnA(const std::string& cells) {
-    std::string out;
-    for (const std::string& line : lines(cells))
-      if (line[0] == 'A') out += line + "\n";
-    return out;
-  }
 
   std::vector<MenuTreeItem> menu_;
-  std::string dir_;
 };
 
 const char* const kNothingEntered = "A1\tempty\t\nA2\tempty\t\nA3\tempty\t\n";
