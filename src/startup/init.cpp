@@ -373,6 +373,7 @@ void applicationStart() {
   // The loaded worksheet is recalculated in full here, where loading the
   // file links will request it.
   recalcAfterChange();
+  recalcState.recalculatedSinceSave = false;   // part of loading: no unsaved work yet
   startRoutineSlots();   // each external routine slot is told the application is there
   panelState.applicationLoaded = true;
   // The end user types only into the cells the application leaves open.

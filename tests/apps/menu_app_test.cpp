@@ -279,10 +279,19 @@ TEST_F(MenuEngineProgram, QuitAsksFirstWhenWorkIsUnsaved) {
 TEST_F(MenuEngineProgram, TheLoanCalculatorQuitsThroughItsMenu) {
   for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
     if (entry.path().stem() == "LOAN") std::filesystem::copy_file(entry.path(), dir_ + "/" + entry.path().filename().string());
+  // Nothing typed: Quit ends the engine at once.
   EngineResult r = runEngine("/Q{DOWN}5~", "LOAN.OVR");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.cells.find("B4\tlong\t10000\n"), std::string::npos) << "the 5 came after the end: " << r.cells;
+  // A value typed: Quit asks; No goes back, Yes ends the engine.
+  r = runEngine("5~/Q", "LOAN.OVR");
+  ASSERT_GE(r.rows.size(), 3u);
+  EXPECT_EQ(r.rows[1], "No Yes");
+  EXPECT_EQ(r.rows[2], "Back to the loan calculator");
+  r = runEngine("5~/QN6~/QY7~", "LOAN.OVR");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.cells.find("B4\tlong\t6\n"), std::string::npos) << r.cells;
 }
 
 }  // namespace

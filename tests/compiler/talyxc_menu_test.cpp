@@ -125,6 +125,73 @@ TEST(TalyxcMenu, ALoneItemIsItsOwnSiblingList) {
   EXPECT_EQ(r.items[2].parent, 1);
 }
 
+// The quit confirmation beside the main menu: a top-level record named
+// "VQ" after the main menu's items, found by its name.
+TEST(TalyxcMenu, NamedMenusAreTopLevelRecordsFoundByName) {
+  auto compiled = compileText(R"src(
+[[menu]]
+name = "&Quit"
+command = "quit"
+
+[[named_menus]]
+name = "VQ"
+[[named_menus.items]]
+name = "&No"
+command = "quit-no"
+[[named_menus.items]]
+name = "&Yes"
+help = "Leave"
+command = "quit-yes"
+)src");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  MenuResource r = resolved(compiled.description);
+  ASSERT_EQ(r.items.size(), 6u);
+  EXPECT_EQ(r.items[1].next, 3) << "the main menu, then VQ";
+  EXPECT_EQ(r.items[3].next, 1);
+  EXPECT_EQ(r.items[3].siblingPos, 3);
+  EXPECT_EQ(menuText(r, r.items[3].text), "VQ");
+  EXPECT_EQ(findResource(r, "VQ"), 4);
+  EXPECT_EQ(findResource(r, "FER"), kNoRecord);
+  EXPECT_EQ(r.items[4].value, 1140);
+  EXPECT_EQ(r.items[5].value, 1139);
+  EXPECT_EQ(r.items[5].parent, 3);
+  EXPECT_EQ(r.items[5].next, 4);
+  EXPECT_EQ(menuStateWalk(r), (std::vector<int32_t>{2})) << "the state covers the main menu only";
+  std::vector<MenuTreeItem> top;
+  std::vector<NamedMenu> named;
+  std::string why;
+  ASSERT_TRUE(menuTreeFromRecords(compiled.description.menuRecords, compiled.description.textPool, &top, &named, &why))
+      << why;
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].name, "VQ");
+  EXPECT_EQ(named[0].items[1].help, "Leave");
+
+  // Named menus alone: a main menu without items.
+  compiled = compileText("[[named_menus]]\nname = \"VQ\"\nitems = [{ name = \"&Yes\", command = 1139 }]\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  r = resolved(compiled.description);
+  EXPECT_EQ(topMenuFirstItem(r), kNoRecord);
+  EXPECT_EQ(findResource(r, "VQ"), 3);
+  ASSERT_TRUE(menuTreeFromRecords(compiled.description.menuRecords, compiled.description.textPool, &top, &named, &why))
+      << why;
+  EXPECT_TRUE(top.empty());
+}
+
+TEST(TalyxcMenu, NamedMenusNeedANameAndItems) {
+  const char* sources[] = {
+      "[[named_menus]]\nname = \"VQ\"\n",
+      "[[named_menus]]\nname = \"\"\nitems = [{ name = \"&Yes\", command = 1139 }]\n",
+      "[[named_menus]]\nname = \"VQ\"\nitems = []\n",
+      "[[named_menus]]\nname = \"VQ\"\nitems = [{ name = \"&Yes\", command = 1139 }]\n"
+      "[[named_menus]]\nname = \"VQ\"\nitems = [{ name = \"&No\", command = 1140 }]\n",
+      "[[named_menus]]\nname = \"VQ\"\ncolour = 1\nitems = [{ name = \"&Yes\", command = 1139 }]\n",
+  };
+  for (const char* source : sources) {
+    auto compiled = compileText(source);
+    EXPECT_FALSE(compiled.ok) << source;
+  }
+}
+
 TEST(TalyxcMenu, NoMenuLeavesTheBareRoot) {
   auto compiled = compileText("[cells]\nA1 = 1\n");
   ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
@@ -182,6 +249,7 @@ TEST(TalyxcMenu, RecordsOfAnotherLayoutHaveNoTree) {
 
 TEST(TalyxcMenu, CommandNamesAndNumbersAgree) {
   EXPECT_EQ(builtinCommandNumber("quit"), 1138);
+  EXPECT_EQ(builtinCommandNumber("quit-yes"), 1139);
   EXPECT_EQ(builtinCommandName(1138), "quit");
   EXPECT_EQ(builtinCommandNumber("Quit"), 0);
   EXPECT_EQ(builtinCommandName(1000), "");
