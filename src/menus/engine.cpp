@@ -161,10 +161,16 @@ void drawBoxItems(Level& level) {
   }
 }
 
-// Draws the current level and the highlighted item's description.
+// Draws the current level and the highlighted item's description. A
+// highlighted record that a macro took away meanwhile ({APPMENU} while
+// the menu waits for a key) gives way to the level's first shown item.
 void drawLevel(MenuRun& run) {
   closeDescription(run);
   Level& level = run.levels[run.depth - 1];
+  if (!validRecord(level.current)) {
+    std::vector<int32_t> shown = visibleItems(level.first);
+    level.current = shown.empty() ? kNoRecord : shown.front();
+  }
   switch (level.look) {
     case Look::kRing: drawRing(level); return;
     case Look::kBar: {
