@@ -8,7 +8,9 @@
 // A damaged file must give a message and a failure, never a crash, a hang
 // or an unbounded allocation; a loaded one must leave a consistent store.
 // The loaded formula list then becomes the recalculation program and runs
-// once in full: damaged code is refused or gives ERR, never a crash.
+// once in full: damaged code is refused or gives ERR, never a crash. The
+// loaded menu resource is walked and its command menu run headless with a
+// few keys: a resource that loaded draws and ends, whatever its records.
 //
 // Seeds: the compiler tests write some with TALYX_FUZZ_CORPUS set to the
 // corpus directory.
@@ -17,12 +19,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "formula/formulalist.h"
 #include "formula/program.h"
 #include "formula/recalc.h"
 #include "functions/functions.h"
+#include "macro/keyscript.h"
+#include "macro/nextkey.h"
+#include "menus/boxes.h"
+#include "menus/engine.h"
+#include "menus/resource.h"
+#include "platform/keyboard.h"
 #include "platform/ems.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -47,7 +56,29 @@ bool prepare() {
   // A companion named by the input is looked for in the current directory
   // only (libFuzzer's own files are found from there, so it stays).
   setenv("PATH", "", 1);
+  keyboardUseSource(&kScriptSource);
   return true;
+}
+
+// The menu keys: along, down, in, back out of every level.
+void runTheMenu() {
+  static std::vector<BiosKey> keys = [] {
+    std::vector<BiosKey> k;
+    require(keyScriptToBios("{RIGHT}{DOWN}~{END}~{HOME}~xyz{ESC 13}", &k, nullptr));
+    return k;
+  }();
+  std::vector<int32_t> walk = menuStateWalk(menuResource);
+  require(walk.size() <= menuResource.items.size());
+  std::vector<uint8_t> state = menuStateBytes(menuResource);
+  applyMenuState(menuResource, state.data(), state.size());
+  findResource(menuResource, "VQ");
+  int32_t first = topMenuFirstItem(menuResource);
+  if (first == kNoRecord) return;
+  scriptKeysClear();
+  scriptKeysAppend(keys);
+  resetKeyFetch();
+  runMenuOrDialog(first);
+  require(openBoxCount() == 0);
 }
 
 void freshRun() {
@@ -77,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(storeCheck(&problem));
     // Every message of the table can be asked for.
     for (size_t i = 0; i < appFile.messageIndex.size() && i < 64; ++i) messageText(appFile.messageIndex[i].number);
+    runTheMenu();
     BuildReport report = startRecalculation(formulaList);
     if (report.result == BuildResult::kBuilt) {
       recalculate();

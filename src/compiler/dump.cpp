@@ -113,6 +113,7 @@ struct Dumper {
   std::vector<bool> styleInput;
   std::map<std::pair<int, int>, const FormulaRecord*> formulas;
   std::vector<MenuTreeItem> menu;
+  std::vector<NamedMenu> namedMenus;
   std::string problems;   // formulas without a text form
 };
 
@@ -562,6 +563,10 @@ std::string sourceText(Dumper& dm, const Extras& extras, const std::string& prog
   out += namesText(d);
   out += cellsText(dm, extras);
   menuText(dm, dm.menu, "menu", &out);
+  for (const NamedMenu& named : dm.namedMenus) {
+    out += "[[named_menus]]\nname = " + quoted(named.name) + "\n\n";
+    menuText(dm, named.items, "named_menus.items", &out);
+  }
   out += titleText(d);
   out += addInsText(d);
   out += messagesText(d);
@@ -622,9 +627,9 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
     *error = "the application has a password, which the source would show in the clear; give --show-password to dump it";
     return false;
   }
-  Dumper dm{app, {}, {}, {}, {}, {}, {}};
+  Dumper dm{app, {}, {}, {}, {}, {}, {}, {}};
   std::string why;
-  if (!menuTreeFromRecords(app.description.menuRecords, app.description.textPool, &dm.menu, &why)) {
+  if (!menuTreeFromRecords(app.description.menuRecords, app.description.textPool, &dm.menu, &dm.namedMenus, &why)) {
     *error = "the file's menus have no source form: " + why;
     return false;
   }

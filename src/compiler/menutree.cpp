@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int16_t kMainMenuRecord = 1;
+
 struct CommandName {
   int number;
   const char* name;
@@ -46,6 +48,8 @@ constexpr CommandName kCommandNames[] = {
     {1050, "unprotect-range"},
     {1137, "shell"},
     {1138, "quit"},
+    {1139, "quit-yes"},
+    {1140, "quit-no"},
     {1141, "back"},
     {1142, "back-two"},
     {2000, "switch-application"},
@@ -66,11 +70,16 @@ int16_t addText(std::vector<uint8_t>& pool, const std::string& text) {
 
 bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuRecordFields>* records,
                          std::vector<uint8_t>* pool, std::string* error) {
+  return menuRecordsFromTree(top, {}, records, pool, error);
+}
+
+bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, const std::vector<NamedMenu>& named,
+                         std::vector<MenuRecordFields>* records, std::vector<uint8_t>* pool, std::string* error) {
   records->clear();
   pool->clear();
-  if (top.empty()) return true;
+  if (top.empty() && named.empty()) return true;
   // Sizes first: the offsets and links are 16-bit words.
-  size_t count = 1, poolSize = 1;
+  size_t count = 2 + named.size(), poolSize = 1;
   std::function<void(const std::vector<MenuTreeItem>&)> measure = [&](const std::vector<MenuTreeItem>& list) {
     for (const MenuTreeItem& item : list) {
       ++count;
@@ -79,6 +88,10 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
     }
   };
   measure(top);
+  for (const NamedMenu& menu : named) {
+    poolSize += menu.name.size() + 1;
+    measure(menu.items);
+  }
   if (count > size_t(kMaxMenuRecords)) {
     *error = "the menu has more than " + std::to_string(kMaxMenuRecords - 1) + " items";
     return false;
@@ -88,9 +101,15 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
     return false;
   }
 
-  std::vector<MenuRecordFields> out(1);
+  // The root and the main menu's container: the one top-level record,
+  // nameless, its own sibling list.
+  std::vector<MenuRecordFields> out(2);
   std::vector<uint8_t> texts = {0};
-  out[0].firstChild = 1;
+  out[0].firstChild = kMainMenuRecord;
+  out[1].type = kItemOpensChild;
+  out[1].siblingPos = 1;
+  out[1].firstChild = top.empty() ? 0 : kMainMenuRecord + 1;
+  out[1].next = kMainMenuRecord;
   std::function<void(const std::vector<MenuTreeItem>&, int16_t)> place = [&](const std::vector<MenuTreeItem>& list,
                                                                               int16_t parent) {
     int16_t first = int16_t(out.size());
@@ -114,7 +133,7 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
       switch (item.kind) {
         case MenuItemKind::kMenu: f.type = kItemOpensChild; break;
         case MenuItemKind::kCommand:
-          f.type = kItemCommand;
+          f.type = kItemCommandToo;   // type 1 would take its place as its number
           f.value = int16_t(item.command);
           break;
         case MenuItemKind::kMacro:
@@ -131,7 +150,24 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
     }
     out[size_t(previous)].next = first;   // the list is circular
   };
-  place(top, 0);
+  if (!top.empty()) place(top, kMainMenuRecord);
+  // The named menus: further top-level records after the main menu, each
+  // followed by its items.
+  int16_t previous = kMainMenuRecord;
+  for (size_t i = 0; i < named.size(); ++i) {
+    int16_t at = int16_t(out.size());
+    out.emplace_back();
+    out[size_t(at)].type = kItemOpensChild;
+    out[size_t(at)].siblingPos = i + 1 == named.size() ? 3 : 2;
+    out[size_t(at)].text = addText(texts, named[i].name);
+    out[size_t(at)].next = kMainMenuRecord;
+    out[size_t(previous)].next = at;
+    previous = at;
+    if (!named[i].items.empty()) {
+      out[size_t(at)].firstChild = int16_t(at + 1);
+      place(named[i].items, at);
+    }
+  }
   *records = std::move(out);
   *pool = std::move(texts);
   return true;
@@ -139,7 +175,18 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
 
 bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
                          std::vector<MenuTreeItem>* top, std::string* why) {
+  std::vector<NamedMenu> named;
+  if (!menuTreeFromRecords(records, pool, top, &named, why)) return false;
+  if (named.empty()) return true;
   top->clear();
+  *why = "the resource has named menus";
+  return false;
+}
+
+bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
+                         std::vector<MenuTreeItem>* top, std::vector<NamedMenu>* named, std::string* why) {
+  top->clear();
+  named->clear();
   if (records.empty()) return true;
   if (records.size() == 1 && pool.empty()) {
     MenuRecordFields bare;
@@ -197,7 +244,7 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
             return false;
           }
           break;
-        case kItemCommand:
+        case kItemCommandToo:
           item.kind = MenuItemKind::kCommand;
           item.command = f.value;
           break;
@@ -216,15 +263,42 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
       if (at == first) return true;
     }
   };
+  if (records[0].firstChild != kMainMenuRecord || records.size() < 2 ||
+      (records[kMainMenuRecord].firstChild != kMainMenuRecord + 1 && records[kMainMenuRecord].firstChild != 0)) {
+    *why = "the root's first child is not a main menu whose items follow it";
+    return false;
+  }
+  seen[kMainMenuRecord] = true;
   std::vector<MenuTreeItem> tree;
-  if (!readList(records[0].firstChild, 1, &tree)) {
+  if (records[kMainMenuRecord].firstChild != 0 && !readList(records[kMainMenuRecord].firstChild, 1, &tree)) {
     *why = problem;
     return false;
+  }
+  // The named menus: the other top-level records, through the main
+  // menu's list.
+  std::vector<NamedMenu> menus;
+  for (int16_t at = records[kMainMenuRecord].next; at != kMainMenuRecord;) {
+    if (at <= 0 || size_t(at) >= records.size() || seen[size_t(at)]) {
+      *why = "the top-level records do not form a list that comes back to the main menu";
+      return false;
+    }
+    seen[size_t(at)] = true;
+    NamedMenu menu;
+    if (!textAt(records[size_t(at)].text, &menu.name) || menu.name.empty()) {
+      *why = "top-level record " + std::to_string(at) + " has no name";
+      return false;
+    }
+    if (records[size_t(at)].firstChild == 0 || !readList(records[size_t(at)].firstChild, 1, &menu.items)) {
+      *why = problem.empty() ? "the named menu \"" + menu.name + "\" has no items" : problem;
+      return false;
+    }
+    menus.push_back(std::move(menu));
+    at = records[size_t(at)].next;
   }
   std::vector<MenuRecordFields> again;
   std::vector<uint8_t> againPool;
   std::string error;
-  bool same = menuRecordsFromTree(tree, &again, &againPool, &error) && again.size() == records.size() &&
+  bool same = menuRecordsFromTree(tree, menus, &again, &againPool, &error) && again.size() == records.size() &&
               againPool == pool;
   for (size_t i = 0; same && i < records.size(); ++i) {
     uint8_t a[kMenuRecordBytes], b[kMenuRecordBytes];
@@ -238,6 +312,7 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
     return false;
   }
   *top = std::move(tree);
+  *named = std::move(menus);
   return true;
 }
 

@@ -5,18 +5,25 @@
 // Owns nothing global; knows the names of the built-in commands the
 // source may use instead of their numbers. The layout it writes:
 //
-//   record 0      the root; its first child is the first item of the top menu
-//   records 1..   the items in the order they are written: each item, then
+//   record 0      the root; its first child is record 1
+//   record 1      the main menu: the one top-level record, nameless, of
+//                 type 0, its own sibling list; its first child is the
+//                 first item of the top menu
+//   records 2..   the items in the order they are written: each item, then
 //                 the items of its menu, then its next sibling (the order
 //                 of the menu state walk, so that state byte i belongs to
-//                 record i + 1)
+//                 record i + 2)
+//   then          each named menu: its top-level record (named, type 0),
+//                 then its items in the same order
 //   pool          a zero byte first (the empty text that items without a
 //                 help text point at), then each record's name and help
 //                 text in record order, zero-terminated
 //
 // Sibling lists are circular through `next`; `siblingPos` marks the first
 // (1), middle (2) and last (3) item, and a lone item is marked first. A
-// top-menu item's parent is the root.
+// top-menu item's parent is the main menu. Items that open a menu are of
+// type 0, command items of type 10 (type 1 would be numbered by its place
+// on load), macro items of type 2.
 #pragma once
 
 #include <cstdint>
@@ -47,11 +54,23 @@ struct MenuTreeItem {
   std::vector<MenuTreeItem> items;          // kMenu
 };
 
+// A menu the engine looks up by its name, beside the main menu: "VQ" is
+// the quit confirmation that the quit command shows (its items answer
+// with quit-yes, 1139, or quit-no, 1140).
+struct NamedMenu {
+  std::string name;
+  std::vector<MenuTreeItem> items;
+};
+
 // The records and pool of a top menu. An empty menu gives no records and
 // no pool (the builder then writes a bare root). False with a reason when
 // the pool or the record count outgrows the resource's 16-bit offsets.
 bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuRecordFields>* records,
                          std::vector<uint8_t>* pool, std::string* error);
+// The same with named menus, written after the main menu's items, each
+// named record followed by its items.
+bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, const std::vector<NamedMenu>& named,
+                         std::vector<MenuRecordFields>* records, std::vector<uint8_t>* pool, std::string* error);
 
 // The tree that gives these records and this pool back exactly. False
 // with a reason when none does (dialog records, another record order or
@@ -59,6 +78,9 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, std::vector<MenuR
 // empty tree.
 bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
                          std::vector<MenuTreeItem>* top, std::string* why);
+// The same with the named menus.
+bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
+                         std::vector<MenuTreeItem>* top, std::vector<NamedMenu>* named, std::string* why);
 
 // The source's names of built-in commands ("quit" is 1138): 0 for a name
 // the table lacks; "" for a number without a name.

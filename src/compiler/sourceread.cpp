@@ -83,7 +83,7 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   size_t before = errors->size();
   checkFields(r, root,
               {"application", "settings", "international", "worksheet", "styles", "names", "cells", "rows", "macros",
-               "menu", "title", "addins", "messages"},
+               "menu", "named_menus", "title", "addins", "messages"},
               "the source");
   readApplicationTable(r, root);
   readStyles(r, root);

@@ -117,19 +117,50 @@ void readMenuList(Reader& r, const toml::node& listNode, int depth, std::vector<
   for (const toml::node& n : *list) readMenuItem(r, n, depth, out);
 }
 
+// [[named_menus]]: name = "VQ", items = the menu.
+void readNamedMenus(Reader& r, const toml::node& node, std::vector<NamedMenu>* out) {
+  const toml::array* list = node.as_array();
+  if (list == nullptr) {
+    error(r, node, "the named menus are an array of tables ([[named_menus]])");
+    return;
+  }
+  for (const toml::node& n : *list) {
+    const toml::table* t = n.as_table();
+    if (t == nullptr || t->get("name") == nullptr || t->get("items") == nullptr) {
+      error(r, n, "a named menu is a table with a \"name\" and its \"items\"");
+      continue;
+    }
+    checkFields(r, *t, {"name", "items"}, "a named menu");
+    NamedMenu menu;
+    if (!stringOf(r, *t->get("name"), "\"name\"", &menu.name)) continue;
+    if (menu.name.empty() || menu.name.size() > size_t(kMenuNameMax)) {
+      error(r, *t->get("name"), "a named menu's name has 1 to " + std::to_string(kMenuNameMax) + " characters");
+      continue;
+    }
+    for (const NamedMenu& other : *out)
+      if (other.name == menu.name) error(r, *t->get("name"), "two named menus are called \"" + menu.name + "\"");
+    readMenuList(r, *t->get("items"), 1, &menu.items);
+    out->push_back(std::move(menu));
+  }
+}
+
 }  // namespace
 
 // After the names: macro items name their macros.
 void readMenu(Reader& r, const toml::table& root) {
   const toml::node* node = root.get("menu");
-  if (node == nullptr) return;
+  const toml::node* namedNode = root.get("named_menus");
+  if (node == nullptr && namedNode == nullptr) return;
   size_t before = r.errors->size();
   std::vector<MenuTreeItem> top;
-  readMenuList(r, *node, 1, &top);
+  std::vector<NamedMenu> named;
+  if (node) readMenuList(r, *node, 1, &top);
+  if (namedNode) readNamedMenus(r, *namedNode, &named);
   if (r.errors->size() != before) return;
   std::string problem;
   ApplicationDescription& d = r.app->description;
-  if (!menuRecordsFromTree(top, &d.menuRecords, &d.textPool, &problem)) error(r, *node, problem);
+  if (!menuRecordsFromTree(top, named, &d.menuRecords, &d.textPool, &problem))
+    error(r, node ? *node : *namedNode, problem);
 }
 
 }  // namespace sourceread

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kHaltedText = "Macro Execution Halted";
 constexpr const char* kHelpHint = " (Press [F1] for help)";
 constexpr uint32_t kWaitPollMilliseconds = 10;
+constexpr int kMenuBranchCode = 274;   // {MENUBRANCH}, whose slot the menus fill
 
 CellAddress topLeft(const CellRange& r) {
   return CellAddress{std::min(r.firstColumn, r.lastColumn), std::min(r.firstRow, r.lastRow)};
@@ -466,10 +467,21 @@ void runOldCommand() {
       }
       return;
     }
+    case 'M': {
+      // As {MENUBRANCH}, through its slot.
+      std::string operand;
+      if (!collectOperand(&operand) || macro.level < 1) return;
+      noteCommand({}, "/XM" + operand + "~");
+      CommandCall call;
+      call.code = kMenuBranchCode;
+      call.argument = operand;
+      call.hasArgument = true;
+      runCommand(call);
+      return;
+    }
     case 'L':
     case 'N':
-    case 'M':
-      // Their prompts and menus come with the input and menu commands.
+      // Their prompts come with the input commands.
       macroError(kMsgMacroBadCommand);
       return;
     default:

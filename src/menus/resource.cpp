@@ -1,6 +1,7 @@
 // The loaded menu and dialog resource and the menu state walk.
 #include "menus/resource.h"
 
+#include <algorithm>
 #include <cstring>
 
 MenuResource menuResource;
@@ -14,6 +15,32 @@ int32_t appendText(std::vector<char>& pool, const char* text) {
   int32_t at = static_cast<int32_t>(pool.size());
   pool.insert(pool.end(), text, text + std::strlen(text) + 1);
   return at;
+}
+
+// From the root down, every sibling list ends (at "none" or at its first
+// record again) and no record is reached twice: a loop of links would
+// otherwise hold every walk of the tree for ever.
+bool treeIsSound(const MenuResource& r, std::string* problem) {
+  std::vector<bool> seen(r.items.size(), false);
+  std::vector<int32_t> lists;   // first records of the lists still to walk
+  if (r.items[0].firstChild != kNoRecord) lists.push_back(r.items[0].firstChild);
+  seen[0] = true;
+  while (!lists.empty()) {
+    int32_t first = lists.back();
+    lists.pop_back();
+    for (int32_t at = first;;) {
+      if (seen[static_cast<size_t>(at)]) {
+        *problem = "menu record " + std::to_string(at) + " is reached twice: its links make a loop";
+        return false;
+      }
+      seen[static_cast<size_t>(at)] = true;
+      const MenuItem& item = r.items[static_cast<size_t>(at)];
+      if (item.firstChild != kNoRecord) lists.push_back(item.firstChild);
+      at = item.next;
+      if (at == kNoRecord || at == first) break;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -39,9 +66,17 @@ bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count
     *to = value;
     return true;
   };
-  // A text outside the pool is no text: the item shows nothing rather
-  // than whatever lies behind the pool.
-  auto text = [&](int16_t value) { return value >= 0 && value < texts ? int32_t{value} : kNoText; };
+  // A text is an offset into the pool; -1, and 0 of a resource without
+  // texts, are none.
+  auto text = [&](int16_t value, int32_t* to) {
+    if (value == -1 || (value == 0 && texts == 0)) {
+      *to = kNoText;
+      return true;
+    }
+    if (value < 0 || value >= texts) return false;
+    *to = value;
+    return true;
+  };
 
   r.items.resize(count);
   int32_t numbered = 0;
@@ -60,16 +95,23 @@ bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count
     item.y = f.y;
     item.width = f.width;
     item.height = f.height;
-    item.text = text(f.text);
-    item.text2 = text(f.text2);
+    if (!text(f.text, &item.text) || !text(f.text2, &item.text2)) {
+      *problem = "menu record " + std::to_string(i) + " has a text past the end of the pool";
+      return false;
+    }
     if (item.text2 != kNoText && r.pool[static_cast<size_t>(item.text2)] == 0) item.text2 = kNoText;
     if (!link(f.firstChild, true, &item.firstChild) || !link(f.next, false, &item.next) ||
         !link(f.parent, false, &item.parent)) {
       *problem = "menu record " + std::to_string(i) + " links to a record that does not exist";
       return false;
     }
+    // Items of types 0 and 1 take their place as their number (a command
+    // item that names its own command is of type 10).
     item.itemNumber = (f.type == kItemOpensChild || f.type == kItemCommand) ? ++numbered : 0;
+    if (item.itemNumber != 0) item.value = static_cast<int16_t>(item.itemNumber);
   }
+  if (!treeIsSound(r, problem)) return false;
+  r.loadedRecords = r.items.size();
   r.okText = appendText(r.pool, kOkText);
   r.cancelText = appendText(r.pool, kCancelText);
   r.loaded = true;
@@ -78,6 +120,24 @@ bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count
 }
 
 void releaseMenuResource() { menuResource = MenuResource{}; }
+
+int32_t appendMenuText(MenuResource& resource, std::string_view text) {
+  int32_t at = static_cast<int32_t>(resource.pool.size());
+  resource.pool.insert(resource.pool.end(), text.begin(), text.end());
+  resource.pool.push_back(0);
+  return at;
+}
+
+std::vector<int32_t> siblingList(const MenuResource& resource, int32_t first) {
+  std::vector<int32_t> out;
+  for (int32_t at = first; at >= 0 && static_cast<size_t>(at) < resource.items.size();) {
+    if (std::find(out.begin(), out.end(), at) != out.end()) break;
+    out.push_back(at);
+    at = resource.items[static_cast<size_t>(at)].next;
+    if (at == first) break;
+  }
+  return out;
+}
 
 std::string_view menuText(const MenuResource& resource, int32_t offset) {
   if (offset < 0 || static_cast<size_t>(offset) >= resource.pool.size()) return {};
@@ -88,13 +148,29 @@ int32_t mainMenuRecord(const MenuResource& resource) {
   return resource.items.empty() ? kNoRecord : resource.items[0].firstChild;
 }
 
+int32_t topMenuFirstItem(const MenuResource& resource) {
+  int32_t main = mainMenuRecord(resource);
+  return main == kNoRecord ? kNoRecord : resource.items[static_cast<size_t>(main)].firstChild;
+}
+
+int32_t findResource(const MenuResource& resource, std::string_view name) {
+  int32_t first = mainMenuRecord(resource);
+  for (int32_t at = first; at != kNoRecord;) {
+    const MenuItem& item = resource.items[static_cast<size_t>(at)];
+    if (menuText(resource, item.text) == name) return item.firstChild;
+    at = item.next;
+    if (at == first) break;
+  }
+  return kNoRecord;
+}
+
 std::vector<int32_t> menuStateWalk(const MenuResource& resource) {
   std::vector<int32_t> walk;
   std::vector<bool> seen(resource.items.size(), false);
   // Pending records: the next sibling waits below the first child, so
   // children come before siblings.
   std::vector<int32_t> pending;
-  int32_t start = mainMenuRecord(resource);
+  int32_t start = topMenuFirstItem(resource);
   if (start != kNoRecord) pending.push_back(start);
   while (!pending.empty()) {
     int32_t at = pending.back();
@@ -102,6 +178,7 @@ std::vector<int32_t> menuStateWalk(const MenuResource& resource) {
     if (at < 0 || static_cast<size_t>(at) >= resource.items.size() || seen[static_cast<size_t>(at)]) continue;
     seen[static_cast<size_t>(at)] = true;
     const MenuItem& item = resource.items[static_cast<size_t>(at)];
+    if (static_cast<size_t>(at) >= resource.loadedRecords) continue;
     if (item.type >= 0 && item.type < kFirstStaticType && item.type != kDialogButton) walk.push_back(at);
     if (item.next != kNoRecord) pending.push_back(item.next);
     if (item.firstChild != kNoRecord) pending.push_back(item.firstChild);

@@ -40,8 +40,8 @@ struct MenuItem {
   int32_t next;
   int32_t parent;
   // Records of types 0 and 1 are numbered 1, 2, 3, ... in file order (the
-  // help context of a menu item); 0 for every other record. The number is
-  // kept here rather than in `value`, which a command item needs.
+  // help context of a menu item, and their `value`); 0 for every other
+  // record. Type 10 keeps the command number of its `value`.
   int32_t itemNumber;
 };
 
@@ -51,13 +51,18 @@ struct MenuResource {
   int32_t okText = kNoText;        // "   OK   ", added on load
   int32_t cancelText = kNoText;    // " CANCEL "
   bool loaded = false;
+  // Records from this index on were added at run time ({APPMENU} items,
+  // a macro menu on screen): the menu state leaves them out.
+  size_t loadedRecords = 0;
 };
 extern MenuResource menuResource;
 
 // Builds a resource from `count` records of 24 bytes and a pool of
 // `poolSize` bytes. Links to records that do not exist, negative pool
-// offsets other than "none", and offsets past the pool make the resource
-// damaged: false with a short description, `out` unchanged. The pool is
+// offsets other than "none", offsets past the pool and links that make a
+// loop (a sibling list that does not come back to its first record or
+// end, a record reached twice from the root) make the resource damaged:
+// false with a short description, `out` unchanged. The pool is
 // closed with a zero byte when its last text lacks one, then the button
 // texts are appended.
 bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count, const uint8_t* pool,
@@ -65,15 +70,37 @@ bool resolveMenuResource(MenuResource* out, const uint8_t* records, size_t count
 // Forgets the resource (an application switch, the fatal exit).
 void releaseMenuResource();
 
+// A text added at the end of the pool (run-time items and hints); its offset.
+int32_t appendMenuText(MenuResource& resource, std::string_view text);
+// The records of the sibling list that starts at `first`, as far as its
+// links go: to its first record again, to "none", or to where it would
+// repeat.
+std::vector<int32_t> siblingList(const MenuResource& resource, int32_t first);
+
 // The text at a pool offset; "" for kNoText or an offset outside the pool.
 std::string_view menuText(const MenuResource& resource, int32_t offset);
-// Record 0's first child: the application's main menu; kNoRecord if none.
+// The root's children are the top-level records: named containers whose
+// children form a list. The first is the application's main menu (its
+// children are the items of the top menu); built-in dialogs and menus
+// ("VQ", the quit confirmation) are further top-level records, found by
+// their text.
+//
+//   record 0 root ── main menu ── VQ ── ...      top-level records
+//                       │          │
+//                     items      its items
+//
+// Record 0's first child: the main menu's container; kNoRecord if none.
 int32_t mainMenuRecord(const MenuResource& resource);
+// The first item of the top menu; kNoRecord if none.
+int32_t topMenuFirstItem(const MenuResource& resource);
+// The first child of the top-level record whose text is `name`;
+// kNoRecord when there is none.
+int32_t findResource(const MenuResource& resource, std::string_view name);
 
-// The menu state walk: from the main menu, each record, then its
+// The menu state walk: from the top menu's first item, each record, then its
 // children, then its next sibling; records of a type below 20 other than
-// 8 take part. Every record is visited once at most, so circular sibling
-// lists and damaged links end the walk.
+// 8 take part, except records added at run time. Every record is visited
+// once at most, so circular sibling lists and damaged links end the walk.
 std::vector<int32_t> menuStateWalk(const MenuResource& resource);
 // Byte i of the state goes into the i-th record of the walk as its
 // visibility class; a 1 (hidden by a command) is stored as 0. Extra bytes

@@ -1,7 +1,12 @@
 // Command dispatch and the commands of the second group.
 #include "startup/commands.h"
 
+#include <array>
+
 #include "exchange/wk1.h"
+#include "formula/recalc.h"
+#include "menus/engine.h"
+#include "menus/resource.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -9,6 +14,7 @@
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -18,11 +24,40 @@ struct CommandGroup {
   const BuiltInCommandHandler* handlers;
 };
 
+// The answer of the quit confirmation: 1139 quit, 1140 stay, 0 none yet.
+int g_quitAnswer = 0;
+
+int answerQuit() {
+  g_quitAnswer = 1139;
+  return kResultClose;
+}
+int answerStay() {
+  g_quitAnswer = 1140;
+  return kResultClose;
+}
+int backOneLevel() { return 1; }
+int backTwoLevels() { return 3; }
+
+// The first group as far as it is built: quitting, its two answers, and
+// the two plain result codes.
+constexpr int kGroup1000Size = 143;
+constexpr std::array<BuiltInCommandHandler, kGroup1000Size> firstGroup() {
+  std::array<BuiltInCommandHandler, kGroup1000Size> t{};
+  t[138] = quitCommand;
+  t[139] = answerQuit;
+  t[140] = answerStay;
+  t[141] = backOneLevel;
+  t[142] = backTwoLevels;
+  return t;
+}
+constexpr std::array<BuiltInCommandHandler, kGroup1000Size> kGroup1000 = firstGroup();
+
 // 2003 (load the file links) and 2004 (restore formulas) arrive with the
 // file links and the first command group.
 constexpr BuiltInCommandHandler kGroup2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
 
 constexpr CommandGroup kGroups[] = {
+    {1000, kGroup1000Size, kGroup1000.data()},
     {2000, static_cast<int>(sizeof kGroup2000 / sizeof kGroup2000[0]), kGroup2000},
 };
 
@@ -138,4 +173,35 @@ int releaseDataFile() {
   closeDataFile();
   closeApplication();
   return kResultClose;
+}
+
+bool worksheetHasUnsavedWork() {
+  return (changedCells.count != 0 && changedCells.count != kChangedAfterLoad) || recalcState.recalculatedSinceSave;
+}
+
+int quitCommand() {
+  if (quitConfirmation(appSettings) && worksheetHasUnsavedWork()) {
+    int32_t confirmation = findResource(menuResource, "VQ");
+    // An application without the confirmation quits as without the
+    // setting: there is nothing to ask with.
+    if (confirmation != kNoRecord) {
+      // The "VQ" record itself holds the boxed flag of its menu.
+      int32_t holder = menuResource.items[static_cast<size_t>(confirmation)].parent;
+      if (holder > 0) {
+        MenuItem& vq = menuResource.items[static_cast<size_t>(holder)];
+        if (applicationScreenLayout(appSettings)) {
+          vq.x = 10;
+          vq.y = 0;
+          vq.height = 1;
+        } else {
+          vq.height = 0;
+        }
+      }
+      g_quitAnswer = 0;
+      runMenuOrDialog(confirmation);
+      if (g_quitAnswer == 1140) return kResultClose;
+      if (g_quitAnswer != 1139) return 2;   // Esc: back in the menu
+    }
+  }
+  quitEngine();
 }

@@ -22,6 +22,15 @@ int runBuiltInCommand(int code);
 // Whether a handler exists for the code.
 bool builtInCommandExists(int code);
 
+// The first group.
+// Quitting (1138): with the quit-confirmation setting on and unsaved work,
+// the "VQ" menu of the resource asks first (1139 quits, 1140 and Esc do
+// not); otherwise the engine ends.
+int quitCommand();
+// A changed count other than 0 and the one loading leaves, or a
+// recalculation since the data file was loaded or saved.
+bool worksheetHasUnsavedWork();
+
 // The second group.
 int switchApplication();     // 2000
 int holdDataFile();          // 2001

@@ -28,6 +28,7 @@
 #include "screen/window.h"
 #include "startup/appfile.h"
 #include "startup/dumpcells.h"
+#include "startup/menuwiring.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
 #include "startup/reset.h"
@@ -424,6 +425,7 @@ void applicationStart() {
   loadApplication();   // menus, messages, add-ins, settings, title, cells, formulas
   startFormulaEngine();   // the formula list becomes the recalculation program
   adoptSettings();
+  startCommandMenus();   // the menu key, the menu style, the command items
   startScreen();
   sheet.defaultLabelPrefix = normalisedLabelPrefix(sheet.defaultLabelPrefix);
   completeDataPath();
@@ -432,6 +434,7 @@ void applicationStart() {
   // The loaded worksheet is recalculated in full here, where loading the
   // file links will request it.
   recalcAfterChange();
+  recalcState.recalculatedSinceSave = false;   // part of loading: no unsaved work yet
   startRoutineSlots();   // each external routine slot is told the application is there
   panelState.applicationLoaded = true;
   // The end user types only into the cells the application leaves open.

@@ -186,7 +186,9 @@ inline ApplicationDescription sampleApplication() {
   setEditLocks(d.settings, 0x21);
   d.messages = {{153, "Write error", true}, {400, "Press F1 for help", false}, {7, "Help file missing", false},
                 {39, "Press any key", true}};
-  // Root, a main menu of two items (one with a child), a dialog with a button.
+  // Root, a main menu of two items (one with a child), a dialog with a
+  // button; the main menu's container is the last record, so that the
+  // items keep the first numbers.
   d.textPool = {0};
   auto text = [&](const char* t) {
     int16_t at = static_cast<int16_t>(d.textPool.size());
@@ -194,7 +196,12 @@ inline ApplicationDescription sampleApplication() {
     return at;
   };
   MenuRecordFields root;
-  root.firstChild = 1;
+  root.firstChild = 6;
+  MenuRecordFields main;
+  main.type = kItemOpensChild;
+  main.siblingPos = 1;
+  main.firstChild = 1;
+  main.next = 6;
   MenuRecordFields file;
   file.type = kItemOpensChild;
   file.siblingPos = 1;
@@ -202,15 +209,17 @@ inline ApplicationDescription sampleApplication() {
   file.text2 = text("File commands");
   file.firstChild = 3;
   file.next = 2;
+  file.parent = 6;
   MenuRecordFields quit;
-  quit.type = kItemCommand;
+  quit.type = kItemCommandToo;
   quit.siblingPos = 3;
+  quit.parent = 6;
   quit.value = 1138;
   quit.text = text("&Quit");
   quit.text2 = 0;
   quit.next = 1;
   MenuRecordFields save;
-  save.type = kItemCommand;
+  save.type = kItemCommandToo;
   save.siblingPos = 1;
   save.value = 1020;
   save.showClass = 2;
@@ -228,7 +237,7 @@ inline ApplicationDescription sampleApplication() {
   button.type = kDialogButton;
   button.width = 2;
   button.parent = 4;
-  d.menuRecords = {root, file, quit, save, dialog, button};
+  d.menuRecords = {root, file, quit, save, dialog, button, main};
   d.writeMenuState = true;
   d.menuState = {0, 3, 2, 4};
   d.addIns = {{160, "@SPREAD"}, {200, "@RATE(x)"}};

@@ -206,6 +206,30 @@ TEST_F(Damage, ALabelTextForAMissingOrNonLabelSlotIsRefused) {
   }
 }
 
+// Menu records whose links or texts break the tree: the loader refuses
+// them with 375 rather than leave a walk of the menu to loop for ever.
+TEST_F(Damage, MenuRecordsThatBreakTheTreeAreRefused) {
+  struct Case {
+    const char* what;
+    void (*damage)(ApplicationDescription&);
+  } cases[] = {
+      {"a sibling list that loops before its first record", [](ApplicationDescription& d) { d.menuRecords[2].next = 2; }},
+      {"a child that is its own ancestor", [](ApplicationDescription& d) { d.menuRecords[3].firstChild = 1; }},
+      {"the main menu listed again as a child", [](ApplicationDescription& d) { d.menuRecords[5].firstChild = 6; }},
+      {"a link past the last record", [](ApplicationDescription& d) { d.menuRecords[1].next = 40; }},
+      {"a negative child", [](ApplicationDescription& d) { d.menuRecords[1].firstChild = -5; }},
+      {"a text past the pool", [](ApplicationDescription& d) { d.menuRecords[2].text = 900; }},
+      {"a second text before the pool", [](ApplicationDescription& d) { d.menuRecords[2].text2 = -3; }},
+  };
+  for (const Case& c : cases) {
+    ApplicationDescription d = sampleApplication();
+    c.damage(d);
+    EXPECT_FALSE(tryLoad(built(d), c.what)) << c.what;
+    EXPECT_EQ(lastShown().rfind("Not a valid input file", 0), 0u) << c.what << ": " << lastShown();
+  }
+  EXPECT_TRUE(tryLoad(built(sampleApplication()), "the sample"));
+}
+
 TEST_F(Damage, MenusOutsideTheFarMemoryGiveOutOfMemory) {
   ApplicationDescription d = sampleApplication();
   d.menuRecords.resize(30000);

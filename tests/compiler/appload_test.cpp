@@ -169,18 +169,22 @@ TEST_F(Load, TheInternationalSettingsComeWithTheApplication) {
 
 TEST_F(Load, MenusAreResolvedNumberedAndTakeTheirStates) {
   load(sampleApplication());
-  ASSERT_EQ(menuResource.items.size(), 6u);
+  ASSERT_EQ(menuResource.items.size(), 7u);
   const MenuItem& file = menuResource.items[1];
-  EXPECT_EQ(mainMenuRecord(menuResource), 1);
+  EXPECT_EQ(mainMenuRecord(menuResource), 6);
+  EXPECT_EQ(topMenuFirstItem(menuResource), 1);
   EXPECT_EQ(menuText(menuResource, file.text), "&File");
   EXPECT_EQ(menuText(menuResource, file.text2), "File commands");
   EXPECT_EQ(file.firstChild, 3);
   EXPECT_EQ(menuResource.items[2].text2, kNoText) << "an empty second text is none";
   EXPECT_EQ(menuResource.items[5].firstChild, kNoRecord);
   EXPECT_EQ(menuResource.items[5].next, kNoRecord);
-  // Types 0 and 1 are numbered in file order; the others are not.
-  const int32_t numbers[] = {1, 2, 3, 4, 0, 0};
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(menuResource.items[i].itemNumber, numbers[i]) << i;
+  // Types 0 and 1 are numbered in file order; the others are not, and
+  // the commands of type 10 keep their numbers.
+  const int32_t numbers[] = {1, 2, 0, 0, 0, 0, 3};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(menuResource.items[i].itemNumber, numbers[i]) << i;
+  EXPECT_EQ(file.value, 2);
+  EXPECT_EQ(menuResource.items[2].value, 1138);
   EXPECT_EQ(menuText(menuResource, menuResource.okText), "   OK   ");
   EXPECT_EQ(menuText(menuResource, menuResource.cancelText), " CANCEL ");
   // The state {0, 3, 2, 4} along the walk File, Save, Options, Quit.

@@ -1,13 +1,18 @@
-// The second command group on a running engine: switching to another
-// application, and releasing and holding the data file again.
+// The command groups on a running engine: switching to another
+// application, releasing and holding the data file again, and menu items
+// running commands.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
 #include "exchange/wk1.h"
+#include "formula/recalc.h"
 #include "platform/keyboard.h"
 #include "macro/keyscript.h"
+#include "menus/engine.h"
 #include "startup/commands.h"
 #include "startup/dumpcells.h"
+#include "startup/menuwiring.h"
+#include "startup/messages.h"
 
 namespace {
 
@@ -95,6 +100,38 @@ TEST_F(CommandGroupTest, ReleaseAndHoldTheDataFile) {
   shownMessages().clear();
   runBuiltInCommand(2001);           // held already: message 114
   EXPECT_EQ(shownMessages().size(), 1u);
+}
+
+// Menu items reach the command tables through the menu's own entry: a
+// number without a handler shows message 278 and the menu stays; the
+// plain result codes go back to the menu as they are; the application
+// switch abandons the menu.
+TEST_F(CommandGroupTest, MenuItemsRunCommandsThroughTheTables) {
+  shownMessages().clear();
+  EXPECT_EQ(runMenuCommand(1001), kMenuResultStay);
+  ASSERT_EQ(shownMessages().size(), 1u);
+  EXPECT_EQ(shownMessages().back().rfind(messageText(278), 0), 0u) << shownMessages().back();
+  EXPECT_EQ(runMenuCommand(1141), kMenuResultBack);
+  EXPECT_EQ(runMenuCommand(1142), kMenuResultBackTwo);
+  EXPECT_EQ(runMenuCommand(1139), kMenuResultClose);
+  EXPECT_EQ(runMenuCommand(9999), kMenuResultStay);
+  type(path("B") + "~");
+  EXPECT_EQ(runMenuCommand(2000), kMenuResultAbandon);
+  EXPECT_EQ(run.commandResult, kResultRestart);
+  restartApplication();
+}
+
+TEST_F(CommandGroupTest, UnsavedWorkIsAChangeOrARecalculationSinceLoading) {
+  recalcState.recalculatedSinceSave = false;
+  changedCells.count = kChangedAfterLoad;
+  EXPECT_FALSE(worksheetHasUnsavedWork());
+  changedCells.count = 0;
+  EXPECT_FALSE(worksheetHasUnsavedWork());
+  changedCells.count = 2;
+  EXPECT_TRUE(worksheetHasUnsavedWork());
+  changedCells.count = 0;
+  recalcState.recalculatedSinceSave = true;
+  EXPECT_TRUE(worksheetHasUnsavedWork());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(Builder, SectionsFollowEachOtherInTheOrderTheEngineSavesThem) {
                            dir.menuOffset,      dir.menuStateOffset};
   for (size_t i = 1; i < std::size(order); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
   EXPECT_EQ(getInt16(file.data() + base + dir.settingsOffset), kSettingsBlockBytes);
-  EXPECT_EQ(getInt16(file.data() + base + dir.menuOffset), 5) << "the last menu item index";
+  EXPECT_EQ(getInt16(file.data() + base + dir.menuOffset), 6) << "the last menu item index";
   EXPECT_EQ(getInt16(file.data() + dir.addInOffset), 2) << "two add-in names";
   EXPECT_EQ(getUint32(file.data() + file.size() - 4), kApplicationMagic);
   EXPECT_EQ(getInt32(file.data() + file.size() - 8) + 7, static_cast<long long>(file.size() - base));

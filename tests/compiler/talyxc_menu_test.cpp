@@ -72,18 +72,26 @@ TEST(TalyxcMenu, ItemsBecomeRecordsInTheOrderWritten) {
   auto compiled = compileText(kMenuSource);
   ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
   MenuResource r = resolved(compiled.description);
-  ASSERT_EQ(r.items.size(), 7u);
+  ASSERT_EQ(r.items.size(), 8u);
+  // The main menu's container: nameless, alone among the top-level
+  // records, its children the items of the top menu.
   EXPECT_EQ(mainMenuRecord(r), 1);
+  EXPECT_EQ(topMenuFirstItem(r), 2);
+  EXPECT_EQ(r.items[1].type, kItemOpensChild);
+  EXPECT_EQ(r.items[1].next, 1);
+  EXPECT_EQ(menuText(r, r.items[1].text), "");
   const RecordCase cases[] = {
-      // The loader numbers the root as well: the items count from 2.
-      {1, kItemOpensChild, 0, 0, 1, 0, 0, 2, 4, 0, 2, "&File", "Data file commands"},
-      {2, kItemCommand, 1029, 0, 1, 0, 0, kNoRecord, 3, 1, 3, "&Save", ""},
-      {3, kItemCommand, 1028, 0, 3, 2, 0, kNoRecord, 2, 1, 4, "&Retrieve", "Load another data file"},
+      // The loader numbers the root and the container as well: a menu
+      // item of type 0 takes its number 3 as its value; command items are
+      // of type 10 and keep theirs.
+      {2, kItemOpensChild, 3, 0, 1, 0, 0, 3, 5, 1, 3, "&File", "Data file commands"},
+      {3, kItemCommandToo, 1029, 0, 1, 0, 0, kNoRecord, 4, 2, 0, "&Save", ""},
+      {4, kItemCommandToo, 1028, 0, 3, 2, 0, kNoRecord, 3, 2, 0, "&Retrieve", "Load another data file"},
       // Macro items: the action cell's column and row; a range name gives
       // its first cell.
-      {4, kItemMacro, 6, 20, 2, 0, 0, kNoRecord, 5, 0, 0, "&Clear", ""},
-      {5, kItemMacro, 7, 1, 2, 0, 0, kNoRecord, 6, 0, 0, "&Big", ""},
-      {6, kItemCommand, 1138, 0, 3, 0, 1, kNoRecord, 1, 0, 5, "&Quit", ""},
+      {5, kItemMacro, 6, 20, 2, 0, 0, kNoRecord, 6, 1, 0, "&Clear", ""},
+      {6, kItemMacro, 7, 1, 2, 0, 0, kNoRecord, 7, 1, 0, "&Big", ""},
+      {7, kItemCommandToo, 1138, 0, 3, 0, 1, kNoRecord, 2, 1, 0, "&Quit", ""},
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.record);
@@ -104,17 +112,84 @@ TEST(TalyxcMenu, ItemsBecomeRecordsInTheOrderWritten) {
   }
   // The state walk visits the records in file order.
   std::vector<int32_t> walk = menuStateWalk(r);
-  EXPECT_EQ(walk, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(walk, (std::vector<int32_t>{2, 3, 4, 5, 6, 7}));
 }
 
 TEST(TalyxcMenu, ALoneItemIsItsOwnSiblingList) {
   auto compiled = compileText("[[menu]]\nname = \"&Quit\"\ncommand = \"quit\"\n");
   ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
   MenuResource r = resolved(compiled.description);
-  ASSERT_EQ(r.items.size(), 2u);
-  EXPECT_EQ(r.items[1].next, 1);
-  EXPECT_EQ(r.items[1].siblingPos, 1);
-  EXPECT_EQ(r.items[1].parent, 0);
+  ASSERT_EQ(r.items.size(), 3u);
+  EXPECT_EQ(r.items[2].next, 2);
+  EXPECT_EQ(r.items[2].siblingPos, 1);
+  EXPECT_EQ(r.items[2].parent, 1);
+}
+
+// The quit confirmation beside the main menu: a top-level record named
+// "VQ" after the main menu's items, found by its name.
+TEST(TalyxcMenu, NamedMenusAreTopLevelRecordsFoundByName) {
+  auto compiled = compileText(R"src(
+[[menu]]
+name = "&Quit"
+command = "quit"
+
+[[named_menus]]
+name = "VQ"
+[[named_menus.items]]
+name = "&No"
+command = "quit-no"
+[[named_menus.items]]
+name = "&Yes"
+help = "Leave"
+command = "quit-yes"
+)src");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  MenuResource r = resolved(compiled.description);
+  ASSERT_EQ(r.items.size(), 6u);
+  EXPECT_EQ(r.items[1].next, 3) << "the main menu, then VQ";
+  EXPECT_EQ(r.items[3].next, 1);
+  EXPECT_EQ(r.items[3].siblingPos, 3);
+  EXPECT_EQ(menuText(r, r.items[3].text), "VQ");
+  EXPECT_EQ(findResource(r, "VQ"), 4);
+  EXPECT_EQ(findResource(r, "FER"), kNoRecord);
+  EXPECT_EQ(r.items[4].value, 1140);
+  EXPECT_EQ(r.items[5].value, 1139);
+  EXPECT_EQ(r.items[5].parent, 3);
+  EXPECT_EQ(r.items[5].next, 4);
+  EXPECT_EQ(menuStateWalk(r), (std::vector<int32_t>{2})) << "the state covers the main menu only";
+  std::vector<MenuTreeItem> top;
+  std::vector<NamedMenu> named;
+  std::string why;
+  ASSERT_TRUE(menuTreeFromRecords(compiled.description.menuRecords, compiled.description.textPool, &top, &named, &why))
+      << why;
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].name, "VQ");
+  EXPECT_EQ(named[0].items[1].help, "Leave");
+
+  // Named menus alone: a main menu without items.
+  compiled = compileText("[[named_menus]]\nname = \"VQ\"\nitems = [{ name = \"&Yes\", command = 1139 }]\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  r = resolved(compiled.description);
+  EXPECT_EQ(topMenuFirstItem(r), kNoRecord);
+  EXPECT_EQ(findResource(r, "VQ"), 3);
+  ASSERT_TRUE(menuTreeFromRecords(compiled.description.menuRecords, compiled.description.textPool, &top, &named, &why))
+      << why;
+  EXPECT_TRUE(top.empty());
+}
+
+TEST(TalyxcMenu, NamedMenusNeedANameAndItems) {
+  const char* sources[] = {
+      "[[named_menus]]\nname = \"VQ\"\n",
+      "[[named_menus]]\nname = \"\"\nitems = [{ name = \"&Yes\", command = 1139 }]\n",
+      "[[named_menus]]\nname = \"VQ\"\nitems = []\n",
+      "[[named_menus]]\nname = \"VQ\"\nitems = [{ name = \"&Yes\", command = 1139 }]\n"
+      "[[named_menus]]\nname = \"VQ\"\nitems = [{ name = \"&No\", command = 1140 }]\n",
+      "[[named_menus]]\nname = \"VQ\"\ncolour = 1\nitems = [{ name = \"&Yes\", command = 1139 }]\n",
+  };
+  for (const char* source : sources) {
+    auto compiled = compileText(source);
+    EXPECT_FALSE(compiled.ok) << source;
+  }
 }
 
 TEST(TalyxcMenu, NoMenuLeavesTheBareRoot) {
@@ -149,13 +224,15 @@ TEST(TalyxcMenu, RecordsOfAnotherLayoutHaveNoTree) {
     void (*damage)(std::vector<MenuRecordFields>&, std::vector<uint8_t>&);
     const char* says;
   } cases[] = {
-      {"a dialog box", [](auto& r, auto&) { r[5].type = 4; }, "type 4"},
-      {"an open sibling list", [](auto& r, auto&) { r[6].next = -1; }, "record -1"},
-      {"a sibling list through a loop", [](auto& r, auto&) { r[3].next = 3; }, "record 3"},
-      {"a callback", [](auto& r, auto&) { r[2].callback = 9; }, "menu record 2"},
-      {"a text shared by two items", [](auto& r, auto&) { r[5].text = r[4].text; }, "laid out differently"},
-      {"a text outside the pool", [](auto& r, auto&) { r[1].text = 30000; }, "outside the pool"},
-      {"an unnamed item", [](auto& r, auto&) { r[2].text = 0; }, "no name"},
+      {"a dialog box", [](auto& r, auto&) { r[6].type = 4; }, "type 4"},
+      {"a command numbered by its place", [](auto& r, auto&) { r[3].type = kItemCommand; }, "type 1"},
+      {"an open sibling list", [](auto& r, auto&) { r[7].next = -1; }, "record -1"},
+      {"a sibling list through a loop", [](auto& r, auto&) { r[4].next = 4; }, "record 4"},
+      {"a callback", [](auto& r, auto&) { r[3].callback = 9; }, "menu record 3"},
+      {"a text shared by two items", [](auto& r, auto&) { r[6].text = r[5].text; }, "laid out differently"},
+      {"a text outside the pool", [](auto& r, auto&) { r[2].text = 30000; }, "outside the pool"},
+      {"an unnamed item", [](auto& r, auto&) { r[3].text = 0; }, "no name"},
+      {"items straight under the root", [](auto& r, auto&) { r[0].firstChild = 2; }, "root's first child"},
       {"a root with fields", [](auto& r, auto& p) { r.resize(1); r[0].value = 3; p.clear(); }, "root"},
   };
   for (const Case& c : cases) {
@@ -172,6 +249,7 @@ TEST(TalyxcMenu, RecordsOfAnotherLayoutHaveNoTree) {
 
 TEST(TalyxcMenu, CommandNamesAndNumbersAgree) {
   EXPECT_EQ(builtinCommandNumber("quit"), 1138);
+  EXPECT_EQ(builtinCommandNumber("quit-yes"), 1139);
   EXPECT_EQ(builtinCommandName(1138), "quit");
   EXPECT_EQ(builtinCommandNumber("Quit"), 0);
   EXPECT_EQ(builtinCommandName(1000), "");

@@ -1,0 +1,48 @@
+// The command menu's wiring.
+#include "startup/menuwiring.h"
+
+#include "macro/interp.h"
+#include "macro/macrotext.h"
+#include "menus/boxes.h"
+#include "menus/commandmenu.h"
+#include "menus/engine.h"
+#include "menus/macromenus.h"
+#include "menus/menupaths.h"
+#include "menus/resource.h"
+#include "startup/commands.h"
+#include "startup/init.h"
+#include "startup/messages.h"
+#include "store/settings.h"
+
+namespace {
+
+void releaseMenus() {
+  closeAllBoxes();
+  releaseMenuResource();
+}
+
+}  // namespace
+
+int runMenuCommand(int number) {
+  if (!builtInCommandExists(number)) {
+    showMessage(kMessageBadMacro);
+    return kMenuResultStay;
+  }
+  int result = runBuiltInCommand(number);
+  if (result == kResultRestart) return kMenuResultAbandon;
+  return result;
+}
+
+void startCommandMenus() {
+  resetMenuSettings();
+  resetMenuPaths();
+  menuSettings.pullDown = applicationScreenLayout(appSettings);
+  menuSettings.width = menuSettings.pullDown ? 72 : 80;
+  menuHooks.runCommand = runMenuCommand;
+  runHooks.runMainMenu = runApplicationMenu;
+  runHooks.releaseMenus = releaseMenus;
+  installMenuMacroCommands();
+  macroHooks.showMenuAgain = showRetainedMenu;
+  macroHooks.closeMenus = dropRetainedMenus;
+  dropRetainedMenus();
+}
