@@ -14,7 +14,7 @@ done
 # program of the system stands for an engine image in the bound target.
 mkdir -p build-fuzz/corpus/source_fuzz build-fuzz/corpus/bound_fuzz
 cp examples/*.toml build-fuzz/corpus/source_fuzz/
-cp "$(command -v true)" build-fuzz/corpus/bound_fuzz/program
+cp "$(type -P true)" build-fuzz/corpus/bound_fuzz/program
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
   corpus=build-fuzz/corpus/$name

@@ -377,6 +377,23 @@ bool insideRange(const CellRange& r, int column, int row, int lastRowInUse) {
          row >= std::min<int>(r.firstRow, lastRow) && row <= std::max<int>(r.firstRow, lastRow);
 }
 
+// The first cell or range the formula reads beyond the used area, as
+// text; "" when it reads inside it. A range that reaches through the last
+// row (a last row of 0 or less) ends inside it.
+std::string referenceOutside(const ExprTree& tree, const WorksheetSpec& sheet) {
+  std::vector<CellAddress> cells;
+  std::vector<CellRange> ranges;
+  exprReferences(tree, &cells, &ranges);
+  auto beyond = [&](int column, int row) { return column > sheet.lastColumnInUse || row > sheet.lastRowInUse; };
+  for (const CellAddress& a : cells)
+    if (beyond(a.column, a.row)) return cellNameText(a.column, a.row);
+  for (const CellRange& r : ranges) {
+    int lastRow = r.lastRow < 1 ? 1 : std::max<int>(r.firstRow, r.lastRow);
+    if (beyond(std::max<int>(r.firstColumn, r.lastColumn), lastRow)) return rangeNameText(r);
+  }
+  return {};
+}
+
 }  // namespace
 
 bool compileApplication(const SourceApplication& source, ApplicationDescription* out,
@@ -402,10 +419,21 @@ bool compileApplication(const SourceApplication& source, ApplicationDescription*
       std::string problem;
       compiled[i].treeRead = readExpressionTree(compiled[i].code.data(), int(compiled[i].code.size()),
                                                 &compiled[i].tree, &problem);
-      if (!compiled[i].treeRead)
+      if (!compiled[i].treeRead) {
         warnings->push_back(SourceProblem{f.where, "the cells that " + cellNameText(f.column, f.row) +
                                                        " reads cannot be followed (" + problem +
                                                        "); it is ordered as if it read none and kept real"});
+        continue;
+      }
+      // A range name may lie outside the used area (a macro's does), but a
+      // formula reads only inside it, as a typed address already must:
+      // what lies outside keeps no value, and no text could say it again.
+      std::string outside = referenceOutside(compiled[i].tree, d.worksheet);
+      if (!outside.empty())
+        errors->push_back(SourceProblem{f.where, "bad formula in " + cellNameText(f.column, f.row) + ": \"" + f.text +
+                                                     "\" reads " + outside + ", outside the used area " +
+                                                     cellNameText(d.worksheet.lastColumnInUse,
+                                                                  d.worksheet.lastRowInUse)});
     }
   }
   if (errors->size() != errorsBefore) return false;

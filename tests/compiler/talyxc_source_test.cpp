@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"WrongType", "[settings]\nquit_confirmation = 1\n", 2, 21, "must be true or false"},
         ErrorCase{"BadChoice", "[worksheet]\nrecalculation = \"sometimes\"\n", 2, 17, "one of \"automatic\""},
         ErrorCase{"TomlSyntax", "[cells]\nA1 = \n", 2, 6, ""},
+        // A name may lie outside the used area (a macro's does); a formula
+        // may not read there through it.
+        ErrorCase{"FormulaReadsOutsideThroughAName",
+                  "[worksheet]\nused_area = \"C5\"\n[names]\nFAR = \"Z9\"\n[cells]\nA1 = \"+FAR*2\"\n", 6, 6,
+                  "reads Z9, outside the used area C5"},
         // Characters outside ASCII stand only inside strings and comments
         // (an accented letter inside a string is fine: "\xC3\xA9t\xC3\xA9").
         ErrorCase{"AccentedLetterOutsideQuotes", "[cells]\nA1 = \"\xC3\xA9t\xC3\xA9\" \xC2\xA1\n# \xC3\xA9\n", 2, 12,
