@@ -1,0 +1,149 @@
+// Golden rasters: small graphs of every type drawn at fixed modes, checked
+// by the raster's hash. The pictures lie in tests/graph/golden as PNG so
+// that a person can look at them; a changed raster is written to the
+// build's graph-actual directory, and TALYX_UPDATE_GOLDEN=1 rewrites the
+// golden pictures (then the hashes below are printed to be pasted).
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "graph/png.h"
+#include "graph_fixture.h"
+
+namespace {
+
+struct GoldenCase {
+  const char* name;
+  GraphMode mode;
+  bool colour;
+  std::function<GraphRecord()> record;
+  uint64_t hash;
+};
+
+GraphDevice deviceFor(GraphMode mode, bool colour) {
+  GraphDevice d;
+  GraphDisplayClass display;
+  switch (mode) {
+    case GraphMode::kPicture: return pictureGraphDevice(colour);
+    case GraphMode::kVga: display = {true, false, true, false}; break;
+    case GraphMode::kEga: display = {false, true, true, false}; break;
+    case GraphMode::kHercules: display = {false, false, false, true}; break;
+    case GraphMode::kCga4:
+    case GraphMode::kCga2: display = {false, false, true, false}; break;
+  }
+  EXPECT_TRUE(screenGraphDevice(display, colour, true, &d));
+  return d;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class GoldenGraphs : public GraphFixture {};
+
+TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
+  budgetSheet();
+  using G = GraphFixture;
+  const GoldenCase cases[] = {
+      {"line", GraphMode::kVga, true, [] { return G::budgetGraph(kGraphLine); }, 0xcc70184e3e6ddb48},
+      {"bar", GraphMode::kVga, true, [] { return G::budgetGraph(kGraphBar); }, 0x538ee095cf9b99ce},
+      {"bar_mono_ega", GraphMode::kEga, false, [] { return G::budgetGraph(kGraphBar); }, 0xdf1f8e5afbb71845},
+      {"stacked", GraphMode::kVga, true, [] { return G::budgetGraph(kGraphStacked, 2); }, 0xfbd8b5794d362086},
+      {"bar_3d", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphBar, 2);
+         r.options1 |= kOpt3D;
+         r.options3 |= kOptGridAcross;
+         return r;
+       }, 0x6daec8af9b7f1c9d},
+      {"bar_horizontal", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphBar, 2);
+         r.options1 |= kOptHorizontal;
+         return r;
+       }, 0xbd692cca5730666b},
+      {"xy", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphXY, 1);
+         r.xRange = G::column(3, 2, 7);
+         r.styles[0] = kStyleSymbols;
+         return r;
+       }, 0xdba6faa8c37925ef},
+      {"pie", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphPie, 1);
+         r.data[1] = G::column(5, 2, 7);
+         return r;
+       }, 0xdcec55f37cb22341},
+      {"pie_mono_cga", GraphMode::kCga2, false,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphPie, 1);
+         r.data[1] = G::column(5, 2, 7);
+         return r;
+       }, 0x869629fc1d5c8f02},
+      {"highlow", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphHighLow, 4);
+         r.data[3] = G::column(3, 2, 7);
+         r.data[2] = G::column(2, 2, 7);
+         r.data[1] = G::column(3, 2, 7);
+         return r;
+       }, 0x21dac53fae27e84d},
+      {"mixed", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphMixed, 1);
+         r.data[3] = G::column(3, 2, 7);
+         r.legends[3] = "Costs";
+         return r;
+       }, 0xfb7f8cf604ef7796},
+      {"area", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphLine, 2);
+         r.options1 |= kOptAreaA;
+         r.options2 |= 0x08;
+         return r;
+       }, 0x773b316ead877508},
+      {"manual_scale_cga4", GraphMode::kCga4, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphLine, 3);
+         r.manualBits = kManualValue;
+         r.valueLower = 50;
+         r.valueUpper = 150;
+         return r;
+       }, 0xc05c41ccbc3ccd63},
+      {"missing_points_hercules", GraphMode::kHercules, false,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphLine, 2);
+         r.data[1] = G::column(3, 1, 9);   // rows 1, 8 and 9 have no cells
+         return r;
+       }, 0x55edf8dd7d7abbee},
+  };
+  bool update = std::getenv("TALYX_UPDATE_GOLDEN") != nullptr;
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphDevice device = deviceFor(c.mode, c.colour);
+    GraphPicture picture;
+    ASSERT_EQ(drawGraphPicture(c.record(), device, &picture), DrawResult::kDrawn);
+    Raster raster = renderPicture(picture);
+    uint64_t hash = rasterHash(raster);
+    std::string png;
+    ASSERT_TRUE(encodePng(raster, device, &png));
+    std::string file = std::string(c.name) + ".png";
+    if (update) {
+      writeFile(std::filesystem::path(TALYX_GRAPH_GOLDEN_DIR) / file, png);
+      std::printf("      {\"%s\", 0x%016" PRIx64 "},\n", c.name, hash);
+      continue;
+    }
+    if (hash != c.hash) {
+      writeFile(std::filesystem::path(TALYX_GRAPH_ACTUAL_DIR) / file, png);
+      ADD_FAILURE() << "the raster changed: compare " << TALYX_GRAPH_ACTUAL_DIR << "/" << file << " with "
+                    << TALYX_GRAPH_GOLDEN_DIR << "/" << file << std::hex << " (hash 0x" << hash << ")";
+    }
+  }
+}
+
+}  // namespace
