@@ -580,11 +580,13 @@ DrawResult drawGraphPicture(const GraphRecord& record, const GraphDevice& device
   c.stacked = c.type == kGraphStacked || (record.options1 & kOptStackSeries);
   chooseSeries(c);
   if (!anyPoint(c)) return DrawResult::kNoData;
+  // Titles come first: a picture file sets its large text size for the
+  // first title before any other text.
   if (c.type == kGraphPie) {
-    drawPie(c);
-    if (out->steps.empty()) return DrawResult::kPieTotalZero;
+    if (!pieHasSlices(c)) return DrawResult::kPieTotalZero;
     c.plot.textColumns = (device.maxX + 1) / 8;
     drawTitles(c);
+    drawPie(c);
     return DrawResult::kDrawn;
   }
   if (c.type == kGraphXY) findXScale(c);
@@ -593,6 +595,7 @@ DrawResult drawGraphPicture(const GraphRecord& record, const GraphDevice& device
   int columns = (device.maxX + 1) / 8;
   int legendRows = entries.empty() ? 0 : (firstLegendRow(entries, columns) == entries.size() ? 1 : 2);
   layOut(c, legendRows);
+  drawTitles(c);
 
   bool bars = c.type == kGraphBar || c.type == kGraphStacked || c.type == kGraphMixed;
   if (bars) drawBarSeries(c);   // places the categories, turns the look flat when bars are thin
@@ -603,7 +606,6 @@ DrawResult drawGraphPicture(const GraphRecord& record, const GraphDevice& device
   if (c.type != kGraphXY) drawCategoryLabels(c);
   if (c.type == kGraphLine || c.type == kGraphMixed) drawLineSeries(c, c.type == kGraphMixed);
   if (c.type == kGraphHighLow) drawHighLow(c);
-  drawTitles(c);
   drawLegends(c, entries);
   return DrawResult::kDrawn;
 }

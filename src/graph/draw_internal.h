@@ -136,6 +136,8 @@ void DrawContext::hatch(const std::vector<Point>& shape, int dx, int dy, int spa
 void drawLineSeries(DrawContext& c, bool onlyLineGroup);
 void drawBarSeries(DrawContext& c);
 void drawXYSeries(DrawContext& c);
+// Whether the pie's slice values have a total above 0.
+bool pieHasSlices(const DrawContext& c);
 void drawPie(DrawContext& c);
 void drawHighLow(DrawContext& c);
 void drawSymbol(DrawContext& c, int series, Point at);

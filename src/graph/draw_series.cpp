@@ -361,17 +361,35 @@ bool pieLineDrawn(int code, long i) {
 
 }  // namespace
 
-void drawPie(DrawContext& c) {
-  const GraphRecord& r = c.record;
-  const CellRange& values = r.data[0];
+namespace {
+
+// The slice values: missing and negative ones count as 0.
+std::vector<double> sliceValues(const DrawContext& c, double* total) {
+  const CellRange& values = c.record.data[0];
   int n = rangeCellCount(values);
   std::vector<double> v(size_t(n), 0.0);
-  double total = 0;
+  *total = 0;
   for (int k = 0; k < n; ++k) {
     double x;
     if (pointValue(values, k, &x) && std::isfinite(x) && x > 0) v[size_t(k)] = x;
-    total += v[size_t(k)];
+    *total += v[size_t(k)];
   }
+  return v;
+}
+
+}  // namespace
+
+bool pieHasSlices(const DrawContext& c) {
+  double total;
+  sliceValues(c, &total);
+  return total > 0 && std::isfinite(total);
+}
+
+void drawPie(DrawContext& c) {
+  const GraphRecord& r = c.record;
+  double total;
+  std::vector<double> v = sliceValues(c, &total);
+  int n = int(v.size());
   if (!(total > 0) || !std::isfinite(total)) return;
   bool four = c.device.mode == GraphMode::kCga4;
   int W = c.device.maxX, H = c.device.maxY;

@@ -28,6 +28,7 @@
 #include "screen/window.h"
 #include "startup/appfile.h"
 #include "startup/dumpcells.h"
+#include "startup/graphs.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
 #include "startup/stamp.h"
@@ -476,6 +477,7 @@ void fatalExit(int exitCode) {
     consoleError("talyx: cannot write the cells to " + g_cellDumpPath + "\n");
     if (exitCode == 0) exitCode = 1;
   }
+  if (!writeGraphDump() && exitCode == 0) exitCode = 1;
   if (runHooks.releaseMenus) runHooks.releaseMenus();
   screenClose();
   breakUnhook();

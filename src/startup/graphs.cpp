@@ -1,0 +1,40 @@
+// The graphs in the run.
+#include "startup/graphs.h"
+
+#include <string>
+
+#include "graph/picture.h"
+#include "platform/console.h"
+#include "startup/init.h"
+
+namespace {
+
+std::string g_graphDumpPath;
+
+}  // namespace
+
+bool runGraphDevice(bool colourGraph, GraphDevice* out) {
+  GraphDisplayClass display{run.isVga, run.isEga, run.isColour, run.isHercules};
+  return screenGraphDevice(display, colourGraph, run.colourSet != ColourSet::kMono, out);
+}
+
+void setGraphDumpPath(std::string_view path) { g_graphDumpPath = std::string(path); }
+
+bool writeGraphDump() {
+  if (g_graphDumpPath.empty()) return true;
+  GraphDevice device;
+  GraphRecord record = currentGraph();
+  // Without graphics on this display the dump is drawn as on a VGA.
+  if (!runGraphDevice((record.options3 & kOptColour) != 0, &device))
+    screenGraphDevice(GraphDisplayClass{true, false, true, false}, (record.options3 & kOptColour) != 0, true, &device);
+  int error = 0;
+  switch (saveGraphPng(g_graphDumpPath, device, &error)) {
+    case GraphFileResult::kWritten: return true;
+    case GraphFileResult::kNoGraph:
+      consoleError("talyx: no graph to write to " + g_graphDumpPath + ": the current graph has no data\n");
+      return false;
+    case GraphFileResult::kWriteFailed: break;
+  }
+  consoleError("talyx: cannot write the graph to " + g_graphDumpPath + "\n");
+  return false;
+}
