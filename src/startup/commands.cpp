@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "startup/appfile.h"
+#include "startup/graphs.h"
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
@@ -22,8 +23,12 @@ struct CommandGroup {
 // file links and the first command group.
 constexpr CommandHandler kGroup2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
 
+// 4000, the only command of its group, shows the current graph.
+constexpr CommandHandler kGroup4000[] = {drawGraphCommand};
+
 constexpr CommandGroup kGroups[] = {
     {2000, static_cast<int>(sizeof kGroup2000 / sizeof kGroup2000[0]), kGroup2000},
+    {4000, 1, kGroup4000},
 };
 
 constexpr int kMsgDataFileHeld = 114;

@@ -4,7 +4,12 @@
 #include <string>
 
 #include "graph/picture.h"
+#include "graph/show.h"
+#include "macro/nextkey.h"
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "screen/ready.h"
+#include "startup/commands.h"
 #include "startup/init.h"
 
 namespace {
@@ -17,6 +22,32 @@ bool runGraphDevice(bool colourGraph, GraphDevice* out) {
   GraphDisplayClass display{run.isVga, run.isEga, run.isColour, run.isHercules};
   return screenGraphDevice(display, colourGraph, run.colourSet != ColourSet::kMono, out);
 }
+
+namespace {
+
+// Any key ends the graph; a macro can give it too.
+int graphKey() {
+  int key;
+  do key = nextKey();
+  while (key == kNoKey);
+  return key;
+}
+
+}  // namespace
+
+void showCurrentGraph() {
+  GraphRecord record = currentGraph();
+  GraphDevice device;
+  if (!runGraphDevice((record.options3 & kOptColour) != 0, &device) || !showGraph(record, device, graphKey))
+    soundBeep();
+}
+
+int drawGraphCommand() {
+  showCurrentGraph();
+  return kResultClose;
+}
+
+void installGraphHooks() { readyHooks.drawGraph = showCurrentGraph; }
 
 void setGraphDumpPath(std::string_view path) { g_graphDumpPath = std::string(path); }
 

@@ -15,6 +15,14 @@
 // not; false when the display has no graphics.
 bool runGraphDevice(bool colourGraph, GraphDevice* out);
 
+// F10 and command 4000: the current graph on the screen until a key; the
+// error beep when it has no data or the display no graphics.
+void showCurrentGraph();
+int drawGraphCommand();   // 4000: closes the menu
+
+// Installs the F10 key's hook.
+void installGraphHooks();
+
 // The PNG of the current graph written when the engine ends.
 void setGraphDumpPath(std::string_view path);
 // Writes it when one was asked for; false (said on standard error) when

@@ -216,6 +216,7 @@ void processStart(const std::vector<std::string>& args) {
   registerAllFunctions();   // the @functions take their slots of the dispatch table
   installParser();          // typed numbers and formulas, evaluate-text
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
+  installGraphHooks();         // F10 shows the current graph
   installKeywordRegistry();
   run.startDir = currentDirectory();
   if (run.startDir.empty()) assertionFailed("INIT", 124);

@@ -94,3 +94,27 @@ TEST_F(GraphAppTest, NoGraphToDumpFailsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphAppTest, F10ShowsTheGraphInBlocksAndTheScreenComesBack) {
+  writeApplication(true);
+  // The keys run out while the graph waits: the dump shows it.
+  GraphRun shown = talyx({"--headless", "--keys", "{F10}", "--dump-screen", "screen.txt", "G"});
+  EXPECT_EQ(shown.exitCode, 1);
+  std::vector<std::string> rows = enginetest::lines(shown.screen);
+  ASSERT_EQ(rows.size(), 25u);
+  // The frame's top edge, the tallest bar (Feb), the second (Mar) and the
+  // first (Jan), each bar three text cells apart, and the bottom edge.
+  EXPECT_EQ(rows[2], "           ▀▀▀█▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█");
+  EXPECT_EQ(rows[3], "           ▀▀▀█                        ████████████████                        █");
+  EXPECT_EQ(rows[9], "           ▄▄▄█                        ████████████████    ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄    █");
+  EXPECT_EQ(rows[16], "           ████    ████████████████    ████████████████    ████████████████    █");
+  EXPECT_EQ(rows[22], "            ▄▄█▄▄▄▄████████████████▄▄▄▄████████████████▄▄▄▄████████████████▄▄▄▄█");
+  GraphRun before = talyx({"--headless", "--dump-screen", "screen.txt", "G"});
+  GraphRun after = talyx({"--headless", "--keys", "{F10}{ESC}", "--dump-screen", "screen.txt", "G"});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(after.screen, before.screen);
+}
+
+}  // namespace
