@@ -82,7 +82,7 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   size_t before = errors->size();
   checkFields(r, root,
               {"application", "settings", "international", "worksheet", "styles", "names", "cells", "rows", "macros",
-               "menu", "title", "addins", "messages"},
+               "menu", "title", "addins", "messages", "graph", "graphs"},
               "the source");
   readApplicationTable(r, root);
   readStyles(r, root);
@@ -97,6 +97,7 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   readTitle(r, root);
   readAddIns(r, root);
   readMessages(r, root);
+  readGraphs(r, root);
   if (errors->size() != before) return false;
   *out = std::move(app);
   return true;

@@ -456,6 +456,8 @@ void drawPie(DrawContext& c) {
     Point at = direction(middle, rx + 20, ry + 20);
     int x = ox + at.x, y = oy + at.y - 4;
     if (middle > 0.5) x -= int(label.size()) * 8;
+    // Kept inside the frame where it would run off an edge.
+    x = std::clamp(x, 0, std::max(0, c.device.maxX + 1 - int(label.size()) * 8));
     c.text(x, y, label, kFrameColour);
     start = end;
   }
