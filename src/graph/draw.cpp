@@ -123,6 +123,35 @@ void DrawContext::centredText(int x, int y, const std::string& t, uint8_t logica
   text(x - int(t.size()) * 4, y, t, logical);
 }
 
+void DrawContext::hatch(const std::vector<Point>& shape, int dx, int dy, int spacing, uint8_t logical,
+                        const std::function<bool(long)>& keep) {
+  if (shape.size() < 3 || (dx == 0 && dy == 0) || spacing <= 0) return;
+  Box box = boundingBox(shape);
+  int minX = box.minX, maxX = box.maxX, minY = box.minY, maxY = box.maxY;
+  // Lines n.x = c for the normal n = (-dy, dx), c in steps of `spacing`
+  // (measured along the normal, so lengths scale by |n|).
+  double length = std::sqrt(double(dx) * dx + double(dy) * dy);
+  double nx = -dy / length, ny = dx / length;
+  double cMin = 1e300, cMax = -1e300;
+  for (const Point& p : shape) {
+    double c = nx * p.x + ny * p.y;
+    cMin = std::min(cMin, c);
+    cMax = std::max(cMax, c);
+  }
+  int reach = (maxX - minX) + (maxY - minY) + 2;
+  double ux = dx / length, uy = dy / length;
+  double along = ux * (minX + maxX) / 2.0 + uy * (minY + maxY) / 2.0;   // the shape's middle along the lines
+  long first = long(std::ceil(cMin / spacing)), last = long(std::floor(cMax / spacing));
+  for (long i = first; i <= last; ++i) {
+    if (!keep(i)) continue;
+    double c = double(i) * spacing;
+    double cx = nx * c + ux * along, cy = ny * c + uy * along;   // a point of the line near the shape
+    Point p{int(std::lround(cx - ux * reach)), int(std::lround(cy - uy * reach))};
+    Point q{int(std::lround(cx + ux * reach)), int(std::lround(cy + uy * reach))};
+    for (auto [a, b] : clipLineToPolygon(p, q, shape)) line(a, b, logical);
+  }
+}
+
 std::vector<std::pair<Point, Point>> clipLineToPolygon(Point p, Point q, const std::vector<Point>& shape) {
   std::vector<std::pair<Point, Point>> out;
   std::vector<double> ts;

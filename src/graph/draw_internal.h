@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,46 +91,12 @@ struct DrawContext {
   void centredText(int x, int y, const std::string& text, uint8_t logical);
   // Parallel lines spaced `spacing` pixels apart, along direction (dx, dy),
   // inside the polygon; `keep(i)` says which of them are drawn.
-  template <typename Keep>
-  void hatch(const std::vector<Point>& shape, int dx, int dy, int spacing, uint8_t logical, Keep keep);
+  void hatch(const std::vector<Point>& shape, int dx, int dy, int spacing, uint8_t logical,
+             const std::function<bool(long)>& keep);
 };
 
 // The parts of `line` from p to q (any length) that lie inside the polygon.
 std::vector<std::pair<Point, Point>> clipLineToPolygon(Point p, Point q, const std::vector<Point>& shape);
-
-template <typename Keep>
-void DrawContext::hatch(const std::vector<Point>& shape, int dx, int dy, int spacing, uint8_t logical, Keep keep) {
-  if (shape.size() < 3 || (dx == 0 && dy == 0) || spacing <= 0) return;
-  int minX = shape[0].x, maxX = minX, minY = shape[0].y, maxY = minY;
-  for (const Point& p : shape) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
-  }
-  // Lines n.x = c for the normal n = (-dy, dx), c in steps of `spacing`
-  // (measured along the normal, so lengths scale by |n|).
-  double length = std::sqrt(double(dx) * dx + double(dy) * dy);
-  double nx = -dy / length, ny = dx / length;
-  double cMin = 1e300, cMax = -1e300;
-  for (const Point& p : shape) {
-    double c = nx * p.x + ny * p.y;
-    cMin = std::min(cMin, c);
-    cMax = std::max(cMax, c);
-  }
-  int reach = (maxX - minX) + (maxY - minY) + 2;
-  double ux = dx / length, uy = dy / length;
-  double along = ux * (minX + maxX) / 2.0 + uy * (minY + maxY) / 2.0;   // the shape's middle along the lines
-  long first = long(std::ceil(cMin / spacing)), last = long(std::floor(cMax / spacing));
-  for (long i = first; i <= last; ++i) {
-    if (!keep(i)) continue;
-    double c = double(i) * spacing;
-    double cx = nx * c + ux * along, cy = ny * c + uy * along;   // a point of the line near the shape
-    Point p{int(std::lround(cx - ux * reach)), int(std::lround(cy - uy * reach))};
-    Point q{int(std::lround(cx + ux * reach)), int(std::lround(cy + uy * reach))};
-    for (auto [a, b] : clipLineToPolygon(p, q, shape)) line(a, b, logical);
-  }
-}
 
 // ---- draw_series.cpp --------------------------------------------------------
 

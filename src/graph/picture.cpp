@@ -109,16 +109,10 @@ struct PicWriter {
   // A filled polygon: its rows as lines, then its outline.
   void polygon(const std::vector<Point>& points, uint8_t c) {
     if (points.empty()) return;
-    Raster scratch;
-    int minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-    for (const Point& p : points) {
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
-    }
-    if (maxX - minX > 4096 || maxY - minY > 4096) return;
-    scratch = makeRaster(maxX - minX + 1, maxY - minY + 1);
+    Box box = boundingBox(points);
+    int minX = box.minX, minY = box.minY;
+    if (box.maxX - minX > 4096 || box.maxY - minY > 4096) return;
+    Raster scratch = makeRaster(box.maxX - minX + 1, box.maxY - minY + 1);
     std::vector<Point> shifted;
     for (const Point& p : points) shifted.push_back(Point{p.x - minX, p.y - minY});
     fillPolygon(scratch, shifted, 1);

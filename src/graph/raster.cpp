@@ -6,6 +6,19 @@
 
 #include "graph/font.h"
 
+Box boundingBox(const std::vector<Point>& points) {
+  Box b;
+  if (points.empty()) return b;
+  b = Box{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (const Point& p : points) {
+    b.minX = std::min(b.minX, p.x);
+    b.minY = std::min(b.minY, p.y);
+    b.maxX = std::max(b.maxX, p.x);
+    b.maxY = std::max(b.maxY, p.y);
+  }
+  return b;
+}
+
 Raster makeRaster(int width, int height, uint8_t background) {
   Raster r;
   r.width = std::max(width, 0);
@@ -67,13 +80,9 @@ void fillRect(Raster& r, int x0, int y0, int x1, int y1, uint8_t colour) {
 
 void fillPolygon(Raster& r, const std::vector<Point>& points, uint8_t colour) {
   if (points.empty()) return;
-  int top = points[0].y, bottom = points[0].y;
-  for (const Point& p : points) {
-    top = std::min(top, p.y);
-    bottom = std::max(bottom, p.y);
-  }
-  top = std::max(top, 0);
-  bottom = std::min(bottom, r.height - 1);
+  Box box = boundingBox(points);
+  int top = std::max(box.minY, 0);
+  int bottom = std::min(box.maxY, r.height - 1);
   std::vector<long> crossings;   // x of each crossing, times 2 (exact halves)
   size_t n = points.size();
   for (int y = top; y <= bottom; ++y) {

@@ -22,6 +22,12 @@ struct Point {
   int x, y;
 };
 
+// The smallest rectangle that holds the points (all 0 for none).
+struct Box {
+  int minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+Box boundingBox(const std::vector<Point>& points);
+
 Raster makeRaster(int width, int height, uint8_t background = 0);
 uint8_t pixelAt(const Raster& r, int x, int y);   // 0 outside
 void setPixel(Raster& r, int x, int y, uint8_t colour);
