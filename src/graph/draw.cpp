@@ -219,7 +219,7 @@ void chooseSeries(DrawContext& c) {
     const SeriesData& d = c.data.series[s];
     if (!d.set) continue;
     bool labelled = rangeCellCount(r.dataLabels[size_t(s)]) > 0 && r.placements[size_t(s)] != kPlaceNone;
-    bool drawnAsLine = r.styles[size_t(s)] != 0 || labelled || seriesIsArea(r, s);
+    bool drawnAsLine = r.styles[size_t(s)] != 0 || labelled;
     switch (c.type) {
       case kGraphBar:
       case kGraphStacked: c.seriesTakesPart[s] = true; c.seriesAsBars[s] = true; break;

@@ -124,3 +124,52 @@ TEST_F(DrawTest, TitlesFromCellsAndPercentLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawTest, AManualScaleWithoutRangeStillDraws) {
+  budgetSheet();
+  GraphRecord r = budgetGraph(kGraphLine, 2);
+  r.manualBits = kManualValue;
+  r.valueLower = r.valueUpper = 50;
+  EXPECT_EQ(draw(r), DrawResult::kDrawn);
+  r.valueLower = 1e308;
+  r.valueUpper = -1e308;
+  EXPECT_EQ(draw(r), DrawResult::kDrawn);
+}
+
+// Records of random bytes over a small sheet: whatever a damaged file or a
+// wrong setting holds is drawn or refused, never a crash or an endless
+// drawing, on every device and into a picture file.
+TEST_F(DrawTest, RandomRecordsAreDrawnOrRefused) {
+  budgetSheet();
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return uint8_t(seed >> 16);
+  };
+  const GraphDevice devices[] = {{GraphMode::kVga, 639, 479, true}, {GraphMode::kCga4, 319, 199, true},
+                                 {GraphMode::kHercules, 719, 347, false}, pictureGraphDevice(true)};
+  for (int i = 0; i < 300; ++i) {
+    uint8_t bytes[466];
+    for (uint8_t& b : bytes) b = next();
+    GraphRecord r = unpackGraphRecord(bytes);
+    // Mostly ranges near the data, so that the drawing goes deep.
+    if (i % 3 != 0) {
+      r.xRange = column(1, 2, 7);
+      for (int s = 0; s < kGraphSeries; ++s)
+        r.data[size_t(s)] = CellRange{int16_t(2 + next() % 5), int16_t(next() % 9), int16_t(2 + next() % 5),
+                                      int16_t(next() % 12)};
+      r.type = int16_t(1 + next() % 7);
+      r.skipFactor = int16_t(next() % 3);
+    }
+    const GraphDevice& device = devices[size_t(i) % std::size(devices)];
+    GraphPicture p;
+    DrawResult result = drawGraphPicture(r, device, &p);
+    if (result != DrawResult::kDrawn) continue;
+    Raster raster = renderPicture(p);
+    EXPECT_EQ(raster.width, device.maxX + 1);
+  }
+}
+
+}  // namespace
