@@ -23,12 +23,16 @@ struct CommandGroup {
 // file links and the first command group.
 constexpr CommandHandler kGroup2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
 
-// 4000, the only command of its group, shows the current graph.
+// 4000, the only command of its group, shows the current graph; 1026 and
+// 1027 save it as a picture and show a named one (until the first group's
+// table holds them).
 constexpr CommandHandler kGroup4000[] = {drawGraphCommand};
+constexpr CommandHandler kGraphCommands1026[] = {savePictureCommand, viewNamedGraphCommand};
 
 constexpr CommandGroup kGroups[] = {
     {2000, static_cast<int>(sizeof kGroup2000 / sizeof kGroup2000[0]), kGroup2000},
     {4000, 1, kGroup4000},
+    {1026, 2, kGraphCommands1026},
 };
 
 constexpr int kMsgDataFileHeld = 114;

@@ -10,7 +10,10 @@
 #include "platform/console.h"
 #include "screen/ready.h"
 #include "startup/commands.h"
+#include "platform/files.h"
 #include "startup/init.h"
+#include "startup/messages.h"
+#include "startup/prompt.h"
 
 namespace {
 
@@ -45,6 +48,44 @@ void showCurrentGraph() {
 int drawGraphCommand() {
   showCurrentGraph();
   return kResultClose;
+}
+
+namespace {
+
+constexpr int kMsgGraphName = 264;
+constexpr int kMsgPictureFile = 271;
+constexpr int kResultStay = 2;
+constexpr int kResultBack = 1;
+
+}  // namespace
+
+int savePictureCommand() {
+  std::string answer = promptForText(kMsgPictureFile, "*.PIC");
+  if (answer.empty()) return kResultStay;
+  if (pathExtension(answer).empty()) answer += ".PIC";
+  int error = 0;
+  switch (saveGraphPicture(answer, &error)) {
+    case GraphFileResult::kWritten: break;
+    case GraphFileResult::kNoGraph: soundBeep(); break;
+    case GraphFileResult::kWriteFailed:
+      if (error == kDiskFull) showMessage(kMsgNotEnoughDisk);
+      else showMessageWithName(kMsgCantOpenFile, answer);
+      break;
+  }
+  return kResultStay;
+}
+
+int viewNamedGraphCommand() {
+  std::string name = promptForText(kMsgGraphName, "");
+  if (name.empty()) return kResultBack;
+  GraphRecord record;
+  if (!namedGraph(name, &record)) {
+    soundBeep();
+    return kResultBack;
+  }
+  setCurrentGraph(record);
+  showCurrentGraph();
+  return kResultBack;
 }
 
 void installGraphHooks() { readyHooks.drawGraph = showCurrentGraph; }

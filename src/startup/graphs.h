@@ -19,6 +19,12 @@ bool runGraphDevice(bool colourGraph, GraphDevice* out);
 // error beep when it has no data or the display no graphics.
 void showCurrentGraph();
 int drawGraphCommand();   // 4000: closes the menu
+// 1026: asks for a file name (message 271, extension PIC) and writes the
+// current graph into it as a picture file; stays in the menu.
+int savePictureCommand();
+// 1027: asks for a graph name (message 264), makes that graph current and
+// shows it; the error beep for a name that is not there. Back one level.
+int viewNamedGraphCommand();
 
 // Installs the F10 key's hook.
 void installGraphHooks();
