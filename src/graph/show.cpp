@@ -96,11 +96,22 @@ std::string encodeSixel(const Raster& raster, const GraphDevice& device) {
   return out;
 }
 
-bool showGraph(const GraphRecord& record, const GraphDevice& device, int (*readKey)()) {
+namespace {
+
+struct HeldGraph {
+  bool on = false;
+  TextScreen saved;
+};
+HeldGraph g_held;
+
+}  // namespace
+
+bool holdGraph(const GraphRecord& record, const GraphDevice& device) {
   GraphPicture picture;
   if (drawGraphPicture(record, device, &picture) != DrawResult::kDrawn) return false;
   Raster raster = renderPicture(picture);
-  TextScreen saved = textScreen;
+  if (!g_held.on) g_held.saved = textScreen;
+  g_held.on = true;
   screenShowCursor(false);
   if (screenPictureOutput() == PictureOutput::kSixel) {
     screenFill(ScreenRect{0, 0, textScreen.rows - 1, kScreenColumns - 1}, ' ', 0x00);
@@ -111,9 +122,22 @@ bool showGraph(const GraphRecord& record, const GraphDevice& device, int (*readK
     textScreen.dirty.fill(true);
     screenFlush();
   }
-  if (readKey) readKey();
-  textScreen = saved;
+  return true;
+}
+
+void releaseGraph() {
+  if (!g_held.on) return;
+  g_held.on = false;
+  textScreen = g_held.saved;
   textScreen.dirty.fill(true);
   screenFlush();
+}
+
+bool graphHeld() { return g_held.on; }
+
+bool showGraph(const GraphRecord& record, const GraphDevice& device, int (*readKey)()) {
+  if (!holdGraph(record, device)) return false;
+  if (readKey) readKey();
+  releaseGraph();
   return true;
 }

@@ -28,3 +28,10 @@ std::string encodeSixel(const Raster& raster, const GraphDevice& device);
 // `readKey` and brings the text screen back. False (nothing shown) when
 // the graph draws nothing.
 bool showGraph(const GraphRecord& record, const GraphDevice& device, int (*readKey)());
+
+// The graph-on mode: the graph drawn and left on the screen (the text
+// screen kept aside) until releaseGraph brings the text screen back; a
+// second hold replaces the graph and keeps the first text screen.
+bool holdGraph(const GraphRecord& record, const GraphDevice& device);
+void releaseGraph();
+bool graphHeld();

@@ -81,3 +81,24 @@ TEST_F(ShowGraph, TheTextScreenComesBackAfterTheKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShowGraph, AHeldGraphStaysUntilReleased) {
+  budgetSheet();
+  screenSetMode(25);
+  screenWrite(2, 0, "text under the graph", 0x07);
+  TextScreen before = textScreen;
+  GraphDevice vga{GraphMode::kVga, 639, 479, true};
+  ASSERT_TRUE(holdGraph(budgetGraph(kGraphBar), vga));
+  EXPECT_TRUE(graphHeld());
+  EXPECT_NE(screenRowText(2), "text under the graph");
+  ASSERT_TRUE(holdGraph(budgetGraph(kGraphLine), vga));   // another graph, the same text below
+  releaseGraph();
+  EXPECT_FALSE(graphHeld());
+  EXPECT_EQ(textScreen.cells, before.cells);
+  releaseGraph();   // nothing held: nothing happens
+  EXPECT_EQ(textScreen.cells, before.cells);
+}
+
+}  // namespace
