@@ -344,8 +344,8 @@ void layOut(DrawContext& c, int legendRows) {
   const GraphRecord& r = c.record;
   Layout& L = c.plot;
   int W = c.device.maxX, H = c.device.maxY;
-  L.textRows = (H + 1) / 8;
-  L.textColumns = (W + 1) / 8;
+  L.textRows = H / 8;
+  L.textColumns = W / 8;
   L.legendRows = legendRows;
   L.margin = (r.options2 & kOptNoMargin) ? 0 : 20;
   int w = valueLabelChars(r.valueFormat) * 8;
@@ -613,7 +613,7 @@ DrawResult drawGraphPicture(const GraphRecord& record, const GraphDevice& device
   // first title before any other text.
   if (c.type == kGraphPie) {
     if (!pieHasSlices(c)) return DrawResult::kPieTotalZero;
-    c.plot.textColumns = (device.maxX + 1) / 8;
+    c.plot.textColumns = device.maxX / 8;
     drawTitles(c);
     drawPie(c);
     return DrawResult::kDrawn;
@@ -621,7 +621,7 @@ DrawResult drawGraphPicture(const GraphRecord& record, const GraphDevice& device
   if (c.type == kGraphXY) findXScale(c);
   findValueScale(c);
   std::vector<LegendEntry> entries = legendEntries(c);
-  int columns = (device.maxX + 1) / 8;
+  int columns = device.maxX / 8;
   int legendRows = entries.empty() ? 0 : (firstLegendRow(entries, columns) == entries.size() ? 1 : 2);
   layOut(c, legendRows);
   drawTitles(c);

@@ -49,30 +49,30 @@ TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
   budgetSheet();
   using G = GraphFixture;
   const GoldenCase cases[] = {
-      {"line", GraphMode::kVga, true, [] { return G::budgetGraph(kGraphLine); }, 0xcc70184e3e6ddb48},
-      {"bar", GraphMode::kVga, true, [] { return G::budgetGraph(kGraphBar); }, 0x538ee095cf9b99ce},
+      {"line", GraphMode::kVga, true, [] { return G::budgetGraph(kGraphLine); }, 0xdc7537c8e4781b48},
+      {"bar", GraphMode::kVga, true, [] { return G::budgetGraph(kGraphBar); }, 0xe535e14a011d09ce},
       {"bar_mono_ega", GraphMode::kEga, false, [] { return G::budgetGraph(kGraphBar); }, 0xdf1f8e5afbb71845},
-      {"stacked", GraphMode::kVga, true, [] { return G::budgetGraph(kGraphStacked, 2); }, 0xfbd8b5794d362086},
+      {"stacked", GraphMode::kVga, true, [] { return G::budgetGraph(kGraphStacked, 2); }, 0xedddb92af441d086},
       {"bar_3d", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphBar, 2);
          r.options1 |= kOpt3D;
          r.options3 |= kOptGridAcross;
          return r;
-       }, 0x6daec8af9b7f1c9d},
+       }, 0x51aedddce58eac9d},
       {"bar_horizontal", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphBar, 2);
          r.options1 |= kOptHorizontal;
          return r;
-       }, 0xbd692cca5730666b},
+       }, 0x07c82ac5872df66b},
       {"xy", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphXY, 1);
          r.xRange = G::column(3, 2, 7);
          r.styles[0] = kStyleSymbols;
          return r;
-       }, 0xdba6faa8c37925ef},
+       }, 0xf0cc743b3aede5ef},
       {"pie", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphPie, 1);
@@ -92,21 +92,21 @@ TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
          r.data[2] = G::column(2, 2, 7);
          r.data[1] = G::column(3, 2, 7);
          return r;
-       }, 0x21dac53fae27e84d},
+       }, 0xceecb8a08bd2284d},
       {"mixed", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphMixed, 1);
          r.data[3] = G::column(3, 2, 7);
          r.legends[3] = "Costs";
          return r;
-       }, 0xfb7f8cf604ef7796},
+       }, 0xca1301bff5e4c796},
       {"area", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphLine, 2);
          r.options1 |= kOptAreaA;
          r.options2 |= 0x08;
          return r;
-       }, 0x773b316ead877508},
+       }, 0xd1186a793b16e508},
       {"manual_scale_cga4", GraphMode::kCga4, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphLine, 3);
@@ -114,7 +114,7 @@ TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
          r.valueLower = 50;
          r.valueUpper = 150;
          return r;
-       }, 0xc05c41ccbc3ccd63},
+       }, 0xb539d88d7fdf2d63},
       {"missing_points_hercules", GraphMode::kHercules, false,
        [] {
          GraphRecord r = G::budgetGraph(kGraphLine, 2);
