@@ -244,6 +244,29 @@ void drawText(Raster& r, int x, int y, std::string_view text, uint8_t colour, bo
   }
 }
 
+Raster shrinkToFit(const Raster& r, int width, int height) {
+  if (width <= 0 || height <= 0 || (r.width <= width && r.height <= height)) return r;
+  // The scale n / d with d the larger of the two ratios, in whole units.
+  long long scaleNum = width, scaleDen = r.width;
+  if ((long long)height * r.width < (long long)width * r.height) {
+    scaleNum = height;
+    scaleDen = r.height;
+  }
+  int w = std::max(1, int(r.width * scaleNum / scaleDen)), h = std::max(1, int(r.height * scaleNum / scaleDen));
+  Raster out = makeRaster(w, h);
+  for (int y = 0; y < h; ++y) {
+    int y0 = int((long long)y * r.height / h), y1 = std::max(y0 + 1, int((long long)(y + 1) * r.height / h));
+    for (int x = 0; x < w; ++x) {
+      int x0 = int((long long)x * r.width / w), x1 = std::max(x0 + 1, int((long long)(x + 1) * r.width / w));
+      uint8_t c = 0;
+      for (int sy = y0; sy < y1 && c == 0; ++sy)
+        for (int sx = x0; sx < x1 && c == 0; ++sx) c = pixelAt(r, sx, sy);
+      out.pixels[size_t(y) * size_t(w) + size_t(x)] = c;
+    }
+  }
+  return out;
+}
+
 uint64_t rasterHash(const Raster& r) {
   uint64_t h = 1469598103934665603ULL;
   auto mix = [&](uint8_t byte) {

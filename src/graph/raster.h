@@ -54,5 +54,10 @@ void floodFill(Raster& r, int x, int y, uint8_t colour);
 // bottom left of the first character.
 void drawText(Raster& r, int x, int y, std::string_view text, uint8_t colour, bool upward = false);
 
+// The raster made smaller, keeping its proportions, so that it fits in
+// width x height (nearest pixels, the non-black one where several fall
+// together); itself when it fits already.
+Raster shrinkToFit(const Raster& r, int width, int height);
+
 // The 64-bit FNV-1a hash of the size and the pixels.
 uint64_t rasterHash(const Raster& r);

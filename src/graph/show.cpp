@@ -116,6 +116,9 @@ bool holdGraph(const GraphRecord& record, const GraphDevice& device) {
   if (screenPictureOutput() == PictureOutput::kSixel) {
     screenFill(ScreenRect{0, 0, textScreen.rows - 1, kScreenColumns - 1}, ' ', 0x00);
     screenFlush();
+    // At its own size, or smaller where the terminal is smaller.
+    int width = 0, height = 0;
+    if (screenPixelSize(&width, &height)) raster = shrinkToFit(raster, width, height);
     screenShowSixel(encodeSixel(raster, device));
   } else {
     renderBlocks(raster, textScreen.rows, textScreen.cells.data());

@@ -45,7 +45,7 @@ DisplayInfo headlessDetect() { return DisplayInfo{DisplayAdapter::VGA, false}; }
 
 }  // namespace
 
-const DisplayBackend kHeadlessBackend = {"headless", nullptr, nullptr, nullptr, nullptr, headlessDetect, nullptr, nullptr};
+const DisplayBackend kHeadlessBackend = {"headless", nullptr, nullptr, nullptr, nullptr, headlessDetect, nullptr, nullptr, nullptr};
 
 bool screenOpen(const DisplayBackend* backend) {
   if (g_open) screenClose();
@@ -188,6 +188,10 @@ PictureOutput screenPictureOutput() {
 void screenShowSixel(std::string_view sixel) {
   if (g_backend->showSixel) g_backend->showSixel(sixel);
   markDirty(0, textScreen.rows - 1);
+}
+
+bool screenPixelSize(int* width, int* height) {
+  return g_backend->pixelSize && g_backend->pixelSize(width, height) && *width > 0 && *height > 0;
 }
 
 std::string screenRowText(int row) {

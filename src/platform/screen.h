@@ -59,6 +59,8 @@ struct DisplayBackend {
   // terminal, never waiting long), and showing one over the text screen.
   bool (*sixelSupported)();
   void (*showSixel)(std::string_view sixel);
+  // The display's size in pixels, when it says; false when unknown.
+  bool (*pixelSize)(int* width, int* height);
 };
 extern const DisplayBackend kHeadlessBackend;
 
@@ -106,6 +108,8 @@ PictureOutput screenPictureOutput();
 // Shows sixel bytes over the text screen; the next flush shows the whole
 // text screen again.
 void screenShowSixel(std::string_view sixel);
+// The display's size in pixels; false when the display does not say.
+bool screenPixelSize(int* width, int* height);
 
 // One row as UTF-8 with trailing blanks removed; the whole screen, one line
 // per row; and the same written to a file (false when it cannot be written).

@@ -10,6 +10,7 @@
 #include "platform/terminal.h"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -781,6 +782,14 @@ void terminalShowSixel(std::string_view sixel) {
   clearok(curscr, TRUE);
 }
 
+bool terminalPixelSize(int* width, int* height) {
+  struct winsize size {};
+  if (!g.open || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
+  *width = size.ws_xpixel;
+  *height = size.ws_ypixel;
+  return size.ws_xpixel > 0 && size.ws_ypixel > 0;
+}
+
 // ---- keys ---------------------------------------------------------------------
 
 // A new terminal size: everything is drawn again (or the notice shown).
@@ -890,6 +899,7 @@ uint8_t terminalShiftState() { return 0; }
 }  // namespace
 
 const DisplayBackend kTerminalBackend = {"terminal",     terminalOpen,   terminalClose,         terminalPresent,
-                                         terminalBeep,   terminalDetect, terminalSixelSupported, terminalShowSixel};
+                                         terminalBeep,   terminalDetect, terminalSixelSupported, terminalShowSixel,
+                                         terminalPixelSize};
 
 const KeySource kTerminalKeySource = {"terminal", terminalHasKey, terminalRead, terminalShiftState};

@@ -109,6 +109,17 @@ TEST(FontTest, PrintableGlyphsAreDrawnAndDistinct) {
   EXPECT_NE(fontGlyph(0x82), fontGlyph('e'));   // e acute is no plain e
 }
 
+TEST(RasterTest, ShrinkingKeepsProportionsAndThinLines) {
+  Raster r = makeRaster(8, 4);
+  drawLine(r, 0, 1, 7, 1, 9);   // one row that falls between the kept ones
+  Raster half = shrinkToFit(r, 4, 4);
+  EXPECT_EQ(half.width, 4);
+  EXPECT_EQ(half.height, 2);
+  EXPECT_EQ(rows(half), (Rows{"####", "...."}));
+  EXPECT_EQ(pixelAt(half, 0, 0), 9);
+  EXPECT_EQ(shrinkToFit(r, 100, 100).width, 8);   // fits already
+}
+
 TEST(RasterTest, HashFollowsSizeAndPixels) {
   Raster a = makeRaster(4, 4), b = makeRaster(4, 4), c = makeRaster(2, 8);
   EXPECT_EQ(rasterHash(a), rasterHash(b));
