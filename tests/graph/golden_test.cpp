@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
+#include "graph/picture.h"
 #include "graph/png.h"
 #include "graph_fixture.h"
 
@@ -142,6 +145,45 @@ TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
       writeFile(std::filesystem::path(TALYX_GRAPH_ACTUAL_DIR) / file, png);
       ADD_FAILURE() << "the raster changed: compare " << TALYX_GRAPH_ACTUAL_DIR << "/" << file << " with "
                     << TALYX_GRAPH_GOLDEN_DIR << "/" << file << std::hex << " (hash 0x" << hash << ")";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The picture files of a colour bar graph and a monochrome pie, byte for
+// byte as kept in tests/graph/golden (rewritten with TALYX_UPDATE_GOLDEN=1).
+TEST_F(GoldenGraphs, PictureFilesMatchTheirGoldenBytes) {
+  budgetSheet();
+  GraphRecord pie = budgetGraph(kGraphPie, 1);
+  pie.data[1] = column(5, 2, 7);
+  const struct {
+    const char* file;
+    GraphRecord record;
+    bool colour;
+  } cases[] = {{"bar.pic", budgetGraph(kGraphBar, 2), true}, {"pie.pic", pie, false}};
+  bool update = std::getenv("TALYX_UPDATE_GOLDEN") != nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    GraphPicture picture;
+    ASSERT_EQ(drawGraphPicture(c.record, pictureGraphDevice(c.colour), &picture), DrawResult::kDrawn);
+    std::string bytes = encodePicFile(picture);
+    std::filesystem::path golden = std::filesystem::path(TALYX_GRAPH_GOLDEN_DIR) / c.file;
+    if (update) {
+      writeFile(golden, bytes);
+      continue;
+    }
+    if (bytes != readFile(golden)) {
+      writeFile(std::filesystem::path(TALYX_GRAPH_ACTUAL_DIR) / c.file, bytes);
+      ADD_FAILURE() << "the picture file changed: compare " << TALYX_GRAPH_ACTUAL_DIR << "/" << c.file << " with "
+                    << golden.string();
     }
   }
 }
