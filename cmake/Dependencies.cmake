@@ -24,6 +24,10 @@ talyx_require(CURSES_FOUND "ncursesw (ncursesw/ncurses.h, libncursesw)" libncurs
 find_path(TALYX_TOMLPLUSPLUS_INCLUDE_DIR toml++/toml.h)
 talyx_require(TALYX_TOMLPLUSPLUS_INCLUDE_DIR "toml++ (toml++/toml.h)" libtomlplusplus-dev)
 
+# The graphs are written as PNG pictures with libpng.
+find_package(PNG QUIET)
+talyx_require(PNG_FOUND "libpng (png.h, libpng16)" libpng-dev)
+
 # The tests: GoogleTest, and GoogleMock beside it.
 find_package(GTest QUIET)  # its config file, or the libraries alone
 if(TARGET GTest::gtest)

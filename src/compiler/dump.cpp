@@ -25,6 +25,7 @@
 #include "compiler/styles.h"
 #include "formula/code.h"
 #include "formula/parser.h"
+#include "codec/graphrecord.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "codec/appio.h"
@@ -410,6 +411,19 @@ std::string settingsText(const ApplicationSettings& s, const Extras& extras) {
   return st.empty() ? st : "[settings]\n" + st + "\n";
 }
 
+// A style's fields as an inline table: { format = "fixed", decimals = 0 }.
+std::string inlineStyle(StyleWords w) {
+  std::string fields = styleFields(StyleSpec{w.attrWord, w.styleWord, w.numberWord}, "");
+  fields = fields.substr(fields.find('\n', fields.find("name = ")) + 1);   // no header, no name
+  std::string inline_;
+  for (size_t at = 0; at < fields.size();) {
+    size_t end = fields.find('\n', at);
+    inline_ += (inline_.empty() ? "" : ", ") + fields.substr(at, end - at);
+    at = end + 1;
+  }
+  return "{ " + inline_ + " }";
+}
+
 // The windows' default format as an inline style, when the three windows
 // agree on one other than the general format.
 std::string windowDefaultText(const ApplicationDescription& d) {
@@ -422,15 +436,7 @@ std::string windowDefaultText(const ApplicationDescription& d) {
            word(kLayoutWindowDefaultNumber + 2 * i) == w0.numberWord;
   bool general = w0.attrWord == 0 && w0.styleWord == kStyleGeneral && w0.numberWord == kNumTrimZeros;
   if (!same || general) return {};
-  std::string fields = styleFields(StyleSpec{w0.attrWord, w0.styleWord, w0.numberWord}, "");
-  fields = fields.substr(fields.find('\n', fields.find("name = ")) + 1);   // no header, no name
-  std::string inline_;
-  for (size_t at = 0; at < fields.size();) {
-    size_t end = fields.find('\n', at);
-    inline_ += (inline_.empty() ? "" : ", ") + fields.substr(at, end - at);
-    at = end + 1;
-  }
-  return "default_format = { " + inline_ + " }\n";
+  return "default_format = " + inlineStyle(w0) + "\n";
 }
 
 std::string worksheetText(const ApplicationDescription& d, const Extras& extras) {
@@ -552,6 +558,97 @@ std::string messagesText(const ApplicationDescription& d) {
   return ms.empty() ? ms : "[messages]\n" + ms;
 }
 
+// ---------------------------------------------------------------------------
+// Graphs
+
+// A graph record's fields, those that differ from what a graph table
+// starts from; then raw patches for what the fields cannot say.
+std::string graphText(const std::string& bytes) {
+  std::string defaultBytes, ignored;
+  graphRecordFromSource("", &defaultBytes, &ignored);
+  GraphRecord def = unpackGraphRecord(reinterpret_cast<const uint8_t*>(defaultBytes.data()));
+  GraphRecord g = unpackGraphRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
+  static const char* const kTypes[] = {"line", "bar", "xy", "stacked", "pie", "high-low", "mixed"};
+  static const char* const kStyles[] = {"none", "lines", "symbols", "both"};
+  static const char* const kPlacements[] = {"centre", "right", "below", "left", "above", "none"};
+  static const char* const kFour[] = {"none", "across", "category", "both"};
+  static const char* const kScales[] = {"none", "left", "right", "both"};
+  std::string out;
+  auto text = [&](const char* key, const std::string& value, const std::string& was) {
+    if (value != was) out += std::string(key) + " = " + quoted(value) + "\n";
+  };
+  auto flag = [&](const char* key, bool value, bool was) {
+    if (value != was) out += std::string(key) + " = " + (value ? "true" : "false") + "\n";
+  };
+  if (g.type != def.type && g.type >= 1 && g.type <= 7) out += "type = " + quoted(kTypes[g.type - 1]) + "\n";
+  if (rangeSet(g.xRange)) out += "x = " + quoted(rangeNameText(g.xRange)) + "\n";
+  text("title", g.firstTitle, def.firstTitle);
+  text("subtitle", g.secondTitle, def.secondTitle);
+  text("x_title", g.xTitle, def.xTitle);
+  text("y_title", g.valueTitle, def.valueTitle);
+  for (int s = 0; s < kGraphSeries; ++s) {
+    std::string fields;
+    auto add = [&](const std::string& field) { fields += (fields.empty() ? "" : ", ") + field; };
+    size_t i = size_t(s);
+    if (rangeSet(g.data[i])) add("range = " + quoted(rangeNameText(g.data[i])));
+    if (g.legends[i] != def.legends[i]) add("legend = " + quoted(g.legends[i]));
+    if (g.styles[i] != def.styles[i] && g.styles[i] >= 0 && g.styles[i] <= 3) add("style = " + quoted(kStyles[g.styles[i]]));
+    if (rangeSet(g.dataLabels[i])) add("labels = " + quoted(rangeNameText(g.dataLabels[i])));
+    if (g.placements[i] != def.placements[i] && g.placements[i] >= 0 && g.placements[i] <= 5)
+      add("placement = " + quoted(kPlacements[g.placements[i]]));
+    if (seriesIsArea(g, s)) add("area = true");
+    if (!fields.empty()) out += std::string(1, char('a' + s)) + " = { " + fields + " }\n";
+  }
+  flag("colour", g.options3 & kOptColour, def.options3 & kOptColour);
+  if ((g.options3 & 3) != (def.options3 & 3)) out += "grid = " + quoted(kFour[g.options3 & 3]) + "\n";
+  int scale = (g.options3 >> 3) & 3;
+  if (scale != ((def.options3 >> 3) & 3)) out += "scale = " + quoted(kScales[scale]) + "\n";
+  flag("horizontal", g.options1 & kOptHorizontal, false);
+  flag("stacked", g.options1 & kOptStackSeries, false);
+  flag("three_d", g.options1 & kOpt3D, false);
+  if (g.options1 & 0xF0) {
+    static const char* const kEdges[] = {"left", "right", "top", "bottom"};
+    std::string edges;
+    for (int e = 0; e < 4; ++e)
+      if (g.options1 & (kOptNoLeftEdge << e)) edges += (edges.empty() ? "" : ", ") + quoted(kEdges[e]);
+    out += "no_frame = [" + edges + "]\n";
+  }
+  flag("no_margin", g.options2 & kOptNoMargin, false);
+  flag("no_x_zero", g.options2 & kOptNoVerticalZero, false);
+  flag("no_y_zero", g.options2 & kOptNoHorizontalZero, false);
+  if (g.manualBits & kManualValue) out += "y_scale = [" + realText(g.valueLower) + ", " + realText(g.valueUpper) + "]\n";
+  if (g.manualBits & kManualX) out += "x_scale = [" + realText(g.xLower) + ", " + realText(g.xUpper) + "]\n";
+  if (g.skipFactor != def.skipFactor && g.skipFactor >= 1 && g.skipFactor <= 8192)
+    out += "skip = " + std::to_string(g.skipFactor) + "\n";
+  if (!(g.valueFormat == def.valueFormat))
+    out += "y_format = " + inlineStyle({g.valueFormat.attrWord, g.valueFormat.styleWord, g.valueFormat.numberWord}) + "\n";
+  if (!(g.xFormat == def.xFormat))
+    out += "x_format = " + inlineStyle({g.xFormat.attrWord, g.xFormat.styleWord, g.xFormat.numberWord}) + "\n";
+  flag("x_caption", g.xCaption == 1, false);
+  flag("y_caption", g.valueCaption == 1, false);
+  std::string again, problems;
+  if (!graphRecordFromSource(out, &again, &problems)) again.assign(bytes.size(), '\0');
+  std::vector<uint8_t> want(bytes.begin(), bytes.end()), have(again.begin(), again.end());
+  std::vector<Patch> patches = differences(want, have);
+  if (!patches.empty()) out += patchesText(patches);
+  return out;
+}
+
+std::string graphsText(const ApplicationDescription& d) {
+  std::string out;
+  if (d.layoutBase.size() >= size_t(kLayoutCurrentGraph + kGraphRecordSize)) {
+    std::string current(d.layoutBase.begin() + kLayoutCurrentGraph,
+                        d.layoutBase.begin() + kLayoutCurrentGraph + kGraphRecordSize);
+    if (current.find_first_not_of('\0') != std::string::npos) out += "[graph]\n" + graphText(current) + "\n";
+  }
+  for (const GraphNameSpec& g : d.graphNames) {
+    std::string bytes = g.graphRecord;
+    bytes.resize(size_t(kGraphRecordSize), '\0');
+    out += "[graphs." + keyText(g.name) + "]\n" + graphText(bytes) + "\n";
+  }
+  return out;
+}
+
 // The whole application as source, one section after the other.
 std::string sourceText(Dumper& dm, const Extras& extras, const std::string& programName) {
   const ApplicationDescription& d = dm.app.description;
@@ -568,6 +665,7 @@ std::string sourceText(Dumper& dm, const Extras& extras, const std::string& prog
     menuText(dm, named.items, "named_menus.items", &out);
   }
   out += titleText(d);
+  out += graphsText(d);
   out += addInsText(d);
   out += messagesText(d);
   return out;
@@ -617,10 +715,6 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
   if (!app.otherRecords.empty()) {
     *error = "the file has records in store column " + std::to_string(app.otherRecords[0].storeColumn) +
              ", which the source format has no words for";
-    return false;
-  }
-  if (!app.description.graphNames.empty()) {
-    *error = "the file has named graphs, which the source format has no words for yet";
     return false;
   }
   if (!showPassword && !settingsPassword(app.description.settings).empty()) {

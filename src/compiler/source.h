@@ -89,3 +89,7 @@ std::string cellNameText(int column, int row);
 std::string columnNameText(int column);
 // The text parseRangeName reads back.
 std::string rangeNameText(const CellRange& range);
+
+// One graph table's fields (the body of [graph]) as the 466 bytes of its
+// record; false with the problems when the text has any.
+bool graphRecordFromSource(std::string_view text, std::string* bytes, std::string* problems);

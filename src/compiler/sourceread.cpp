@@ -83,7 +83,7 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   size_t before = errors->size();
   checkFields(r, root,
               {"application", "settings", "international", "worksheet", "styles", "names", "cells", "rows", "macros",
-               "menu", "named_menus", "title", "addins", "messages"},
+               "menu", "named_menus", "title", "addins", "messages", "graph", "graphs"},
               "the source");
   readApplicationTable(r, root);
   readStyles(r, root);
@@ -98,6 +98,7 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   readTitle(r, root);
   readAddIns(r, root);
   readMessages(r, root);
+  readGraphs(r, root);
   bool ok = errors->size() == before;
   *out = std::move(app);
   return ok;

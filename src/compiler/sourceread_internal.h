@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "compiler/source.h"
+#include "codec/graphrecord.h"
 #include "store/stylewords.h"
 
 namespace sourceread {
@@ -115,5 +116,10 @@ void readMenu(Reader& r, const toml::table& root);
 void readTitle(Reader& r, const toml::table& root);
 void readAddIns(Reader& r, const toml::table& root);
 void readMessages(Reader& r, const toml::table& root);
+// [graph] (into the layout block, after [worksheet]) and [graphs.NAME].
+void readGraphs(Reader& r, const toml::table& root);
+// The record a graph table starts from: the reset record, every series
+// drawn with lines and symbols, labels centred.
+GraphRecord sourceGraphDefaults();
 
 }  // namespace sourceread

@@ -46,7 +46,7 @@ DisplayInfo headlessDetect() { return DisplayInfo{DisplayAdapter::VGA, false}; }
 
 }  // namespace
 
-const DisplayBackend kHeadlessBackend = {"headless", nullptr, nullptr, nullptr, nullptr, headlessDetect};
+const DisplayBackend kHeadlessBackend = {"headless", nullptr, nullptr, nullptr, nullptr, headlessDetect, nullptr, nullptr, nullptr};
 
 bool screenOpen(const DisplayBackend* backend) {
   if (g_open) screenClose();
@@ -177,6 +177,22 @@ void screenSetCursorShape(uint8_t start, uint8_t end) {
 void screenFlush() {
   if (g_backend->present) g_backend->present(textScreen);
   textScreen.dirty.fill(false);
+}
+
+PictureOutput screenPictureOutput() {
+  const char* forced = std::getenv("TALYX_GRAPHICS");
+  if (forced && asciiEquals(forced, "sixel")) return PictureOutput::kSixel;
+  if (forced && asciiEquals(forced, "blocks")) return PictureOutput::kBlocks;
+  return g_backend->sixelSupported && g_backend->sixelSupported() ? PictureOutput::kSixel : PictureOutput::kBlocks;
+}
+
+void screenShowSixel(std::string_view sixel) {
+  if (g_backend->showSixel) g_backend->showSixel(sixel);
+  markDirty(0, textScreen.rows - 1);
+}
+
+bool screenPixelSize(int* width, int* height) {
+  return g_backend->pixelSize && g_backend->pixelSize(width, height) && *width > 0 && *height > 0;
 }
 
 std::string screenRowText(int row) {

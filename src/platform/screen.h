@@ -56,6 +56,12 @@ struct DisplayBackend {
   void (*present)(TextScreen& screen);  // show the dirty rows and the cursor
   void (*beep)(int hertz, int milliseconds);
   DisplayInfo (*detect)();
+  // Pictures: whether the display shows sixel images (it may ask the
+  // terminal, never waiting long), and showing one over the text screen.
+  bool (*sixelSupported)();
+  void (*showSixel)(std::string_view sixel);
+  // The display's size in pixels, when it says; false when unknown.
+  bool (*pixelSize)(int* width, int* height);
 };
 extern const DisplayBackend kHeadlessBackend;
 
@@ -94,6 +100,17 @@ void screenSetCursorShape(uint8_t start, uint8_t end);
 
 // Shows what changed (the backend's present).
 void screenFlush();
+
+// How a picture (a graph) is shown: as a sixel image where the display
+// can, else in the text screen's own cells (half blocks in 16 colours).
+// TALYX_GRAPHICS=sixel or TALYX_GRAPHICS=blocks decides instead.
+enum class PictureOutput : uint8_t { kBlocks, kSixel };
+PictureOutput screenPictureOutput();
+// Shows sixel bytes over the text screen; the next flush shows the whole
+// text screen again.
+void screenShowSixel(std::string_view sixel);
+// The display's size in pixels; false when the display does not say.
+bool screenPixelSize(int* width, int* height);
 
 // One row as UTF-8 with trailing blanks removed; the whole screen, one line
 // per row; and the same written to a file (false when it cannot be written).

@@ -10,6 +10,7 @@
 #include "platform/terminal.h"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -760,6 +761,62 @@ DisplayInfo terminalDetect() {
   return DisplayInfo{DisplayAdapter::VGA, false};
 }
 
+// ---- pictures -----------------------------------------------------------------
+
+void terminalPollInput(int waitMs);
+enum class ReadResult { Byte, Nothing, Ended };
+ReadResult readByte(int waitMs);
+
+// The primary device attributes ("ESC [ ? 62 ; 4 ; ... c"): parameter 4
+// is sixel graphics. A terminal that does not answer within a third of a
+// second has none; the answer is asked for once per run. Keys typed
+// meanwhile stay queued.
+bool terminalSixelSupported() {
+  static int known = -1;
+  if (known >= 0) return known == 1;
+  if (!g.open) return false;
+  std::fputs("\033[c", stdout);
+  std::fflush(stdout);
+  known = 0;
+  size_t searchFrom = g.pending.size();
+  for (int quiet = 0, reads = 0; quiet < 6 && reads < 256; ++reads) {
+    if (readByte(50) != ReadResult::Byte) {
+      ++quiet;
+      continue;
+    }
+    size_t start = g.pending.find("\033[?", searchFrom);
+    if (start == std::string::npos || g.pending.back() != 'c') continue;
+    std::string answer = g.pending.substr(start + 3, g.pending.size() - start - 4);
+    g.pending.erase(start);
+    for (size_t at = 0; at <= answer.size();) {
+      size_t end = answer.find(';', at);
+      if (end == std::string::npos) end = answer.size();
+      if (answer.compare(at, end - at, "4") == 0) known = 1;
+      at = end + 1;
+    }
+    break;
+  }
+  return known == 1;
+}
+
+void terminalShowSixel(std::string_view sixel) {
+  if (!g.open) return;
+  std::fputs("\033[H", stdout);
+  std::fwrite(sixel.data(), 1, sixel.size(), stdout);
+  std::fflush(stdout);
+  // What the terminal shows is no longer what curses believes.
+  g.shownValid = false;
+  clearok(curscr, TRUE);
+}
+
+bool terminalPixelSize(int* width, int* height) {
+  struct winsize size {};
+  if (!g.open || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
+  *width = size.ws_xpixel;
+  *height = size.ws_ypixel;
+  return size.ws_xpixel > 0 && size.ws_ypixel > 0;
+}
+
 // ---- keys ---------------------------------------------------------------------
 
 // A new terminal size: everything is drawn again (or the notice shown).
@@ -768,8 +825,6 @@ void repaintAfterResize() {
   clearok(curscr, TRUE);
   drawScreen(textScreen);
 }
-
-enum class ReadResult { Byte, Nothing, Ended };
 
 // One byte from the terminal, waiting at most `waitMs` (-1: until one
 // comes). A resize is handled and ends the wait.
@@ -883,7 +938,8 @@ uint8_t terminalShiftState() { return 0; }
 
 }  // namespace
 
-const DisplayBackend kTerminalBackend = {"terminal", terminalOpen, terminalClose, terminalPresent, terminalBeep,
-                                         terminalDetect};
+const DisplayBackend kTerminalBackend = {"terminal",     terminalOpen,   terminalClose,         terminalPresent,
+                                         terminalBeep,   terminalDetect, terminalSixelSupported, terminalShowSixel,
+                                         terminalPixelSize};
 
 const KeySource kTerminalKeySource = {"terminal", terminalHasKey, terminalRead, terminalShiftState};

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "startup/appfile.h"
+#include "startup/graphs.h"
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
@@ -38,11 +39,13 @@ int answerStay() {
 int backOneLevel() { return 1; }
 int backTwoLevels() { return 3; }
 
-// The first group as far as it is built: quitting, its two answers, and
-// the two plain result codes.
+// The first group as far as it is built: the graph picture and the named
+// graph, quitting, its two answers, and the two plain result codes.
 constexpr int kGroup1000Size = 143;
 constexpr std::array<BuiltInCommandHandler, kGroup1000Size> firstGroup() {
   std::array<BuiltInCommandHandler, kGroup1000Size> t{};
+  t[26] = savePictureCommand;
+  t[27] = viewNamedGraphCommand;
   t[138] = quitCommand;
   t[139] = answerQuit;
   t[140] = answerStay;
@@ -56,9 +59,13 @@ constexpr std::array<BuiltInCommandHandler, kGroup1000Size> kGroup1000 = firstGr
 // file links and the first command group.
 constexpr BuiltInCommandHandler kGroup2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
 
+// 4000, the only command of its group, shows the current graph.
+constexpr BuiltInCommandHandler kGroup4000[] = {drawGraphCommand};
+
 constexpr CommandGroup kGroups[] = {
     {1000, kGroup1000Size, kGroup1000.data()},
     {2000, static_cast<int>(sizeof kGroup2000 / sizeof kGroup2000[0]), kGroup2000},
+    {4000, 1, kGroup4000},
 };
 
 constexpr int kMsgDataFileHeld = 114;

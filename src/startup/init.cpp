@@ -28,6 +28,7 @@
 #include "screen/window.h"
 #include "startup/appfile.h"
 #include "startup/dumpcells.h"
+#include "startup/graphs.h"
 #include "startup/menuwiring.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
@@ -258,6 +259,7 @@ void installEngine() {
   registerAllFunctions();   // the @functions take their slots of the dispatch table
   installParser();          // typed numbers and formulas, evaluate-text
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
+  installGraphHooks();         // F10 shows the current graph
   installKeywordRegistry();
 }
 
@@ -536,6 +538,7 @@ void fatalExit(int exitCode) {
     consoleError("talyx: cannot write the cells to " + g_cellDumpPath + "\n");
     if (exitCode == 0) exitCode = 1;
   }
+  if (!writeGraphDump() && exitCode == 0) exitCode = 1;
   if (runHooks.releaseMenus) runHooks.releaseMenus();
   screenClose();
   breakUnhook();

@@ -8,6 +8,7 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "macro/keyscript.h"
+#include "startup/graphs.h"
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "startup/stamp.h"
@@ -89,6 +90,9 @@ EngineOptions parseEngineOptions(const std::vector<std::string>& argv) {
     } else if (value(arg, "--dump-cells", &text)) {
       o.cellDumpPath = text;
       if (o.error.empty() && !dumpDirectoryExists(text)) o.error = "--dump-cells: no directory for " + text;
+    } else if (value(arg, "--dump-graph", &text)) {
+      o.graphDumpPath = text;
+      if (o.error.empty() && !dumpDirectoryExists(text)) o.error = "--dump-graph: no directory for " + text;
     } else {
       o.error = "unknown option " + arg;
     }
@@ -115,6 +119,8 @@ std::string engineHelpText(const std::string& programName) {
          "                      as UTF-8 text, one line per screen row\n"
          "  --dump-cells FILE   when the engine ends, write every worksheet cell to FILE,\n"
          "                      one line each: ADDRESS, KIND and VALUE separated by tabs\n"
+         "  --dump-graph FILE   when the engine ends, write the current graph to FILE\n"
+         "                      as a PNG picture\n"
          "  -h, --help          show this text\n"
          "  --version           show the version\n"
          "\nKeys are typed one at a time as the engine asks for them. In headless mode\n"
@@ -171,6 +177,7 @@ int talyxMain(int argc, char** argv) {
   // files are named from where the engine was started.
   setScreenDumpPath(o.dumpPath.empty() ? o.dumpPath : fullPath(o.dumpPath));
   setCellDumpPath(o.cellDumpPath.empty() ? o.cellDumpPath : fullPath(o.cellDumpPath));
+  setGraphDumpPath(o.graphDumpPath.empty() ? o.graphDumpPath : fullPath(o.graphDumpPath));
   processStart(o.positional);
   runForever();
 }

@@ -5,7 +5,7 @@
 //
 // Options come before the positional arguments ("--" ends them):
 // --headless, --keys TEXT, --keys-file FILE, --dump-screen FILE,
-// --dump-cells FILE, -h and --help, --version; any other argument that
+// --dump-cells FILE, --dump-graph FILE, -h and --help, --version; any other argument that
 // starts with "-" is refused. Exit codes: 0 after the quit command (or
 // the end of a key script in READY mode), 1 a fatal error (also keys
 // that ran out while the engine waited for an answer, and a dump file
@@ -23,6 +23,7 @@ struct EngineOptions {
   std::string keys;          // key script text, --keys and --keys-file joined
   std::string dumpPath;
   std::string cellDumpPath;
+  std::string graphDumpPath;
   std::vector<std::string> positional;
   std::string error;         // set when the options are malformed
 };

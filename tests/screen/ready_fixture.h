@@ -67,7 +67,7 @@ class PresentedRows {
  private:
   static inline int row_ = 0;
   static void present(TextScreen&) { shown.push_back(screenRowText(row_)); }
-  static constexpr DisplayBackend kRecorder{"recorder", nullptr, nullptr, present, nullptr, nullptr};
+  static constexpr DisplayBackend kRecorder{"recorder", nullptr, nullptr, present, nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 
 class ReadyTest : public ScreenAppTest {

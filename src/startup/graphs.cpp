@@ -1,0 +1,112 @@
+// The graphs in the run.
+#include "startup/graphs.h"
+
+#include <string>
+
+#include "graph/picture.h"
+#include "graph/show.h"
+#include "macro/nextkey.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "screen/ready.h"
+#include "startup/commands.h"
+#include "platform/files.h"
+#include "startup/init.h"
+#include "startup/messages.h"
+#include "startup/prompt.h"
+
+namespace {
+
+std::string g_graphDumpPath;
+
+}  // namespace
+
+bool runGraphDevice(bool colourGraph, GraphDevice* out) {
+  GraphDisplayClass display{run.isVga, run.isEga, run.isColour, run.isHercules};
+  return screenGraphDevice(display, colourGraph, run.colourSet != ColourSet::kMono, out);
+}
+
+namespace {
+
+// Any key ends the graph; a macro can give it too.
+int graphKey() {
+  int key;
+  do key = nextKey();
+  while (key == kNoKey);
+  return key;
+}
+
+}  // namespace
+
+void showCurrentGraph() {
+  GraphRecord record = currentGraph();
+  GraphDevice device;
+  if (!runGraphDevice((record.options3 & kOptColour) != 0, &device) || !showGraph(record, device, graphKey))
+    soundBeep();
+}
+
+int drawGraphCommand() {
+  showCurrentGraph();
+  return kResultClose;
+}
+
+namespace {
+
+constexpr int kMsgGraphName = 264;
+constexpr int kMsgPictureFile = 271;
+constexpr int kResultStay = 2;
+constexpr int kResultBack = 1;
+
+}  // namespace
+
+int savePictureCommand() {
+  std::string answer = promptForText(kMsgPictureFile, "*.PIC");
+  if (answer.empty()) return kResultStay;
+  if (pathExtension(answer).empty()) answer += ".PIC";
+  int error = 0;
+  switch (saveGraphPicture(answer, &error)) {
+    case GraphFileResult::kWritten: break;
+    case GraphFileResult::kNoGraph: soundBeep(); break;
+    case GraphFileResult::kWriteFailed:
+      if (error == kDiskFull) showMessage(kMsgNotEnoughDisk);
+      else showMessageWithName(kMsgCantOpenFile, answer);
+      break;
+  }
+  return kResultStay;
+}
+
+int viewNamedGraphCommand() {
+  std::string name = promptForText(kMsgGraphName, "");
+  if (name.empty()) return kResultBack;
+  GraphRecord record;
+  if (!namedGraph(name, &record)) {
+    soundBeep();
+    return kResultBack;
+  }
+  setCurrentGraph(record);
+  showCurrentGraph();
+  return kResultBack;
+}
+
+void installGraphHooks() { readyHooks.drawGraph = showCurrentGraph; }
+
+void setGraphDumpPath(std::string_view path) { g_graphDumpPath = std::string(path); }
+
+bool writeGraphDump() {
+  if (g_graphDumpPath.empty()) return true;
+  GraphDevice device;
+  GraphRecord record = currentGraph();
+  // Without graphics on this display the dump is drawn as on a VGA.
+  if (!runGraphDevice((record.options3 & kOptColour) != 0, &device))
+    screenGraphDevice(GraphDisplayClass{true, false, true, false}, (record.options3 & kOptColour) != 0, true, &device);
+  int error = 0;
+  switch (saveGraphPng(g_graphDumpPath, device, &error)) {
+    case GraphFileResult::kWritten: return true;
+    case GraphFileResult::kNoGraph:
+      consoleError("talyx: no graph to write to " + g_graphDumpPath + ": the current graph has no data\n");
+      return false;
+    case GraphFileResult::kWriteFailed: break;
+  }
+  consoleError("talyx: cannot write the graph to " + g_graphDumpPath + "\n");
+  return false;
+}
