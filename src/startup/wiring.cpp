@@ -9,6 +9,7 @@
 #include "macro/flow.h"
 #include "macro/interp.h"
 #include "macro/nextkey.h"
+#include "menus/inputcmds.h"
 #include "platform/screen.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
@@ -80,6 +81,7 @@ void installMacroCommands() {
   // A refused entry is a table that names a code another way than the
   // keyword table: a fault of this program, found by its tests.
   if (!registerFlowCommands()) assertionFailed("MACRO", 1);
+  if (!registerInputCommands()) assertionFailed("MACRO", 2);
 }
 
 void installMacroInterpreter() {

@@ -1,0 +1,216 @@
+// The engine program running the input commands: a macro asks, the key
+// script answers as a user would, and the cell dump shows what was stored.
+// Also the screen while an answer is being typed (prompts, the password
+// mask) and the old /XL and /XN forms.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/engine_files.h"
+#include "compiler/builder.h"
+#include "store/cellentry.h"
+
+namespace {
+
+using enginetest::quote;
+using enginetest::readAll;
+
+struct EngineResult {
+  int exitCode = -1;
+  std::string cells, screen, err;
+};
+
+// The macro in column H from row 1 down (one cell per text), started at
+// once as "\0"; input cells A1..A5 with the starting values given.
+struct InputApp {
+  std::vector<std::string> macro;
+  std::vector<DataCell> values;
+  std::string password;
+};
+
+class InputEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talyx-input-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  void write(const InputApp& app) {
+    ApplicationDescription d;
+    d.styles.push_back(StyleSpec{});
+    for (int row = 1; row <= 5; ++row) d.cells.push_back(realCell(1, row, 0, kValueEmpty));
+    for (size_t i = 0; i < app.macro.size(); ++i) d.cells.push_back(plainLabelCell(8, int(i) + 1, app.macro[i]));
+    d.rangeNames.push_back({"\\0", CellRange{8, 1, 8, 1}});
+    d.worksheet.lastColumnInUse = 10;
+    d.worksheet.lastRowInUse = 40;
+    d.settings = defaultSettings();
+    setDataFileExtensionSetting(d.settings, "WK1");
+    if (!app.password.empty()) setSettingsPassword(d.settings, app.password);
+    d.messages = {{176, "Password:", true}, {201, "Enter range:", true}, {255, "Bad location", true},
+                  {278, "Bad macro command", true}};
+    d.initialValues = app.values;
+    std::string error;
+    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/APP.OVR", &error)) << error;
+  }
+
+  EngineResult run(const std::string& keys) {
+    std::string cmd = "cd '" + dir_ + "' && '" TALYX_BINARY "' --headless --keys " + quote(keys) +
+                      " --dump-cells cells.txt --dump-screen screen.txt APP >out.txt 2>err.txt </dev/null";
+    int status = std::system(cmd.c_str());
+    EngineResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.cells = readAll(dir_ + "/cells.txt");
+    r.screen = readAll(dir_ + "/screen.txt");
+    r.err = readAll(dir_ + "/err.txt");
+    return r;
+  }
+
+  // The dump's line for a cell of column A ("A1\tlabel\t'x").
+  static std::string cell(const std::string& cells, int row) {
+    std::istringstream in(cells);
+    std::string wanted = "A" + std::to_string(row) + "\t";
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(wanted, 0) == 0) return line.substr(wanted.size());
+    return "(none)";
+  }
+
+  std::string dir_;
+};
+
+struct Case {
+  const char* what;
+  std::vector<std::string> macro;
+  std::vector<DataCell> values;
+  const char* keys;
+  const char* a1;   // what A1 holds afterwards
+  const char* a2 = "empty\t";
+};
+
+// The answers of every command, typed, cancelled and wrong. The macro
+// ends each case by typing "done" into A2 (the pointer starts on A1 and
+// the commands leave it there), so a case also shows whether the macro
+// went on.
+TEST_F(InputEngine, EachCommandStoresTheAnswerAsItsRulesSay) {
+  const std::string done = "{DOWN}done~";
+  const Case cases[] = {
+      {"GET stores a key with a keyword as its group", {"{GET A1}" + done}, {}, "{DOWN}", "label\t'{D}", "label\t'done"},
+      {"GET stores Enter as a tilde", {"{GET A1}" + done}, {}, "~", "label\t'~", "label\t'done"},
+      {"GET stores a character as itself", {"{GET A1}" + done}, {}, "q", "label\t'q", "label\t'done"},
+      {"GET stores a key without text as nothing", {"{GET A1}" + done}, {}, "{SHIFT-F1}", "label\t'", "label\t'done"},
+      {"GET takes F1 as a key, not as help", {"{GET A1}" + done}, {}, "{F1}", "label\t'{HELP}", "label\t'done"},
+      {"LOOK with no key waiting stores nothing and does not wait", {"{LOOK A1}" + done}, {}, "", "label\t'",
+       "label\t'done"},
+      {"GETLABEL stores the typed text", {"{GETLABEL \"Name:\",A1}" + done}, {}, "Smith~", "label\t'Smith",
+       "label\t'done"},
+      {"GETLABEL without a prompt", {"{GETLABEL A1}" + done}, {}, "x y~", "label\t'x y", "label\t'done"},
+      {"GETLABEL cancelled stores an empty label", {"{GETLABEL \"Name:\",A1}" + done}, {}, "ab{ESC}{ESC}",
+       "label\t'", "label\t'done"},
+      {"GETNUMBER evaluates the entry", {"{GETNUMBER \"Qty?\",A1}" + done}, {}, "2*3~", "long\t6", "label\t'done"},
+      {"GETNUMBER stores ERR for text", {"{GETNUMBER \"Qty?\",A1}" + done}, {}, "abc~", "err\t", "label\t'done"},
+      {"GETNUMBER stores ERR for a string formula", {"{GETNUMBER \"Qty?\",A1}" + done}, {}, "\"a\"~", "err\t",
+       "label\t'done"},
+      {"GETNUMBER cancelled stores ERR", {"{GETNUMBER \"Qty?\",A1}" + done}, {}, "{ESC}", "err\t", "label\t'done"},
+      {"default entry starts with the label", {"{GETDEFAULTON}{GETLABEL \"Name:\",A1}" + done},
+       {{1, 1, textEntry("Smith")}}, " Jr~", "label\t'Smith Jr", "label\t'done"},
+      {"default entry cancelled leaves the cell", {"{GETDEFAULTON}{GETLABEL \"Name:\",A1}" + done},
+       {{1, 1, textEntry("Smith")}}, "{ESC}{ESC}", "label\t'Smith", "label\t'done"},
+      {"default entry of a number is its shown value", {"{GETDEFAULTON}{GETNUMBER \"Qty?\",A1}" + done},
+       {{1, 1, longEntry(5)}}, "0~", "long\t50", "label\t'done"},
+      {"default entry cancelled keeps the number", {"{GETDEFAULTON}{GETNUMBER \"Qty?\",A1}" + done},
+       {{1, 1, longEntry(5)}}, "{ESC}{ESC}", "long\t5", "label\t'done"},
+      {"default entry off again starts empty", {"{GETDEFAULTON}{GETDEFAULTOFF}{GETLABEL \"Name:\",A1}" + done},
+       {{1, 1, textEntry("Smith")}}, "Li~", "label\t'Li", "label\t'done"},
+      {"GETRANGE by pointing", {"{GETRANGE \"Where?\",A1}" + done}, {}, "{RIGHT}.{DOWN}~", "label\t'B1..B2",
+       "label\t'done"},
+      {"GETRANGE typed", {"{GETRANGE A1}" + done}, {}, "c3..d4~", "label\t'C3..D4", "label\t'done"},
+      {"GETRANGE cancelled stores an empty label", {"{GETRANGE A1}" + done}, {}, "{ESC}", "label\t'", "label\t'done"},
+      {"GETRANGE offers the cell's range with default entry", {"{GETDEFAULTON}{GETRANGE A1}" + done},
+       {{1, 1, textEntry("C2..D3")}}, "~", "label\t'C2..D3", "label\t'done"},
+      {"GETRANGE cancelled with default entry leaves the cell", {"{GETDEFAULTON}{GETRANGE A1}" + done},
+       {{1, 1, textEntry("C2..D3")}}, "{ESC}{ESC}", "label\t'C2..D3", "label\t'done"},
+      {"CHARCODE refuses a character code", {"{CHARCODE 65}x~" + done}, {}, "", "label\t'x", "label\t'done"},
+      {"CHARCODE 0 delivers nothing", {"{CHARCODE 0}y~" + done}, {}, "", "label\t'y", "label\t'done"},
+      {"old /XL asks for a label", {"/XLName?~A1~" + done}, {}, "Bob~", "label\t'Bob", "label\t'done"},
+      {"old /XN asks again after text", {"/XNQty?~A1~" + done}, {}, "abc~7~", "long\t7", "label\t'done"},
+      {"old /XL cancelled stops the macro", {"/XLName?~A1~" + done}, {}, "{ESC}", "label\t'", "empty\t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(InputApp{c.macro, c.values, {}});
+    EngineResult r = run(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, 1), c.a1) << r.cells;
+    EXPECT_EQ(cell(r.cells, 2), c.a2) << r.cells;
+  }
+}
+
+TEST_F(InputEngine, BadArgumentsStopTheMacroWithTheirMessage) {
+  struct Bad {
+    const char* macro;
+    const char* message;
+  } cases[] = {
+      {"{GET}", "Bad location"},
+      {"{GET 12}", "Bad location"},
+      {"{LOOK \"\"}", "Bad location"},
+      {"{GETLABEL}", "Bad macro command"},
+      {"{GETLABEL a,b,c}", "Bad macro command"},
+      {"{GETNUMBER \"Q\",7}", "Bad macro command"},
+      {"{GETRANGE a,b,c}", "Bad macro command"},
+      {"{CHARCODE}", "Bad macro command"},
+      {"{GETFILE \"*.DAT\",A1}", "Bad macro command"},
+      {"{FEXISTREPL \"X\"}", "Bad macro command"},
+  };
+  for (const Bad& b : cases) {
+    SCOPED_TRACE(b.macro);
+    write(InputApp{{std::string(b.macro) + "{DOWN}done~"}, {}, {}});
+    EngineResult r = run("~");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("talyx: ") + b.message + " H1: ", 0), 0u) << r.err;
+    EXPECT_EQ(cell(r.cells, 2), "empty\t");
+  }
+}
+
+TEST_F(InputEngine, PromptsShowWhileTheUserTypes) {
+  // The keys run out at the prompt: the screen dump shows what waited.
+  write(InputApp{{"{GETLABEL \"Your name:\",A1}"}, {}, {}});
+  EngineResult r = run("Smi");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("the keys ran out while the engine waited for a key"), std::string::npos) << r.err;
+  EXPECT_NE(r.screen.find("Your name:Smi"), std::string::npos) << r.screen;
+
+  write(InputApp{{"{GETRANGE \"Where to?\",A1}"}, {}, {}});
+  r = run("{RIGHT}");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.screen.find("Where to?"), std::string::npos) << r.screen;
+}
+
+TEST_F(InputEngine, ThePasswordIsMaskedAndAWrongOneSkipsTheRestOfTheCell) {
+  const std::vector<std::string> macro = {"{GETPASSWORD}in~", "{DOWN}next~"};
+  struct Try {
+    const char* keys;
+    const char* a1;
+  } tries[] = {{"secret~", "label\t'in"}, {"SECRET~", "label\t'in"}, {"wrong~", "empty\t"}, {"{ESC}", "empty\t"}};
+  for (const Try& t : tries) {
+    SCOPED_TRACE(t.keys);
+    write(InputApp{macro, {}, "SECRET"});
+    EngineResult r = run(t.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, 1), t.a1);
+    EXPECT_EQ(cell(r.cells, 2), "label\t'next");
+  }
+  // While typing, each character shows as X, and the line takes 20 at most.
+  write(InputApp{macro, {}, "SECRET"});
+  EngineResult r = run("secr");
+  EXPECT_NE(r.screen.find("Password:XXXX\n"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.screen.find("secr"), std::string::npos) << r.screen;
+  r = run("abcdefghijklmnopqrstuvwxyz");
+  EXPECT_NE(r.screen.find("Password:" + std::string(20, 'X') + "\n"), std::string::npos) << r.screen;
+}
+
+}  // namespace
