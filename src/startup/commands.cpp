@@ -9,32 +9,51 @@
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
+#include "startup/runcommands.h"
+#include "screen/panel.h"
 
 namespace {
 
+// The groups of numbers and their slots.
 struct CommandGroup {
   int first;
   int count;
-  const BuiltInCommandHandler* handlers;
+  BuiltInCommandHandler* handlers;
 };
 
-// 2003 (load the file links) and 2004 (restore formulas) arrive with the
-// file links and the first command group.
-constexpr BuiltInCommandHandler kGroup2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
+BuiltInCommandHandler g_group1000[143];   // 1000..1142
+BuiltInCommandHandler g_group2000[5];     // 2000..2004
+BuiltInCommandHandler g_group3000[90];    // 3000..3089
+BuiltInCommandHandler g_group4000[1];     // 4000
+BuiltInCommandHandler g_group5000[284];   // 5000..5283
 
-constexpr CommandGroup kGroups[] = {
-    {2000, static_cast<int>(sizeof kGroup2000 / sizeof kGroup2000[0]), kGroup2000},
+template <size_t N>
+constexpr CommandGroup group(int first, BuiltInCommandHandler (&slots)[N]) {
+  return CommandGroup{first, int(N), slots};
+}
+
+const CommandGroup kGroups[] = {
+    group(1000, g_group1000), group(2000, g_group2000), group(3000, g_group3000),
+    group(4000, g_group4000), group(5000, g_group5000),
 };
+
+BuiltInCommandHandler* slotFor(int code) {
+  for (const auto& g : kGroups)
+    if (code >= g.first && code < g.first + g.count) return &g.handlers[code - g.first];
+  return nullptr;
+}
+
+bool g_installed = false;
+
+BuiltInCommandHandler handlerFor(int code) {
+  if (!g_installed) installBuiltInCommands();
+  BuiltInCommandHandler* slot = slotFor(code);
+  return slot ? *slot : nullptr;
+}
 
 constexpr int kMsgDataFileHeld = 114;
 constexpr int kMsgAccessDenied = 63;
 constexpr int kMsgDataFileNotHeld = 51;
-
-BuiltInCommandHandler handlerFor(int code) {
-  for (const auto& g : kGroups)
-    if (code >= g.first && code < g.first + g.count) return g.handlers[code - g.first];
-  return nullptr;
-}
 
 bool endsWithCaseless(std::string_view name, std::string_view tail) {
   if (name.size() < tail.size()) return false;
@@ -62,7 +81,8 @@ int switchRuntime(const std::string& answer) {
     return kResultClose;
   }
   releaseForSwitch();
-  return kResultRestart;
+  run.commandResult = kResultRestart;
+  return kResultClose;
 }
 
 // A bound program is replaced by the named one; when that fails the
@@ -87,19 +107,47 @@ int switchBound(const std::string& answer) {
   return kResultClose;
 }
 
+// 2003 (load the file links) arrives with the file links.
+constexpr BuiltInCommandEntry kSecondGroup[] = {
+    {2000, [](int) { return switchApplication(); }},
+    {2001, [](int) { return holdDataFile(); }},
+    {2002, [](int) { return releaseDataFile(); }},
+};
+
 }  // namespace
 
 bool builtInCommandExists(int code) { return handlerFor(code) != nullptr; }
+
+bool registerBuiltInCommands(std::span<const BuiltInCommandEntry> family) {
+  bool all = true;
+  for (const BuiltInCommandEntry& e : family) {
+    BuiltInCommandHandler* slot = slotFor(e.number);
+    if (slot == nullptr || e.handler == nullptr) all = false;
+    else *slot = e.handler;
+  }
+  return all;
+}
+
+void installBuiltInCommands() {
+  g_installed = true;
+  for (const auto& g : kGroups)
+    for (int i = 0; i < g.count; ++i) g.handlers[i] = nullptr;
+  bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands();
+  // A refused entry is a table of this program that names a number no
+  // group has: a fault found by its tests.
+  if (!all) assertionFailed("INIT", 2);
+}
 
 int runBuiltInCommand(int code) {
   BuiltInCommandHandler handler = handlerFor(code);
   if (!handler) {
     soundBeep();
-    run.commandResult = kResultClose;
-    return run.commandResult;
+    return kResultClose;
   }
-  run.commandResult = handler();
-  return run.commandResult;
+  updateCellLine();
+  repaintPanel();
+  repaintBottomLine();
+  return handler(code);
 }
 
 int switchApplication() {

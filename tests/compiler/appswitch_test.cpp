@@ -55,7 +55,8 @@ class CommandGroupTest : public AppFileTest {
 TEST_F(CommandGroupTest, SwitchingLoadsTheOtherApplicationAndItsDataFile) {
   EXPECT_EQ(cellDumpText(), "A1\tplain-label\t'First\nA2\tlong\t5\n");
   type(path("B") + "~");
-  ASSERT_EQ(runBuiltInCommand(2000), kResultRestart);
+  EXPECT_EQ(runBuiltInCommand(2000), kResultClose);
+  ASSERT_EQ(run.commandResult, kResultRestart);
   restartApplication();
   EXPECT_EQ(run.appPath, path("B.OVR"));
   EXPECT_EQ(run.dataPath, path("B.WK1"));

@@ -1,0 +1,166 @@
+// The engine program running the run-control commands of the first
+// command group, delivered by a macro with {CHARCODE} as a menu item would
+// deliver them: protection, protected and unprotected ranges, the
+// recalculation mode, erasing and clearing, restoring typed-over formulas,
+// the result codes, the command shell and quitting. The applications are
+// compiled from source by talyxc.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "apps/engine_files.h"
+
+namespace {
+
+using enginetest::quote;
+using enginetest::readAll;
+using enginetest::writeAll;
+
+struct EngineResult {
+  int exitCode = -1;
+  std::string cells, screen, err;
+};
+
+class RunCommandsEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talyx-runcmd-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  // A1 and A2 input cells (A2 starts at 3), B1 = A1*2, B2 = A1*3 typed
+  // over, C1 protected (0), D1 no cell at all; the macro "\0" in H1.
+  void compile(const std::string& macro, bool quitConfirmation = false) {
+    std::string source =
+        "[settings]\ndata_file_extension = \"DAT\"\nquit_confirmation = " +
+        std::string(quitConfirmation ? "true" : "false") +
+        "\n\n[worksheet]\nused_area = \"H20\"\n\n"
+        "[[styles]]\nname = \"default\"\n\n"
+        "[[styles]]\nname = \"entry\"\ninput = true\nplaceholder = \"underscore\"\n\n"
+        "[cells]\n"
+        "A1 = { style = \"entry\" }\n"
+        "A2 = { value = 3, style = \"entry\" }\n"
+        "B1 = \"+A1*2\"\n"
+        "B2 = { formula = \"+A1*3\", detached = true }\n"
+        "C1 = 0\n\n"
+        "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
+        tomlString(macro) + "]\n";
+    writeAll(dir_ + "/app.toml", source);
+    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+  }
+
+  static std::string tomlString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+
+  EngineResult run(const std::string& keys, const std::string& environment = "") {
+    std::string cmd = "cd '" + dir_ + "' && " + environment + " '" TALYX_BINARY "' --headless --keys " +
+                      quote(keys) +
+                      " --dump-cells cells.txt --dump-screen screen.txt APP >out.txt 2>err.txt </dev/null";
+    int status = std::system(cmd.c_str());
+    EngineResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.cells = readAll(dir_ + "/cells.txt");
+    r.screen = readAll(dir_ + "/screen.txt");
+    r.err = readAll(dir_ + "/err.txt");
+    return r;
+  }
+
+  // The dump's line of a cell without its address ("long\t8").
+  static std::string cell(const std::string& cells, const std::string& address) {
+    std::istringstream in(cells);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(address + "\t", 0) == 0) return line.substr(address.size() + 1);
+    return "(none)";
+  }
+
+  std::string dir_;
+};
+
+struct Case {
+  const char* what;
+  const char* macro;
+  const char* keys;
+  const char* address;
+  const char* expected;
+};
+
+TEST_F(RunCommandsEngine, EachCommandChangesWhatItsNumberSays) {
+  const Case cases[] = {
+      // The engine starts with protection on: C1 takes no typing.
+      {"protection on refuses a protected cell", "", "{RIGHT 2}7~", "C1", "long\t0"},
+      {"protection off lets it take a value", "{CHARCODE 1005}", "{RIGHT 2}7~", "C1", "long\t7"},
+      {"protection on again", "{CHARCODE 1005}{CHARCODE 1004}", "{RIGHT 2}7~", "C1", "long\t0"},
+      {"a protected range refuses", "{CHARCODE 1049}", "A1..A2~5~", "A1", "empty\t"},
+      {"an unprotected range takes a value", "{CHARCODE 1050}", "C1~{RIGHT 2}6~", "C1", "long\t6"},
+      {"an unprotected range makes the missing cells", "{CHARCODE 1050}", "D1~{RIGHT 3}8~", "D1", "long\t8"},
+      {"automatic recalculation", "", "4~", "B1", "long\t8"},
+      {"manual recalculation waits", "{CHARCODE 1003}", "4~", "B1", "long\t0"},
+      {"manual recalculation and Calc", "{CHARCODE 1003}", "4~{CALC}", "B1", "long\t8"},
+      {"automatic again", "{CHARCODE 1003}{CHARCODE 1002}", "4~", "B1", "long\t8"},
+      {"erasing a range", "{CHARCODE 1048}", "A2~", "A2", "empty\t"},
+      {"erasing cancelled stays", "{CHARCODE 1048}", "{ESC}", "A2", "long\t3"},
+      {"clearing the input cells", "{CHARCODE 1012}", "", "A2", "empty\t"},
+      {"a typed-over formula stays typed over", "4~", "", "B2", "empty\t"},
+      {"restoring the formulas of a range", "4~{CHARCODE 2004}", "B1..B2~", "B2", "long\t12"},
+      {"a result code changes nothing", "{CHARCODE 1018}ok~", "", "A1", "label\t'ok"},
+      {"a number without a command changes nothing", "{CHARCODE 1100}ok~", "", "A1", "label\t'ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(c.macro);
+    EngineResult r = run(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, c.address), c.expected) << r.cells;
+  }
+}
+
+TEST_F(RunCommandsEngine, QuitEndsTheEngineAtOnce) {
+  // Without the confirmation setting, and with it while nothing has
+  // changed since the data file was loaded (nor with changes: there is
+  // no quit confirmation to ask with yet), the engine ends there.
+  for (bool confirmation : {false, true}) {
+    SCOPED_TRACE(confirmation);
+    compile("{CHARCODE 1138}no~", confirmation);
+    EngineResult r = run("x~");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, "A1"), "empty\t");
+    compile("5~{CHARCODE 1138}{DOWN}no~", confirmation);
+    r = run("");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, "A1"), "long\t5");
+    EXPECT_EQ(cell(r.cells, "A2"), "long\t3");
+  }
+}
+
+TEST_F(RunCommandsEngine, TheShellRunsAndTheEngineGoesOn) {
+  // A shell that does its work and fails: the engine carries on as before.
+  writeAll(dir_ + "/shell.sh", "#!/bin/sh\necho ran >ran.txt\nexit 3\n");
+  ASSERT_EQ(std::system(("chmod +x '" + dir_ + "/shell.sh'").c_str()), 0);
+  compile("{CHARCODE 1137}ok~");
+  EngineResult r = run("", "SHELL=" + quote(dir_ + "/shell.sh"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(cell(r.cells, "A1"), "label\t'ok");
+  EXPECT_EQ(readAll(dir_ + "/ran.txt"), "ran\n");
+  EXPECT_EQ(r.err, "");
+
+  // A shell that does not exist: its message with the name; the macro
+  // stops, and the user goes on once the message is acknowledged.
+  r = run("~typed~", "SHELL=/no/such/shell");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find(": /no/such/shell\n"), std::string::npos) << r.err;
+  EXPECT_EQ(cell(r.cells, "A1"), "label\t'typed");
+}
+
+}  // namespace
