@@ -82,6 +82,8 @@ bool listDirectory(SelectorList& list, std::string_view directory, std::string_v
   // A list with nothing but the way up has nothing to choose.
   bool onlyParent = list.entries.size() == 1 && list.entries[0].name == "..";
   if (onlyParent) list.entries.clear();
+  // The highlight starts on the first file, when there is one.
+  if (!files.empty()) list.highlighted = int(list.entries.size() - files.size());
   return !list.entries.empty();
 }
 

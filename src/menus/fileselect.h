@@ -39,8 +39,9 @@ struct SelectorList {
   int highlighted = 0;
 };
 
-// Fills the list for a directory and a name pattern; false (list empty)
-// when the directory cannot be read or nothing is in it.
+// Fills the list for a directory and a name pattern, the highlight on the
+// first file; false (list empty) when the directory cannot be read or
+// nothing is in it.
 bool listDirectory(SelectorList& list, std::string_view directory, std::string_view pattern);
 
 // The list's moves. Each gives false (and changes nothing) when refused:

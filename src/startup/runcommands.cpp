@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/wk1.h"
 #include "formula/recalc.h"
 #include "macro/interp.h"
 #include "platform/clock.h"
@@ -18,6 +19,7 @@
 #include "screen/panel.h"
 #include "screen/ready.h"
 #include "screen/window.h"
+#include "startup/appfile.h"
 #include "startup/commands.h"
 #include "startup/init.h"
 #include "startup/messages.h"
@@ -318,6 +320,22 @@ constexpr BuiltInCommandEntry kRunCommands[] = {
 
 bool unsavedWork() {
   return (changedCells.count != 0 && changedCells.count != kChangedAfterLoad) || recalcState.recalculatedSinceSave;
+}
+
+bool letGoOfRunFile(const std::string& path) {
+  std::string full = fullPath(path);
+  bool isData = (!run.dataPath.empty() && full == fullPath(run.dataPath)) ||
+                (!dataFile.path.empty() && full == fullPath(dataFile.path));
+  bool isApplication = !run.appPath.empty() && full == fullPath(run.appPath);
+  if (!isData && !isApplication) return true;
+  bool held = isData ? dataFile.handle != kNoFile : appFile.file != kNoFile;
+  if (!held) {
+    showMessage(kMsgRunFileNotHeld);
+    return false;
+  }
+  if (isData) closeDataFile();
+  else closeApplication();
+  return true;
 }
 
 bool registerRunCommands() {

@@ -13,6 +13,8 @@
 // engine through the fatal exit.
 #pragma once
 
+#include <string>
+
 // Extension points and what the menus and dialogs provide; every entry
 // may be null.
 struct RunCommandHooks {
@@ -36,6 +38,12 @@ bool registerRunCommands();
 // since the data file was last loaded or saved, or a recalculation run.
 bool unsavedWork();
 
+// Before the run's data file or application file is deleted or renamed
+// (by the input commands or the file commands): a held file is closed and
+// let go; one that is not held gives message 51 and false. True for every
+// other name.
+bool letGoOfRunFile(const std::string& fullPath);
+
 // Messages of these commands.
 constexpr int kMsgShellNotFound = 10;
 constexpr int kMsgShellNoRoom = 410;
@@ -48,4 +56,5 @@ constexpr int kMsgDirectoryPrompt = 243;
 constexpr int kMsgNoSuchDirectory = 385;
 constexpr int kMsgEraseRangePrompt = 201;
 constexpr int kMsgProtectRangePrompt = 250;
+constexpr int kMsgRunFileNotHeld = 51;
 constexpr int kMsgUnprotectRangePrompt = 251;

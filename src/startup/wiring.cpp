@@ -17,6 +17,7 @@
 #include "screen/window.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/runcommands.h"
 
 namespace {
 
@@ -108,4 +109,5 @@ void installMacroInterpreter() {
   macroHooks.lineEditorActive = lineEditorActive;
   macroHooks.toggleOverwrite = toggleOverwrite;
   macroHooks.haltBox = haltBox;
+  inputHooks.letGoOfRunFile = letGoOfRunFile;
 }

@@ -213,4 +213,92 @@ TEST_F(InputEngine, ThePasswordIsMaskedAndAWrongOneSkipsTheRestOfTheCell) {
   EXPECT_NE(r.screen.find("Password:" + std::string(20, 'X') + "\n"), std::string::npos) << r.screen;
 }
 
+// The file selector on a directory of the user's: files of the pattern
+// (any case), subdirectories, the way up, and nothing hidden.
+class FileSelectorEngine : public InputEngine {
+ protected:
+  void SetUp() override {
+    InputEngine::SetUp();
+    for (const char* name : {"a.dat", "b.DAT", "c.txt", ".hidden.dat", "sub/x.dat", "averyveryverylongname.dat"}) {
+      std::string path = dir_ + "/" + name;
+      std::system(("mkdir -p \"$(dirname '" + path + "')\" && touch '" + path + "'").c_str());
+    }
+  }
+  // The chosen name as the dump shows it, relative to the directory.
+  std::string chosen(const EngineResult& r) {
+    std::string a1 = cell(r.cells, 1);
+    std::string prefix = "label\t'" + dir_ + "/";
+    return a1.rfind(prefix, 0) == 0 ? a1.substr(prefix.size()) : a1;
+  }
+};
+
+TEST_F(FileSelectorEngine, TheUserPicksTypesOrCancels) {
+  struct Pick {
+    const char* what;
+    const char* macro;
+    const char* keys;
+    const char* chosen;
+  } picks[] = {
+      {"Enter on an empty entry lists; the first file is highlighted", "{GETFILE \"*.DAT\",\"\",A1}", "~~",
+       "a.dat"},
+      {"Right moves to the next name", "{GETFILE \"*.DAT\",\"\",A1}", "~{RIGHT}{RIGHT}~",
+       "b.DAT"},
+      {"Left from the first wraps to the last", "{GETFILE \"*.DAT\",\"\",A1}", "~{HOME}{LEFT}~", "b.DAT"},
+      {"a subdirectory is entered", "{GETFILE \"*.DAT\",\"\",A1}", "~{HOME}{RIGHT}~~", "sub/x.dat"},
+      {"Backspace goes up again", "{GETFILE \"*.DAT\",\"\",A1}", "~{HOME}{RIGHT}~{BS}{END}~", "b.DAT"},
+      {"a typed name gets the pattern's extension", "{GETFILE \"DAT\",\"\",A1}", "report~", "report.DAT"},
+      {"a typed name is found in any case", "{GETFILE \"DAT\",\"\",A1}", "B~", "b.DAT"},
+      {"a typed pattern lists", "{GETFILE \"DAT\",\"\",A1}", "*.txt~~", "c.txt"},
+      {"the default is taken with Enter", "{GETFILE \"DAT\",\"b\",A1}", "~", "b.DAT"},
+      {"a character replaces the default", "{GETFILE \"DAT\",\"b\",A1}", "a~", "a.dat"},
+      {"a character in the list starts an entry", "{GETFILE \"DAT\",\"\",A1}", "~new~", "new.DAT"},
+      {"Esc in the list goes back to the entry", "{GETFILE \"DAT\",\"\",A1}", "~{ESC}a~", "a.dat"},
+      {"Esc on the empty entry cancels", "{GETFILE \"DAT\",\"\",A1}", "{ESC}", "empty\t"},
+      {"Esc at the default cancels", "{GETFILE \"DAT\",\"b\",A1}", "{ESC}", "empty\t"},
+  };
+  for (const Pick& p : picks) {
+    SCOPED_TRACE(p.what);
+    write(InputApp{{p.macro}, {}, {}});
+    EngineResult r = run(p.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(chosen(r), p.chosen) << r.cells;
+  }
+}
+
+TEST_F(FileSelectorEngine, TheListShowsFourNamesToALineInTheirOwnCase) {
+  write(InputApp{{"{GETFILE \"*.DAT\",\"\",A1}"}, {}, {}});
+  EngineResult r = run("~{HOME}");
+  EXPECT_EQ(r.exitCode, 1);
+  std::vector<std::string> lines = enginetest::lines(r.screen);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "../             sub/            a.dat           averyveryveryl>") << r.screen;
+  r = run("~{END}");
+  lines = enginetest::lines(r.screen);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "b.DAT") << r.screen;
+}
+
+TEST_F(FileSelectorEngine, ReplacingAskedOnlyForAnExistingFile) {
+  struct Answer {
+    const char* keys;
+    const char* stored;
+    bool kept, backedUp;
+  } answers[] = {{"r~", "long\t0", false, false}, {"b~", "long\t0", false, true}, {"{ESC}", "long\t1", true, false}};
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.keys);
+    std::system(("rm -f '" + dir_ + "/c.BAK'; touch '" + dir_ + "/c.txt'").c_str());
+    write(InputApp{{"{FEXISTREPL \"c.txt\",A1}"}, {}, {}});
+    EngineResult r = run(a.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, 1), a.stored);
+    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.txt'").c_str()) == 0, a.kept);
+    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.BAK'").c_str()) == 0, a.backedUp);
+  }
+  // No such file: 0 without a question.
+  write(InputApp{{"{FEXISTREPL \"REPORT.PRN\",A1}"}, {}, {}});
+  EngineResult r = run("");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(cell(r.cells, 1), "long\t0");
+}
+
 }  // namespace

@@ -163,4 +163,54 @@ TEST_F(RunCommandsEngine, TheShellRunsAndTheEngineGoesOn) {
   EXPECT_EQ(cell(r.cells, "A1"), "label\t'typed");
 }
 
+// The heading line of the worksheet (column letters) and the first row
+// as the screen shows them after a command.
+TEST_F(RunCommandsEngine, DisplayCommandsChangeTheScreen) {
+  struct Shown {
+    const char* what;
+    const char* macro;
+    const char* keys;
+    int line;            // screen line, from 0
+    const char* text;    // what that line holds
+  } cases[] = {
+      {"the start", "", "", 3, "        A        B        C        D        E        F        G        H"},
+      {"a hidden column", "{CHARCODE 1010}B1~", "", 3,
+       "        A        C        D        E        F        G        H        I"},
+      {"hidden and shown again", "{CHARCODE 1010}B1~{CHARCODE 1011}B1~", "", 3,
+       "        A        B        C        D        E        F        G        H"},
+      {"a wider column", "{CHARCODE 1001}14~", "", 3,
+       "          A           B        C        D        E        F        G        H"},
+      {"zeros as a label", "{CHARCODE 1009}none~", "", 4,
+       "1    _______ none     none                                         {CHARCODE 100"},
+      {"zeros blank", "{CHARCODE 1008}", "", 4,
+       "1    _______                                                       {CHARCODE 100"},
+      {"zeros shown again", "{CHARCODE 1009}x~{CHARCODE 1007}", "", 4,
+       "1    _______        0        0                                     {CHARCODE 100"},
+  };
+  for (const Shown& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(c.macro);
+    EngineResult r = run(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines = enginetest::lines(r.screen);
+    ASSERT_GT(lines.size(), size_t(c.line));
+    EXPECT_EQ(lines[size_t(c.line)], c.text) << r.screen;
+  }
+}
+
+TEST_F(RunCommandsEngine, TheDirectoryChangesOrItsMessageSaysWhyNot) {
+  std::system(("mkdir '" + dir_ + "/sub'").c_str());
+  // The current directory is offered: Esc clears it for another name.
+  // {GETFILE} then names a file in the new directory.
+  compile("{CHARCODE 1038}{ESC}sub~{GETFILE \"DAT\",\"\",A1}");
+  EngineResult r = run("f~");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(cell(r.cells, "A1"), "label\t'" + dir_ + "/sub/f.DAT");
+
+  compile("{CHARCODE 1038}{ESC}nowhere~");
+  r = run("~");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find(": nowhere\n"), std::string::npos) << r.err;
+}
+
 }  // namespace
