@@ -104,6 +104,8 @@ TEST_F(InputEngine, EachCommandStoresTheAnswerAsItsRulesSay) {
       {"GET stores a character as itself", {"{GET A1}" + done}, {}, "q", "label\t'q", "label\t'done"},
       {"GET stores a key without text as nothing", {"{GET A1}" + done}, {}, "{SHIFT-F1}", "label\t'", "label\t'done"},
       {"GET takes F1 as a key, not as help", {"{GET A1}" + done}, {}, "{F1}", "label\t'{HELP}", "label\t'done"},
+      {"GET takes Ins as a key, not as the overwrite switch", {"{GET A1}" + done}, {}, "{INS}", "label\t'{INS}",
+       "label\t'done"},
       {"LOOK with no key waiting stores nothing and does not wait", {"{LOOK A1}" + done}, {}, "", "label\t'",
        "label\t'done"},
       {"GETLABEL stores the typed text", {"{GETLABEL \"Name:\",A1}" + done}, {}, "Smith~", "label\t'Smith",
@@ -137,6 +139,8 @@ TEST_F(InputEngine, EachCommandStoresTheAnswerAsItsRulesSay) {
       {"CHARCODE refuses a character code", {"{CHARCODE 65}x~" + done}, {}, "", "label\t'x", "label\t'done"},
       {"CHARCODE 0 delivers nothing", {"{CHARCODE 0}y~" + done}, {}, "", "label\t'y", "label\t'done"},
       {"old /XL asks for a label", {"/XLName?~A1~" + done}, {}, "Bob~", "label\t'Bob", "label\t'done"},
+      {"old /XL with no cell asks for the pointer's", {"/XLName?~~" + done}, {}, "Eve~", "label\t'Eve",
+       "label\t'done"},
       {"old /XN asks again after text", {"/XNQty?~A1~" + done}, {}, "abc~7~", "long\t7", "label\t'done"},
       {"old /XL cancelled stops the macro", {"/XLName?~A1~" + done}, {}, "{ESC}", "label\t'", "empty\t"},
   };

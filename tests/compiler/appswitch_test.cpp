@@ -1,5 +1,7 @@
-// The second command group on a running engine: switching to another
-// application, and releasing and holding the data file again.
+// The command groups on a running engine: switching to another
+// application, releasing and holding the data file again, letting go of
+// the run's own files before they are deleted, and the quit command's
+// confirmation and exit hook.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
@@ -7,6 +9,9 @@
 #include "platform/keyboard.h"
 #include "macro/keyscript.h"
 #include "startup/commands.h"
+#include "startup/runcommands.h"
+#include "formula/recalc.h"
+#include "store/settings.h"
 #include "startup/dumpcells.h"
 
 namespace {
@@ -96,6 +101,59 @@ TEST_F(CommandGroupTest, ReleaseAndHoldTheDataFile) {
   shownMessages().clear();
   runBuiltInCommand(2001);           // held already: message 114
   EXPECT_EQ(shownMessages().size(), 1u);
+}
+
+TEST_F(CommandGroupTest, TheRunsOwnFilesAreLetGoBeforeTheyAreDeleted) {
+  EXPECT_TRUE(letGoOfRunFile(path("OTHER.TXT")));   // not one of the run's
+  ASSERT_NE(dataFile.handle, kNoFile);
+  EXPECT_TRUE(letGoOfRunFile(run.dataPath));
+  EXPECT_EQ(dataFile.handle, kNoFile);
+  shownMessages().clear();
+  EXPECT_FALSE(letGoOfRunFile(run.dataPath));       // no longer held: message 51
+  EXPECT_EQ(shownMessages().size(), 1u);
+  ASSERT_NE(appFile.file, kNoFile);
+  EXPECT_TRUE(letGoOfRunFile(run.appPath));
+  EXPECT_EQ(appFile.file, kNoFile);
+}
+
+// The quit confirmation is asked only with the setting on and work
+// unsaved; Esc stays in the menu, "do not quit" closes it, "quit" goes on
+// to the exit hook, which here keeps the engine running so that the test
+// sees the result.
+TEST_F(CommandGroupTest, QuitAsksOnlyWhenWorkWouldBeLost) {
+  static int choice = 0, asked = 0, exitHooks = 0;
+  runCommandHooks.quitConfirmation = [] {
+    ++asked;
+    return choice;
+  };
+  runCommandHooks.exitHook = [](int* flag) {
+    ++exitHooks;
+    *flag = 1;
+  };
+  struct Case {
+    bool setting, unsaved;
+    int choice, result;
+    bool asks, exits;
+  } cases[] = {
+      {true, true, 0, kResultStay, true, false},      // Esc
+      {true, true, 1140, kResultClose, true, false},  // do not quit
+      {true, true, 1139, kResultStay, true, true},    // quit (the hook holds it)
+      {true, false, 0, kResultStay, false, true},     // nothing to lose: no question
+      {false, true, 0, kResultStay, false, true},     // no confirmation wanted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    setQuitConfirmation(appSettings, c.setting);
+    changedCells.count = kChangedAfterLoad;
+    recalcState.recalculatedSinceSave = c.unsaved;
+    EXPECT_EQ(unsavedWork(), c.unsaved);
+    choice = c.choice;
+    asked = exitHooks = 0;
+    EXPECT_EQ(runBuiltInCommand(1138), c.result);
+    EXPECT_EQ(asked, c.asks ? 1 : 0);
+    EXPECT_EQ(exitHooks, c.exits ? 1 : 0);
+  }
+  runCommandHooks = RunCommandHooks{};
 }
 
 }  // namespace
