@@ -3,10 +3,7 @@
 // Also the screen while an answer is being typed (prompts, the password
 // mask) and the old /XL and /XN forms.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,13 +13,7 @@
 
 namespace {
 
-using enginetest::quote;
-using enginetest::readAll;
-
-struct EngineResult {
-  int exitCode = -1;
-  std::string cells, screen, err;
-};
+using enginetest::EngineResult;
 
 // The macro in column H from row 1 down (one cell per text), started at
 // once as "\0"; input cells A1..A5 with the starting values given.
@@ -32,15 +23,8 @@ struct InputApp {
   std::string password;
 };
 
-class InputEngine : public ::testing::Test {
+class InputEngine : public enginetest::TempDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/talyx-input-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   void write(const InputApp& app) {
     ApplicationDescription d;
     d.styles.push_back(StyleSpec{});
@@ -59,28 +43,12 @@ class InputEngine : public ::testing::Test {
     ASSERT_TRUE(writeApplicationFile(d, dir_ + "/APP.OVR", &error)) << error;
   }
 
-  EngineResult run(const std::string& keys) {
-    std::string cmd = "cd '" + dir_ + "' && '" TALYX_BINARY "' --headless --keys " + quote(keys) +
-                      " --dump-cells cells.txt --dump-screen screen.txt APP >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.cells = readAll(dir_ + "/cells.txt");
-    r.screen = readAll(dir_ + "/screen.txt");
-    r.err = readAll(dir_ + "/err.txt");
-    return r;
-  }
+  EngineResult run(const std::string& keys) { return enginetest::runHeadless(dir_, keys); }
 
-  // The dump's line for a cell of column A ("A1\tlabel\t'x").
+  // The dump's line for a cell of column A ("label\t'x").
   static std::string cell(const std::string& cells, int row) {
-    std::istringstream in(cells);
-    std::string wanted = "A" + std::to_string(row) + "\t";
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(wanted, 0) == 0) return line.substr(wanted.size());
-    return "(none)";
+    return enginetest::dumpedCell(cells, "A" + std::to_string(row));
   }
-
-  std::string dir_;
 };
 
 struct Case {

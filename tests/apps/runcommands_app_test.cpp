@@ -5,34 +5,20 @@
 // the result codes, the command shell and quitting. The applications are
 // compiled from source by talyxc.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 #include "apps/engine_files.h"
 
 namespace {
 
+using enginetest::EngineResult;
 using enginetest::quote;
 using enginetest::readAll;
 using enginetest::writeAll;
 
-struct EngineResult {
-  int exitCode = -1;
-  std::string cells, screen, err;
-};
-
-class RunCommandsEngine : public ::testing::Test {
+class RunCommandsEngine : public enginetest::TempDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/talyx-runcmd-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   // A1 and A2 input cells (A2 starts at 3), B1 = A1*2, B2 = A1*3 typed
   // over, C1 protected (0), D1 no cell at all; the macro "\0" in H1.
   void compile(const std::string& macro, bool quitConfirmation = false) {
@@ -65,27 +51,11 @@ class RunCommandsEngine : public ::testing::Test {
   }
 
   EngineResult run(const std::string& keys, const std::string& environment = "") {
-    std::string cmd = "cd '" + dir_ + "' && " + environment + " '" TALYX_BINARY "' --headless --keys " +
-                      quote(keys) +
-                      " --dump-cells cells.txt --dump-screen screen.txt APP >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.cells = readAll(dir_ + "/cells.txt");
-    r.screen = readAll(dir_ + "/screen.txt");
-    r.err = readAll(dir_ + "/err.txt");
-    return r;
+    return enginetest::runHeadless(dir_, keys, environment);
   }
-
-  // The dump's line of a cell without its address ("long\t8").
   static std::string cell(const std::string& cells, const std::string& address) {
-    std::istringstream in(cells);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(address + "\t", 0) == 0) return line.substr(address.size() + 1);
-    return "(none)";
+    return enginetest::dumpedCell(cells, address);
   }
-
-  std::string dir_;
 };
 
 struct Case {
