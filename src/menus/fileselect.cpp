@@ -14,7 +14,9 @@
 #include "screen/colours.h"
 #include "screen/entry.h"
 #include "screen/layout.h"
+#include "screen/paint.h"
 #include "screen/panel.h"
+#include "screen/ready.h"
 
 namespace {
 
@@ -87,15 +89,15 @@ bool listDirectory(SelectorList& list, std::string_view directory, std::string_v
   return !list.entries.empty();
 }
 
-bool moveInList(SelectorList& list, SelectorMove move) {
+bool moveInList(SelectorList& list, SelectorMove move, int lines) {
   int count = int(list.entries.size());
   if (count == 0) return false;
   int at = list.highlighted;
   switch (move) {
     case SelectorMove::kLeft: at = at == 0 ? count - 1 : at - 1; break;
     case SelectorMove::kRight: at = at == count - 1 ? 0 : at + 1; break;
-    case SelectorMove::kUp: at -= kSelectorNamesPerLine; break;
-    case SelectorMove::kDown: at += kSelectorNamesPerLine; break;
+    case SelectorMove::kUp: at -= kSelectorNamesPerLine * lines; break;
+    case SelectorMove::kDown: at += kSelectorNamesPerLine * lines; break;
     case SelectorMove::kHome: at = 0; break;
     case SelectorMove::kEnd: at = count - 1; break;
   }
@@ -153,18 +155,60 @@ void drawLine(std::string_view text, int highlightStart = -1, int highlightWidth
   screenSetCursor(row, std::min(int(text.size()), kScreenColumns - 1));
 }
 
-// The line of four names that holds the highlighted one.
-void drawList(const SelectorList& list) {
-  int first = list.highlighted / kSelectorNamesPerLine * kSelectorNamesPerLine;
-  std::string line;
-  for (int i = first; i < first + kSelectorNamesPerLine && i < int(list.entries.size()); ++i) {
-    std::string name = shownName(list.entries[size_t(i)]);
-    name.resize(size_t(kSelectorColumnWidth), ' ');
-    line += name;
+// Where the list shows: the prompt line, or the worksheet area (F3).
+struct ListView {
+  bool fullScreen = false;
+  int top() const { return fullScreen ? screenLayout.worksheet.top : promptRow(); }
+  int lines() const { return fullScreen ? screenLayout.worksheet.bottom - screenLayout.worksheet.top + 1 : 1; }
+};
+
+// The first entry shown: the screenful that holds the highlighted one.
+int firstShown(const SelectorList& list, const ListView& view) {
+  int perScreen = kSelectorNamesPerLine * view.lines();
+  return list.highlighted / perScreen * perScreen;
+}
+
+void drawList(const SelectorList& list, const ListView& view) {
+  if (view.fullScreen) {
+    const ScreenRect& area = screenLayout.worksheet;
+    screenFill(area, ' ', colourAttribute(kColourPanel));
   }
-  int column = (list.highlighted - first) * kSelectorColumnWidth;
-  drawLine(line, column, kSelectorColumnWidth - 1);
+  int first = firstShown(list, view);
+  for (int line = 0; line < view.lines(); ++line) {
+    std::string text;
+    int start = first + line * kSelectorNamesPerLine;
+    for (int i = start; i < start + kSelectorNamesPerLine && i < int(list.entries.size()); ++i) {
+      std::string name = shownName(list.entries[size_t(i)]);
+      name.resize(size_t(kSelectorColumnWidth), ' ');
+      text += name;
+    }
+    int row = view.top() + line;
+    uint8_t panel = colourAttribute(kColourPanel);
+    screenFill(ScreenRect{row, 0, row, kScreenColumns - 1}, ' ', panel);
+    screenWrite(row, 0, text, panel);
+  }
+  int at = list.highlighted - first;
+  int row = view.top() + at / kSelectorNamesPerLine;
+  int column = at % kSelectorNamesPerLine * kSelectorColumnWidth;
+  screenSetAttributes(ScreenRect{row, column, row, column + kSelectorColumnWidth - 2}, colourAttribute(kColourPointer));
+  screenSetCursor(row, column);
   screenFlush();
+}
+
+// The entry under a click, or -1.
+int entryAt(const SelectorList& list, const ListView& view, const PointerClick& click) {
+  int line = click.row - view.top();
+  int slot = click.column / kSelectorColumnWidth;
+  if (line < 0 || line >= view.lines() || slot >= kSelectorNamesPerLine) return -1;
+  int index = firstShown(list, view) + line * kSelectorNamesPerLine + slot;
+  return index < int(list.entries.size()) ? index : -1;
+}
+
+// Leaving the full-screen list gives the worksheet back.
+void leaveFullScreen(ListView& view) {
+  if (!view.fullScreen) return;
+  view.fullScreen = false;
+  repaintAll();
 }
 
 bool isCancelKey(int key) {
@@ -175,56 +219,92 @@ bool isCharacter(int key) { return key >= 32 && key <= 254; }
 
 enum class ListEnd : uint8_t { kPicked, kToEntry, kCancelled };
 
+// Enter, or a click, on the highlighted entry: a file is picked, a
+// directory listed. False when the list has nothing left to show.
+enum class Chosen : uint8_t { kFile, kListed, kEmpty };
+Chosen choose(SelectorList& list, std::string* chosen) {
+  const SelectorEntry e = list.entries[size_t(list.highlighted)];
+  if (!e.isDirectory) {
+    *chosen = list.directory + e.name;
+    return Chosen::kFile;
+  }
+  if (e.name == "..") listParent(list);
+  else if (!listDirectory(list, list.directory + e.name, list.pattern)) errorBeep();
+  return list.entries.empty() ? Chosen::kEmpty : Chosen::kListed;
+}
+
 // The list's keys. kToEntry leaves `*firstKey` as the key that begins a
 // new entry (0: none).
 ListEnd runList(SelectorList& list, std::string* chosen, int* firstKey) {
   *firstKey = 0;
-  for (;;) {
-    drawList(list);
+  ListView view;
+  ListEnd end = ListEnd::kCancelled;
+  for (bool done = false; !done;) {
+    drawList(list, view);
     int key = nextKey();
     if (key == kKeyNone || key == kKeyDone) continue;
-    if (isCancelKey(key)) return ListEnd::kCancelled;
+    if (isCancelKey(key)) break;
     bool moved = true;
+    int page = view.fullScreen ? view.lines() : 1;
     switch (key) {
       case kKeyLeft: moved = moveInList(list, SelectorMove::kLeft); break;
       case kKeyRight:
       case ' ': moved = moveInList(list, SelectorMove::kRight); break;
-      case kKeyUp:
-      case kKeyPgUp: moved = moveInList(list, SelectorMove::kUp); break;
-      case kKeyDown:
-      case kKeyPgDn: moved = moveInList(list, SelectorMove::kDown); break;
+      case kKeyUp: moved = moveInList(list, SelectorMove::kUp); break;
+      case kKeyDown: moved = moveInList(list, SelectorMove::kDown); break;
+      case kKeyPgUp: moved = moveInList(list, SelectorMove::kUp, page); break;
+      case kKeyPgDn: moved = moveInList(list, SelectorMove::kDown, page); break;
       case kKeyHome: moved = moveInList(list, SelectorMove::kHome); break;
       case kKeyEnd: moved = moveInList(list, SelectorMove::kEnd); break;
+      case kKeyF3:
+        // Pull-down menus keep the screen's first line: no full screen then.
+        moved = !screenLayout.applicationScreen;
+        if (moved && view.fullScreen) leaveFullScreen(view);
+        else if (moved) view.fullScreen = true;
+        break;
       case kKeyBackspace:
         moved = listParent(list);
-        if (moved && list.entries.empty()) return ListEnd::kToEntry;
+        if (moved && list.entries.empty()) {
+          end = ListEnd::kToEntry;
+          done = true;
+        }
         break;
-      case kKeyEsc: return ListEnd::kToEntry;
+      case kKeyEsc:
+        end = ListEnd::kToEntry;
+        done = true;
+        break;
+      case kKeyMouse:
       case kKeyEnter: {
-        const SelectorEntry& e = list.entries[size_t(list.highlighted)];
-        if (!e.isDirectory) {
-          *chosen = list.directory + e.name;
-          return ListEnd::kPicked;
+        if (key == kKeyMouse) {
+          PointerClick click;
+          int at = readPointerClick(&click) && (click.buttons & kMouseLeftButton) ? entryAt(list, view, click) : -1;
+          if (at < 0) {
+            moved = false;
+            break;
+          }
+          list.highlighted = at;
         }
-        if (e.name == "..") {
-          listParent(list);
-        } else if (!listDirectory(list, list.directory + e.name, list.pattern)) {
-          errorBeep();
-          return ListEnd::kToEntry;
+        Chosen what = choose(list, chosen);
+        if (what != Chosen::kListed) {
+          end = what == Chosen::kFile ? ListEnd::kPicked : ListEnd::kToEntry;
+          done = true;
         }
-        if (list.entries.empty()) return ListEnd::kToEntry;
         break;
       }
       default:
+        moved = false;
         if (isCharacter(key)) {
           *firstKey = key;
-          return ListEnd::kToEntry;
+          end = ListEnd::kToEntry;
+          done = true;
+          moved = true;
         }
-        moved = false;   // F3's full-screen list is not built: it beeps too
         break;
     }
     if (!moved) errorBeep();
   }
+  leaveFullScreen(view);
+  return end;
 }
 
 // The default offered before any entry: Enter takes it, a character

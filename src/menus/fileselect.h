@@ -13,8 +13,9 @@
 // Owns the selector's list while it is open (`SelectorList`, a model the
 // tests drive without a screen) and its view: one line of four names of
 // 16 columns on the panel's prompt line, the highlighted one in the
-// pointer colour; a name longer than its column is cut, with ">" in its
-// last position. Reads the directory through platform/files.h and keys
+// pointer colour, or (F3, not with pull-down menus) the whole worksheet
+// area full of such lines; a name longer than its column is cut, with ">"
+// in its last position. A click on a name picks it. Reads the directory through platform/files.h and keys
 // through the key fetch; draws on the panel's second line only.
 #pragma once
 
@@ -46,10 +47,10 @@ bool listDirectory(SelectorList& list, std::string_view directory, std::string_v
 
 // The list's moves. Each gives false (and changes nothing) when refused:
 // the caller beeps. Left wraps to the last name, Right (and Space) to the
-// first; Up and Down move by a line of four and stop at the ends; Home and
-// End go to the first and last name.
+// first; Up and Down move by `lines` lines of four and stop at the ends;
+// Home and End go to the first and last name.
 enum class SelectorMove : uint8_t { kLeft, kRight, kUp, kDown, kHome, kEnd };
-bool moveInList(SelectorList& list, SelectorMove move);
+bool moveInList(SelectorList& list, SelectorMove move, int lines = 1);
 // Up a directory ("../" or Backspace); false at the root.
 bool listParent(SelectorList& list);
 

@@ -248,6 +248,22 @@ TEST_F(FileSelectorEngine, TheListShowsFourNamesToALineInTheirOwnCase) {
   lines = enginetest::lines(r.screen);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "b.DAT") << r.screen;
+
+  // F3: the whole worksheet area holds the list, and F3 again gives the
+  // worksheet back; PgDn moves by a screen there and stops at the end.
+  r = run("~{F3}");
+  lines = enginetest::lines(r.screen);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "../             sub/            a.dat           averyveryveryl>") << r.screen;
+  EXPECT_EQ(lines[4], "b.DAT") << r.screen;
+  r = run("~{F3}{F3}");
+  lines = enginetest::lines(r.screen);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[3].find("A        B"), 8u) << r.screen;
+  r = run("~{F3}{HOME}{PGDN}~");
+  EXPECT_EQ(r.exitCode, 1) << "the move was refused: the list still waits";
+  r = run("~{F3}{HOME}{DOWN}~");
+  EXPECT_EQ(chosen(r), "b.DAT");
 }
 
 TEST_F(FileSelectorEngine, ReplacingAskedOnlyForAnExistingFile) {

@@ -371,4 +371,28 @@ TEST_F(TerminalRunTest, TheShellGetsTheTerminalAndTheEngineTakesItBack) {
   keys("C-c");
 }
 
+TEST_F(TerminalRunTest, AClickOnANameOfTheFileListPicksIt) {
+  for (const char* name : {"a.dat", "b.dat"}) std::ofstream(dir_ + "/" + name) << "";
+  ApplicationDescription d;
+  d.styles.push_back(StyleSpec{});
+  d.cells.push_back(plainLabelCell(8, 1, "{GETFILE \"*.DAT\",\"\",A1}"));
+  d.cells.push_back(realCell(1, 1));
+  d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
+  d.worksheet.lastColumnInUse = 8;
+  d.worksheet.lastRowInUse = 1;
+  d.settings = defaultSettings();
+  setDataFileExtensionSetting(d.settings, "WK1");
+  std::string error;
+  ASSERT_TRUE(writeApplicationFile(d, dir_ + "/MAC.OVR", &error)) << error;
+  start({"--keys", "~", "MAC"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("b.dat", &shown)) << shown;
+  // The second line holds "../", "a.dat" and "b.dat", 16 columns each.
+  mouse("press", 35, 2);
+  mouse("release", 35, 2);
+  ASSERT_TRUE(waitForText("READY", &shown)) << shown;
+  EXPECT_NE(firstRow().find("b.dat"), std::string::npos) << shown;
+  keys("C-c");
+}
+
 }  // namespace
