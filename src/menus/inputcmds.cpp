@@ -328,10 +328,11 @@ int inputGetFile(const CommandCall& call) {
   return kKeyDone;
 }
 
-// The replace question on the panel line when no dialog asks it.
+// The replace question on the panel line while no dialog asks it: the
+// name and a question mark; R replaces, B backs up, Esc cancels.
 int askReplaceOnPanel(const std::string& name) {
   UserKeys keys(kInputEditor);
-  std::string prompt = name + ": R replace, B back up";
+  std::string prompt = name + "? ";
   for (;;) {
     EditRequest request;
     request.kind = EditKind::kAnswer;
@@ -377,7 +378,7 @@ int replaceOrBackUp(const std::string& path) {
   std::string backup = withExtension(path, "BAK");
   std::string existing = fileFindCaseless(backup);
   if ((!existing.empty() && !fileDelete(existing)) || !fileRename(path, backup)) {
-    fileFailure(kMsgBackupFailed, path);
+    fileFailure(kMsgBackupFailed, backup);
     return 1;
   }
   return 0;

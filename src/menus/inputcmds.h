@@ -35,9 +35,10 @@ struct InputHooks {
   // it is not held, message 51 is shown and false given. True for every
   // other name.
   bool (*letGoOfRunFile)(const std::string& fullPath);
-  // The "FER" replace question for an existing file: 1045 replace, 1046
-  // back up, anything else cancels. Null: the question is asked on the
-  // panel line (R replace, B back up, Esc cancel).
+  // The "FER" replace question for an existing file (the dialog engine
+  // runs it): 1045 replace, 1046 back up, anything else cancels. Null: the
+  // panel line asks with the file's name and a question mark, and takes
+  // R (replace), B (back up) or Esc.
   int (*replaceQuestion)(const std::string& fullPath);
 };
 extern InputHooks inputHooks;
@@ -53,7 +54,7 @@ void resetInputCommands();
 constexpr int kMsgFileSelectorPrompt = 124;
 constexpr int kMsgPasswordPrompt = 176;
 constexpr int kMsgRangePrompt = 201;
-constexpr int kMsgBackupFailed = 38;
+constexpr int kMsgBackupFailed = 387;   // the old file could not become the backup
 constexpr int kMsgFileNotHeld = 51;
 constexpr int kMsgDeleteDenied = 63;
 constexpr int kMsgDeleteNotFound = 364;
