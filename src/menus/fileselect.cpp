@@ -39,11 +39,11 @@ bool hidden(std::string_view name, std::string_view pattern) {
   return !name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.');
 }
 
-// "DAT" is a default extension: its pattern is "*.DAT". Wildcards and
-// names with a dot stand as they are; nothing means every name.
+// "DAT" (or "WK?") is a default extension: its pattern is "*.DAT".
+// Patterns with a dot stand as they are; nothing means every name.
 std::string namePattern(std::string_view pattern) {
-  if (pattern.empty()) return "*";
-  if (hasWildcard(pattern) || pattern.find('.') != std::string_view::npos) return std::string(pattern);
+  if (pattern.empty() || pattern == "*") return "*";
+  if (pattern.find('.') != std::string_view::npos) return std::string(pattern);
   return "*." + std::string(pattern);
 }
 

@@ -9,12 +9,17 @@
 #include "exchange/wk1.h"
 #include "formula/recalc.h"
 #include "macro/interp.h"
+#include "macro/keycodes.h"
+#include "macro/nextkey.h"
+#include "menus/fileselect.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "screen/colours.h"
 #include "screen/entry.h"
+#include "screen/layout.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
@@ -150,6 +155,41 @@ int changeDirectoryCommand(int number) {
     runBuiltInCommand(kLinksRefresh);
   }
   return number == 1006 ? kResultStay : kResultClose;
+}
+
+// ---- erasing a file ---------------------------------------------------------------------
+
+// One key for a question on the panel's prompt line.
+int askOneKey(const std::string& question) {
+  int row = screenLayout.panel.top + 1;
+  uint8_t colour = colourAttribute(kColourPanel);
+  screenFill(ScreenRect{row, 0, row, kScreenColumns - 1}, ' ', colour);
+  screenWrite(row, 0, question, colour);
+  screenSetCursor(row, std::min(int(question.size()), kScreenColumns - 1));
+  screenFlush();
+  int key = kKeyNone;
+  do key = nextKey();
+  while (key == kKeyNone || key == kKeyDone);
+  repaintPanel();
+  return key;
+}
+
+int eraseFile(int number) {
+  std::string pattern = number == 1034 ? "WK?" : number == 1035 ? "PRN" : number == 1036 ? "PIC" : run.dataFileExtension;
+  std::string path;
+  if (!selectFile(pattern, "", messageText(kMsgEraseFilePrompt), &path)) return kResultStay;
+  int key = askOneKey(messageText(kMsgEraseFileQuestion) + path + messageText(kMsgEraseFileQuestionEnd));
+  if (key != 'Y' && key != 'y') return kResultStay;
+  if (!fileExists(path)) {
+    showMessageWithName(kMsgFileNotFound, path);
+    return kResultStay;
+  }
+  if (!letGoOfRunFile(path)) return kResultStay;
+  if (!fileDelete(path)) {
+    showMessageWithName(fileLastError() == kAccessDenied ? kMsgEraseDenied : kMsgFileNotFound, path);
+    return kResultStay;
+  }
+  return kResultClose;
 }
 
 // ---- cells -----------------------------------------------------------------------------
@@ -300,6 +340,10 @@ constexpr BuiltInCommandEntry kRunCommands[] = {
     {1017, titles},              // none
     {1018, resultStaying}, {1019, resultStaying}, {1020, resultStaying}, {1021, resultStaying},
     {1022, resultStaying}, {1023, resultStaying}, {1024, resultStaying}, {1025, resultStaying},
+    {1034, eraseFile},           // worksheet files
+    {1035, eraseFile},           // print files
+    {1036, eraseFile},           // picture files
+    {1037, eraseFile},           // the application's data files
     {1038, changeDirectoryCommand},
     {1044, resultClosing}, {1045, resultClosing}, {1046, resultClosing},
     {1047, resultStaying},

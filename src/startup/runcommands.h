@@ -2,9 +2,10 @@
 // protection on and off and for ranges, the recalculation mode, erasing
 // and clearing cells, window titles, hidden columns, the zero display,
 // the current directory, the plain result codes that menus of choices
-// use, the command shell and quitting; and the restoring of typed-over
-// formulas (2004). The file commands of the group (retrieve, save,
-// extract, combine, erase, the save scope) are the worksheet files'.
+// use, erasing a file, the command shell and quitting; and the restoring
+// of typed-over formulas (2004). The other file commands of the group
+// (retrieve, save, extract, combine, the save scope) are the worksheet
+// files'.
 //
 // Owns `runCommandHooks` and the handlers with their registration table.
 // Asks through the prompts of the screen (POINT mode, the line editor),
@@ -57,4 +58,8 @@ constexpr int kMsgNoSuchDirectory = 385;
 constexpr int kMsgEraseRangePrompt = 201;
 constexpr int kMsgProtectRangePrompt = 250;
 constexpr int kMsgRunFileNotHeld = 51;
+constexpr int kMsgEraseFilePrompt = 27;
+constexpr int kMsgEraseFileQuestion = 28;       // then the name
+constexpr int kMsgEraseFileQuestionEnd = 130;
+constexpr int kMsgEraseDenied = 63;
 constexpr int kMsgUnprotectRangePrompt = 251;

@@ -183,4 +183,31 @@ TEST_F(RunCommandsEngine, TheDirectoryChangesOrItsMessageSaysWhyNot) {
   EXPECT_NE(r.err.find(": nowhere\n"), std::string::npos) << r.err;
 }
 
+TEST_F(RunCommandsEngine, AFileIsErasedOnlyWhenTheUserSaysY) {
+  struct Erase {
+    const char* macro;
+    const char* keys;
+    const char* file;
+    bool gone;
+  } cases[] = {
+      {"{CHARCODE 1035}", "old~y", "old.prn", true},
+      {"{CHARCODE 1035}", "old~n", "old.prn", false},
+      {"{CHARCODE 1035}", "{ESC}", "old.prn", false},
+      {"{CHARCODE 1034}", "~~Y", "sheet.wk1", true},   // the list of worksheet files, its first
+  };
+  for (const Erase& e : cases) {
+    SCOPED_TRACE(std::string(e.macro) + e.keys);
+    writeAll(dir_ + "/" + e.file, "x");
+    compile(e.macro);
+    EngineResult r = run(e.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::system(("test -e " + quote(dir_ + "/" + e.file)).c_str()) != 0, e.gone);
+  }
+  // The question names the file.
+  writeAll(dir_ + "/old.prn", "x");
+  compile("{CHARCODE 1035}");
+  EngineResult r = run("old~");
+  EXPECT_NE(r.screen.find("Delete " + dir_ + "/old.prn? (Y/N)"), std::string::npos) << r.screen;
+}
+
 }  // namespace
