@@ -389,8 +389,9 @@ int inputFileExistsReplace(const CommandCall& call) {
   if (splitArguments(call.argument, &args) != 2) return kCommandFailed;
   CellAddress at{};
   if (!targetCell(args.item[1].text, &at)) return kCommandFailed;
-  std::string name = upperCased(stringArgument(args.item[0].text));
-  std::string path = fileFindCaseless(fullPath(name));
+  // Linux names keep their case: the file is looked up without regard
+  // to the case of its name instead.
+  std::string path = fileFindCaseless(fullPath(stringArgument(args.item[0].text)));
   int result = path.empty() ? 0 : replaceOrBackUp(path);
   if (!numberToCell(at.column, at.row, result)) return kCommandFailed;
   cellsChanged();

@@ -282,6 +282,10 @@ TEST_F(FileSelectorEngine, ReplacingAskedOnlyForAnExistingFile) {
     EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.txt'").c_str()) == 0, a.kept);
     EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.BAK'").c_str()) == 0, a.backedUp);
   }
+  // A full name, in another case than on disk.
+  write(InputApp{{"{FEXISTREPL \"" + dir_ + "/C.TXT\",A1}"}, {}, {}});
+  EngineResult named = run("{ESC}");
+  EXPECT_EQ(cell(named.cells, 1), "long\t1") << named.err;
   // No such file: 0 without a question.
   write(InputApp{{"{FEXISTREPL \"REPORT.PRN\",A1}"}, {}, {}});
   EngineResult r = run("");
