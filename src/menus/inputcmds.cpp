@@ -113,13 +113,13 @@ AskResult askLine(std::string_view prompt, std::string_view initial, EditKind ki
   return AskResult{result.accepted, result.text};
 }
 
-// The value of a typed formula: a number, or false (text, or no value).
+// The value of a typed formula (a number, ERR or NA); false for text and
+// for a formula that gives no value.
 bool typedNumber(const std::string& text, StackEntry* value) {
   int level = valueStack.level;
   bool number = evaluateArgument(text) && stackTop().kind != ValueKind::kString;
   if (number) *value = stackTop();
   valueStack.level = level;
-  if (number && (value->kind == ValueKind::kErr || value->kind == ValueKind::kNa)) return true;
   return number;
 }
 
@@ -236,7 +236,8 @@ int inputCharCode(const CommandCall& call) {
   MacroArguments args;
   if (splitArguments(call.argument, &args) != 1) return kCommandFailed;
   int number = 0;
-  if (!numberArgument(args.item[0].text, &number) || (number >= 1 && number <= 999) || number < 0) {
+  // Only command numbers go: a character or key code is refused.
+  if (!numberArgument(args.item[0].text, &number) || (number != 0 && number < 1000)) {
     errorBeep();
     return kKeyDone;
   }
