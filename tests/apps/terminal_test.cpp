@@ -165,6 +165,20 @@ class TerminalRunTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(writeApplicationFile(d, dir_ + "/SHEET.OVR", &error)) << error;
   }
+  // MAC.OVR: the macro "\\0" in H1 and an input cell A1.
+  void writeMacroApplication(const std::string& macro) {
+    ApplicationDescription d;
+    d.styles.push_back(StyleSpec{});
+    d.cells.push_back(plainLabelCell(8, 1, macro));
+    d.cells.push_back(realCell(1, 1));
+    d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
+    d.worksheet.lastColumnInUse = 8;
+    d.worksheet.lastRowInUse = 1;
+    d.settings = defaultSettings();
+    setDataFileExtensionSetting(d.settings, "WK1");
+    std::string error;
+    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/MAC.OVR", &error)) << error;
+  }
   // What the terminal sends for the left button: pressed, dragged with it
   // held, or released, at a screen column and row counted from 1.
   void mouse(const char* what, int column, int row) {
@@ -346,17 +360,7 @@ TEST_F(TerminalRunTest, TheShellGetsTheTerminalAndTheEngineTakesItBack) {
   std::ofstream(dir_ + "/shell.sh") << "#!/bin/sh\necho IN-THE-SHELL\nread line\necho \"$line\" > typed.txt\nexit 4\n";
   ASSERT_EQ(std::system(("chmod +x " + quote(dir_ + "/shell.sh")).c_str()), 0);
   exports_ = "export SHELL=" + quote(dir_ + "/shell.sh") + "\n";
-  ApplicationDescription d;
-  d.styles.push_back(StyleSpec{});
-  d.cells.push_back(plainLabelCell(8, 1, "{CHARCODE 1137}back~"));
-  d.cells.push_back(realCell(1, 1));
-  d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
-  d.worksheet.lastColumnInUse = 8;
-  d.worksheet.lastRowInUse = 1;
-  d.settings = defaultSettings();
-  setDataFileExtensionSetting(d.settings, "WK1");
-  std::string error;
-  ASSERT_TRUE(writeApplicationFile(d, dir_ + "/MAC.OVR", &error)) << error;
+  writeMacroApplication("{CHARCODE 1137}back~");
   start({"MAC"});
   std::string shown;
   ASSERT_TRUE(waitForText("IN-THE-SHELL", &shown)) << shown;
@@ -373,17 +377,7 @@ TEST_F(TerminalRunTest, TheShellGetsTheTerminalAndTheEngineTakesItBack) {
 
 TEST_F(TerminalRunTest, AClickOnANameOfTheFileListPicksIt) {
   for (const char* name : {"a.dat", "b.dat"}) std::ofstream(dir_ + "/" + name) << "";
-  ApplicationDescription d;
-  d.styles.push_back(StyleSpec{});
-  d.cells.push_back(plainLabelCell(8, 1, "{GETFILE \"*.DAT\",\"\",A1}"));
-  d.cells.push_back(realCell(1, 1));
-  d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
-  d.worksheet.lastColumnInUse = 8;
-  d.worksheet.lastRowInUse = 1;
-  d.settings = defaultSettings();
-  setDataFileExtensionSetting(d.settings, "WK1");
-  std::string error;
-  ASSERT_TRUE(writeApplicationFile(d, dir_ + "/MAC.OVR", &error)) << error;
+  writeMacroApplication("{GETFILE \"*.DAT\",\"\",A1}");
   start({"--keys", "~", "MAC"});
   std::string shown;
   ASSERT_TRUE(waitForText("b.dat", &shown)) << shown;
