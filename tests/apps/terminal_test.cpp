@@ -165,7 +165,7 @@ class TerminalRunTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(writeApplicationFile(d, dir_ + "/SHEET.OVR", &error)) << error;
   }
-  // MAC.OVR: the macro "\\0" in H1 and an input cell A1.
+  // MAC.OVR: the macro named \0 in H1 and an input cell A1.
   void writeMacroApplication(const std::string& macro) {
     ApplicationDescription d;
     d.styles.push_back(StyleSpec{});
