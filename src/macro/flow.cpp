@@ -427,6 +427,12 @@ bool registerFlowCommands() { return registerMacroCommands(kFlowCommands); }
 
 // ---- old-style /X commands ------------------------------------------------------------
 
+namespace {
+OldInputCommand g_oldInput = nullptr;
+}  // namespace
+
+void setOldInputCommand(OldInputCommand command) { g_oldInput = command; }
+
 void runOldCommand() {
   if (macro.level < 1) return;
   MacroLevel& level = currentLevel();
@@ -480,10 +486,18 @@ void runOldCommand() {
       return;
     }
     case 'L':
-    case 'N':
-      // Their prompts come with the input commands.
-      macroError(kMsgMacroBadCommand);
+    case 'N': {
+      std::string prompt, operand;
+      if (!collectOperand(&prompt) || macro.level < 1 || !collectOperand(&operand) || macro.level < 1) return;
+      noteCommand({}, std::string("/X") + letter + prompt + "~" + operand + "~");
+      CellAddress at{};
+      if (g_oldInput == nullptr || !operandLocation(operand, &at)) {
+        macroError(kMsgMacroBadCommand);
+        return;
+      }
+      g_oldInput(letter, prompt, at);
       return;
+    }
     default:
       errorBeep();
       stopAllMacros();

@@ -40,6 +40,10 @@ int length(const Editor& e) { return int(e.text.size()); }
 bool isEmpty(const Editor& e) {
   return hasTemplate(e) ? !templateTextFilled(e.templ, e.text) : e.text.empty();
 }
+int maxLength(const Editor& e) {
+  int most = e.request->maxLength;
+  return most > 0 && most < kMaxEditLength ? most : kMaxEditLength;
+}
 bool answerKind(EditKind kind) { return kind == EditKind::kAnswer || kind == EditKind::kSecret; }
 
 // ---------------------------------------------------------------------------
@@ -233,7 +237,7 @@ void typeCharacter(Editor& e, char c) {
     e.text[size_t(e.cursor++)] = c;
     return;
   }
-  if (length(e) >= kMaxEditLength) {
+  if (length(e) >= maxLength(e)) {
     errorBeep();
     return;
   }
@@ -471,7 +475,7 @@ EditResult editLineWith(const EditRequest& request) {
   e.request = &request;
   e.kind = request.kind;
   e.templ = std::string(request.templ.substr(0, std::min(request.templ.size(), size_t(kMaxEditLength))));
-  std::string_view initial = request.initialText.substr(0, std::min(request.initialText.size(), size_t(kMaxEditLength)));
+  std::string_view initial = request.initialText.substr(0, std::min(request.initialText.size(), size_t(maxLength(e))));
   if (hasTemplate(e)) {
     e.text = layIntoTemplate(e.templ, initial);
     moveEnd(e);

@@ -63,6 +63,7 @@ struct EditRequest {
   std::string_view initialText;
   std::string_view templ;
   int firstKey = 0;                 // a key to act on before reading any (the one that began the entry)
+  int maxLength = 0;                // the most characters the text takes; 0: kMaxEditLength
   std::string_view prompt;          // shown on the panel line before the text
   const EditArea* area = nullptr;   // a box of the caller's; nullptr: the panel line or the cell
   bool inCell = false;              // edit on `cell` in the current window when it is in view

@@ -1,12 +1,7 @@
 // Command dispatch and the commands of the second group.
 #include "startup/commands.h"
 
-#include <array>
-
 #include "exchange/wk1.h"
-#include "formula/recalc.h"
-#include "menus/engine.h"
-#include "menus/resource.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -15,68 +10,51 @@
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
-#include "store/settings.h"
+#include "startup/runcommands.h"
+#include "screen/panel.h"
 
 namespace {
 
+// The groups of numbers and their slots.
 struct CommandGroup {
   int first;
   int count;
-  const BuiltInCommandHandler* handlers;
+  BuiltInCommandHandler* handlers;
 };
 
-// The answer of the quit confirmation: 1139 quit, 1140 stay, 0 none yet.
-int g_quitAnswer = 0;
+BuiltInCommandHandler g_group1000[143];   // 1000..1142
+BuiltInCommandHandler g_group2000[5];     // 2000..2004
+BuiltInCommandHandler g_group3000[90];    // 3000..3089
+BuiltInCommandHandler g_group4000[1];     // 4000
+BuiltInCommandHandler g_group5000[284];   // 5000..5283
 
-int answerQuit() {
-  g_quitAnswer = 1139;
-  return kResultClose;
+template <size_t N>
+constexpr CommandGroup group(int first, BuiltInCommandHandler (&slots)[N]) {
+  return CommandGroup{first, int(N), slots};
 }
-int answerStay() {
-  g_quitAnswer = 1140;
-  return kResultClose;
-}
-int backOneLevel() { return 1; }
-int backTwoLevels() { return 3; }
 
-// The first group as far as it is built: the graph picture and the named
-// graph, quitting, its two answers, and the two plain result codes.
-constexpr int kGroup1000Size = 143;
-constexpr std::array<BuiltInCommandHandler, kGroup1000Size> firstGroup() {
-  std::array<BuiltInCommandHandler, kGroup1000Size> t{};
-  t[26] = savePictureCommand;
-  t[27] = viewNamedGraphCommand;
-  t[138] = quitCommand;
-  t[139] = answerQuit;
-  t[140] = answerStay;
-  t[141] = backOneLevel;
-  t[142] = backTwoLevels;
-  return t;
-}
-constexpr std::array<BuiltInCommandHandler, kGroup1000Size> kGroup1000 = firstGroup();
-
-// 2003 (load the file links) and 2004 (restore formulas) arrive with the
-// file links and the first command group.
-constexpr BuiltInCommandHandler kGroup2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
-
-// 4000, the only command of its group, shows the current graph.
-constexpr BuiltInCommandHandler kGroup4000[] = {drawGraphCommand};
-
-constexpr CommandGroup kGroups[] = {
-    {1000, kGroup1000Size, kGroup1000.data()},
-    {2000, static_cast<int>(sizeof kGroup2000 / sizeof kGroup2000[0]), kGroup2000},
-    {4000, 1, kGroup4000},
+const CommandGroup kGroups[] = {
+    group(1000, g_group1000), group(2000, g_group2000), group(3000, g_group3000),
+    group(4000, g_group4000), group(5000, g_group5000),
 };
+
+BuiltInCommandHandler* slotFor(int code) {
+  for (const auto& g : kGroups)
+    if (code >= g.first && code < g.first + g.count) return &g.handlers[code - g.first];
+  return nullptr;
+}
+
+bool g_installed = false;
+
+BuiltInCommandHandler handlerFor(int code) {
+  if (!g_installed) installBuiltInCommands();
+  BuiltInCommandHandler* slot = slotFor(code);
+  return slot ? *slot : nullptr;
+}
 
 constexpr int kMsgDataFileHeld = 114;
 constexpr int kMsgAccessDenied = 63;
 constexpr int kMsgDataFileNotHeld = 51;
-
-BuiltInCommandHandler handlerFor(int code) {
-  for (const auto& g : kGroups)
-    if (code >= g.first && code < g.first + g.count) return g.handlers[code - g.first];
-  return nullptr;
-}
 
 bool endsWithCaseless(std::string_view name, std::string_view tail) {
   if (name.size() < tail.size()) return false;
@@ -104,7 +82,8 @@ int switchRuntime(const std::string& answer) {
     return kResultClose;
   }
   releaseForSwitch();
-  return kResultRestart;
+  run.commandResult = kResultRestart;
+  return kResultClose;
 }
 
 // A bound program is replaced by the named one; when that fails the
@@ -129,19 +108,47 @@ int switchBound(const std::string& answer) {
   return kResultClose;
 }
 
+// 2003 (load the file links) arrives with the file links.
+constexpr BuiltInCommandEntry kSecondGroup[] = {
+    {2000, [](int) { return switchApplication(); }},
+    {2001, [](int) { return holdDataFile(); }},
+    {2002, [](int) { return releaseDataFile(); }},
+};
+
 }  // namespace
 
 bool builtInCommandExists(int code) { return handlerFor(code) != nullptr; }
+
+bool registerBuiltInCommands(std::span<const BuiltInCommandEntry> family) {
+  bool all = true;
+  for (const BuiltInCommandEntry& e : family) {
+    BuiltInCommandHandler* slot = slotFor(e.number);
+    if (slot == nullptr || e.handler == nullptr) all = false;
+    else *slot = e.handler;
+  }
+  return all;
+}
+
+void installBuiltInCommands() {
+  g_installed = true;
+  for (const auto& g : kGroups)
+    for (int i = 0; i < g.count; ++i) g.handlers[i] = nullptr;
+  bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerGraphCommands();
+  // A refused entry is a table of this program that names a number no
+  // group has: a fault found by its tests.
+  if (!all) assertionFailed("INIT", 2);
+}
 
 int runBuiltInCommand(int code) {
   BuiltInCommandHandler handler = handlerFor(code);
   if (!handler) {
     soundBeep();
-    run.commandResult = kResultClose;
-    return run.commandResult;
+    return kResultClose;
   }
-  run.commandResult = handler();
-  return run.commandResult;
+  updateCellLine();
+  repaintPanel();
+  repaintBottomLine();
+  return handler(code);
 }
 
 int switchApplication() {
@@ -180,35 +187,4 @@ int releaseDataFile() {
   closeDataFile();
   closeApplication();
   return kResultClose;
-}
-
-bool worksheetHasUnsavedWork() {
-  return (changedCells.count != 0 && changedCells.count != kChangedAfterLoad) || recalcState.recalculatedSinceSave;
-}
-
-int quitCommand() {
-  if (quitConfirmation(appSettings) && worksheetHasUnsavedWork()) {
-    int32_t confirmation = findResource(menuResource, "VQ");
-    // An application without the confirmation quits as without the
-    // setting: there is nothing to ask with.
-    if (confirmation != kNoRecord) {
-      // The "VQ" record itself holds the boxed flag of its menu.
-      int32_t holder = menuResource.items[static_cast<size_t>(confirmation)].parent;
-      if (holder > 0) {
-        MenuItem& vq = menuResource.items[static_cast<size_t>(holder)];
-        if (applicationScreenLayout(appSettings)) {
-          vq.x = 10;
-          vq.y = 0;
-          vq.height = 1;
-        } else {
-          vq.height = 0;
-        }
-      }
-      g_quitAnswer = 0;
-      runMenuOrDialog(confirmation);
-      if (g_quitAnswer == 1140) return kResultClose;
-      if (g_quitAnswer != 1139) return 2;   // Esc: back in the menu
-    }
-  }
-  quitEngine();
 }

@@ -54,8 +54,6 @@ namespace {
 
 constexpr int kMsgGraphName = 264;
 constexpr int kMsgPictureFile = 271;
-constexpr int kResultStay = 2;
-constexpr int kResultBack = 1;
 
 }  // namespace
 
@@ -110,3 +108,15 @@ bool writeGraphDump() {
   consoleError("talyx: cannot write the graph to " + g_graphDumpPath + "\n");
   return false;
 }
+
+namespace {
+
+constexpr BuiltInCommandEntry kGraphCommands[] = {
+    {1026, [](int) { return savePictureCommand(); }},
+    {1027, [](int) { return viewNamedGraphCommand(); }},
+    {4000, [](int) { return drawGraphCommand(); }},
+};
+
+}  // namespace
+
+bool registerGraphCommands() { return registerBuiltInCommands(kGraphCommands); }

@@ -28,6 +28,9 @@ int viewNamedGraphCommand();
 
 // Installs the F10 key's hook.
 void installGraphHooks();
+// Fills the slots of 4000, 1026 and 1027 (installBuiltInCommands calls
+// it); false when an entry was refused.
+bool registerGraphCommands();
 
 // The PNG of the current graph written when the engine ends.
 void setGraphDumpPath(std::string_view path);

@@ -2,6 +2,8 @@
 // application start, the main loop and the fatal exit.
 #include "startup/init.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/critical.h"
@@ -27,6 +29,7 @@
 #include "screen/ready.h"
 #include "screen/window.h"
 #include "startup/appfile.h"
+#include "startup/commands.h"
 #include "startup/dumpcells.h"
 #include "startup/graphs.h"
 #include "startup/menuwiring.h"
@@ -46,6 +49,7 @@ RunHooks runHooks{};
 namespace {
 
 constexpr int kResultSwitchApplication = 2000;
+constexpr int kFirstCommandNumber = 1000;
 
 std::string g_dumpPath;
 std::string g_cellDumpPath;
@@ -261,6 +265,7 @@ void installEngine() {
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
   installGraphHooks();         // F10 shows the current graph
   installKeywordRegistry();
+  installBuiltInCommands();
 }
 
 namespace {
@@ -436,7 +441,10 @@ void applicationStart() {
   // The loaded worksheet is recalculated in full here, where loading the
   // file links will request it.
   recalcAfterChange();
-  recalcState.recalculatedSinceSave = false;   // part of loading: no unsaved work yet
+  // What the start has done so far is the data file as loaded: no work
+  // of the user's to lose yet.
+  changedCells.count = std::max(changedCells.count, kChangedAfterLoad);
+  recalcState.recalculatedSinceSave = false;
   startRoutineSlots();   // each external routine slot is told the application is there
   panelState.applicationLoaded = true;
   // The end user types only into the cells the application leaves open.
@@ -488,6 +496,16 @@ int mainLoopStep() {
   screenFlush();
   int key = engineNextKey();
   if (key == kNoKey) return 0;
+  if (key >= kFirstCommandNumber) {
+    // A command number delivered by a macro ({CHARCODE}) runs as the
+    // menu item that names it would.
+    runBuiltInCommand(key);
+    if (run.commandResult == kResultSwitchApplication) {
+      restartApplication();
+      return 1;
+    }
+    return 0;
+  }
   if (key == '/' || key == '<') {
     runCommandMenu();
     if (run.commandResult == kResultSwitchApplication) {

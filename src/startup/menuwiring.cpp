@@ -12,6 +12,7 @@
 #include "startup/commands.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/runcommands.h"
 #include "store/settings.h"
 
 namespace {
@@ -19,6 +20,30 @@ namespace {
 void releaseMenus() {
   closeAllBoxes();
   releaseMenuResource();
+}
+
+// The quit confirmation: the "VQ" menu of the resource, boxed at the menu
+// bar's place with pull-down menus and on the panel with the ring; its
+// items choose 1139 (quit) or 1140 (do not). An application without it
+// quits as when no confirmation is wanted.
+int askQuitConfirmation() {
+  int32_t confirmation = findResource(menuResource, "VQ");
+  if (confirmation == kNoRecord) return kQuitChoice;
+  // The "VQ" record itself holds the boxed flag of its menu.
+  int32_t holder = menuResource.items[static_cast<size_t>(confirmation)].parent;
+  if (holder > 0) {
+    MenuItem& vq = menuResource.items[static_cast<size_t>(holder)];
+    if (applicationScreenLayout(appSettings)) {
+      vq.x = 10;
+      vq.y = 0;
+      vq.height = 1;
+    } else {
+      vq.height = 0;
+    }
+  }
+  takeQuitChoice();
+  runMenuOrDialog(confirmation);
+  return takeQuitChoice();
 }
 
 }  // namespace
@@ -29,7 +54,7 @@ int runMenuCommand(int number) {
     return kMenuResultStay;
   }
   int result = runBuiltInCommand(number);
-  if (result == kResultRestart) return kMenuResultAbandon;
+  if (run.commandResult == kResultRestart) return kMenuResultAbandon;
   return result;
 }
 
@@ -39,6 +64,7 @@ void startCommandMenus() {
   menuSettings.pullDown = applicationScreenLayout(appSettings);
   menuSettings.width = menuSettings.pullDown ? 72 : 80;
   menuHooks.runCommand = runMenuCommand;
+  runCommandHooks.quitConfirmation = askQuitConfirmation;
   runHooks.runMainMenu = runApplicationMenu;
   runHooks.releaseMenus = releaseMenus;
   installMenuMacroCommands();

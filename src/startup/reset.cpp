@@ -13,6 +13,7 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
+#include "menus/inputcmds.h"
 #include "menus/resource.h"
 #include "platform/critical.h"
 #include "platform/process.h"
@@ -50,6 +51,7 @@ void resetStartup() {
   setMessageBoxHook(nullptr);
   clearLastMessageShown();
   releaseMenuResource();
+  resetInputCommands();
 }
 
 // The screen: panel, pointer, windows, layout, display switches, entry

@@ -9,6 +9,7 @@
 #include "macro/flow.h"
 #include "macro/interp.h"
 #include "macro/nextkey.h"
+#include "menus/inputcmds.h"
 #include "platform/screen.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
@@ -16,6 +17,7 @@
 #include "screen/window.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/runcommands.h"
 
 namespace {
 
@@ -80,6 +82,7 @@ void installMacroCommands() {
   // A refused entry is a table that names a code another way than the
   // keyword table: a fault of this program, found by its tests.
   if (!registerFlowCommands()) assertionFailed("MACRO", 1);
+  if (!registerInputCommands()) assertionFailed("MACRO", 2);
 }
 
 void installMacroInterpreter() {
@@ -106,4 +109,5 @@ void installMacroInterpreter() {
   macroHooks.lineEditorActive = lineEditorActive;
   macroHooks.toggleOverwrite = toggleOverwrite;
   macroHooks.haltBox = haltBox;
+  inputHooks.letGoOfRunFile = letGoOfRunFile;
 }

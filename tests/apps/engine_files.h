@@ -1,6 +1,12 @@
 // Helpers of the tests that run the real programs: files read and written
-// whole, shell quoting, and text cut into lines.
+// whole, shell quoting, text cut into lines, a directory of the test's
+// own, and a headless run of the engine with its dumps.
 #pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -33,6 +39,50 @@ inline std::vector<std::string> lines(const std::string& text) {
   std::stringstream s(text);
   for (std::string line; std::getline(s, line);) out.push_back(line);
   return out;
+}
+
+// A directory made for each test and removed after it.
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = "/tmp/talyx-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf " + quote(dir_)).c_str()); }
+  std::string dir_;
+};
+
+struct EngineResult {
+  int exitCode = -1;
+  std::string cells, screen, err;
+};
+
+#ifdef TALYX_BINARY
+// The engine, headless, on APP in `dir` with the keys typed; `environment`
+// goes before the command ("NAME=value ..."). The dumps and standard error
+// are read back.
+inline EngineResult runHeadless(const std::string& dir, const std::string& keys,
+                                const std::string& environment = "") {
+  std::string cmd = "cd " + quote(dir) + " && " + environment + " '" TALYX_BINARY "' --headless --keys " +
+                    quote(keys) + " --dump-cells cells.txt --dump-screen screen.txt APP >out.txt 2>err.txt </dev/null";
+  int status = std::system(cmd.c_str());
+  EngineResult r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.cells = readAll(dir + "/cells.txt");
+  r.screen = readAll(dir + "/screen.txt");
+  r.err = readAll(dir + "/err.txt");
+  return r;
+}
+#endif
+
+// A cell's line of the cell dump without its address ("long\t8"), or
+// "(none)".
+inline std::string dumpedCell(const std::string& cells, const std::string& address) {
+  std::stringstream in(cells);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(address + "\t", 0) == 0) return line.substr(address.size() + 1);
+  return "(none)";
 }
 
 }  // namespace enginetest

@@ -65,6 +65,7 @@ class TerminalRunTest : public ::testing::Test {
     std::ofstream(dir_ + "/run.sh") << "cd " << quote(dir_) << " || exit 1\n"
                                     << "ulimit -c 0\n"
                                     << "set -m\n"  // the engine in a group of its own, as a shell runs it
+                                    << exports_
                                     << "stty -g > modes-before\n"
                                     << "sh -c 'echo $$ > pid; exec \"$@\"' talyx " << engine << "\n"
                                     << "echo $? > status\n"
@@ -164,6 +165,20 @@ class TerminalRunTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(writeApplicationFile(d, dir_ + "/SHEET.OVR", &error)) << error;
   }
+  // MAC.OVR: the macro named \0 in H1 and an input cell A1.
+  void writeMacroApplication(const std::string& macro) {
+    ApplicationDescription d;
+    d.styles.push_back(StyleSpec{});
+    d.cells.push_back(plainLabelCell(8, 1, macro));
+    d.cells.push_back(realCell(1, 1));
+    d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
+    d.worksheet.lastColumnInUse = 8;
+    d.worksheet.lastRowInUse = 1;
+    d.settings = defaultSettings();
+    setDataFileExtensionSetting(d.settings, "WK1");
+    std::string error;
+    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/MAC.OVR", &error)) << error;
+  }
   // What the terminal sends for the left button: pressed, dragged with it
   // held, or released, at a screen column and row counted from 1.
   void mouse(const char* what, int column, int row) {
@@ -175,6 +190,7 @@ class TerminalRunTest : public ::testing::Test {
   }
 
   std::string dir_, server_;
+  std::string exports_;   // lines of run.sh before the engine starts ("export NAME=value")
   int runs_ = 0;
   bool started_ = false;
 };
@@ -337,6 +353,40 @@ TEST_F(TerminalRunTest, TheTerminalIsGivenBackWhenTheEngineIsKilledOrCrashes) {
     EXPECT_EQ(engineStatus(), 128 + sig);
     stop();
   }
+}
+
+TEST_F(TerminalRunTest, TheShellGetsTheTerminalAndTheEngineTakesItBack) {
+  // A "shell" that shows itself, reads a line from the terminal and fails.
+  std::ofstream(dir_ + "/shell.sh") << "#!/bin/sh\necho IN-THE-SHELL\nread line\necho \"$line\" > typed.txt\nexit 4\n";
+  ASSERT_EQ(std::system(("chmod +x " + quote(dir_ + "/shell.sh")).c_str()), 0);
+  exports_ = "export SHELL=" + quote(dir_ + "/shell.sh") + "\n";
+  writeMacroApplication("{CHARCODE 1137}back~");
+  start({"MAC"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("IN-THE-SHELL", &shown)) << shown;
+  EXPECT_EQ(paneFormat("#{alternate_on}"), "0") << "the shell has the terminal as it was";
+  keys("hello Enter");
+  // The engine is back, its screen repainted, and the macro went on.
+  ASSERT_TRUE(waitForText("READY", &shown)) << shown;
+  EXPECT_EQ(paneFormat("#{alternate_on}"), "1");
+  EXPECT_NE(shown.find("back"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("IN-THE-SHELL"), std::string::npos) << shown;
+  EXPECT_EQ(readAll(dir_ + "/typed.txt"), "hello\n");
+  keys("C-c");
+}
+
+TEST_F(TerminalRunTest, AClickOnANameOfTheFileListPicksIt) {
+  for (const char* name : {"a.dat", "b.dat"}) std::ofstream(dir_ + "/" + name) << "";
+  writeMacroApplication("{GETFILE \"*.DAT\",\"\",A1}");
+  start({"--keys", "~", "MAC"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("b.dat", &shown)) << shown;
+  // The second line holds "../", "a.dat" and "b.dat", 16 columns each.
+  mouse("press", 35, 2);
+  mouse("release", 35, 2);
+  ASSERT_TRUE(waitForText("READY", &shown)) << shown;
+  EXPECT_NE(firstRow().find("b.dat"), std::string::npos) << shown;
+  keys("C-c");
 }
 
 }  // namespace

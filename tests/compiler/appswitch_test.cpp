@@ -1,6 +1,7 @@
 // The command groups on a running engine: switching to another
-// application, releasing and holding the data file again, and menu items
-// running commands.
+// application, releasing and holding the data file again, letting go of
+// the run's own files before they are deleted, and the quit command's
+// confirmation and exit hook.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
@@ -10,6 +11,9 @@
 #include "macro/keyscript.h"
 #include "menus/engine.h"
 #include "startup/commands.h"
+#include "startup/runcommands.h"
+#include "formula/recalc.h"
+#include "store/settings.h"
 #include "startup/dumpcells.h"
 #include "startup/menuwiring.h"
 #include "startup/messages.h"
@@ -60,7 +64,8 @@ class CommandGroupTest : public AppFileTest {
 TEST_F(CommandGroupTest, SwitchingLoadsTheOtherApplicationAndItsDataFile) {
   EXPECT_EQ(cellDumpText(), "A1\tplain-label\t'First\nA2\tlong\t5\n");
   type(path("B") + "~");
-  ASSERT_EQ(runBuiltInCommand(2000), kResultRestart);
+  EXPECT_EQ(runBuiltInCommand(2000), kResultClose);
+  ASSERT_EQ(run.commandResult, kResultRestart);
   restartApplication();
   EXPECT_EQ(run.appPath, path("B.OVR"));
   EXPECT_EQ(run.dataPath, path("B.WK1"));
@@ -108,7 +113,7 @@ TEST_F(CommandGroupTest, ReleaseAndHoldTheDataFile) {
 // switch abandons the menu.
 TEST_F(CommandGroupTest, MenuItemsRunCommandsThroughTheTables) {
   shownMessages().clear();
-  EXPECT_EQ(runMenuCommand(1001), kMenuResultStay);
+  EXPECT_EQ(runMenuCommand(3001), kMenuResultStay);
   ASSERT_EQ(shownMessages().size(), 1u);
   EXPECT_EQ(shownMessages().back().rfind(messageText(278), 0), 0u) << shownMessages().back();
   EXPECT_EQ(runMenuCommand(1141), kMenuResultBack);
@@ -124,14 +129,67 @@ TEST_F(CommandGroupTest, MenuItemsRunCommandsThroughTheTables) {
 TEST_F(CommandGroupTest, UnsavedWorkIsAChangeOrARecalculationSinceLoading) {
   recalcState.recalculatedSinceSave = false;
   changedCells.count = kChangedAfterLoad;
-  EXPECT_FALSE(worksheetHasUnsavedWork());
+  EXPECT_FALSE(unsavedWork());
   changedCells.count = 0;
-  EXPECT_FALSE(worksheetHasUnsavedWork());
+  EXPECT_FALSE(unsavedWork());
   changedCells.count = 2;
-  EXPECT_TRUE(worksheetHasUnsavedWork());
+  EXPECT_TRUE(unsavedWork());
   changedCells.count = 0;
   recalcState.recalculatedSinceSave = true;
-  EXPECT_TRUE(worksheetHasUnsavedWork());
+  EXPECT_TRUE(unsavedWork());
+}
+
+TEST_F(CommandGroupTest, TheRunsOwnFilesAreLetGoBeforeTheyAreDeleted) {
+  EXPECT_TRUE(letGoOfRunFile(path("OTHER.TXT")));   // not one of the run's
+  ASSERT_NE(dataFile.handle, kNoFile);
+  EXPECT_TRUE(letGoOfRunFile(run.dataPath));
+  EXPECT_EQ(dataFile.handle, kNoFile);
+  shownMessages().clear();
+  EXPECT_FALSE(letGoOfRunFile(run.dataPath));       // no longer held: message 51
+  EXPECT_EQ(shownMessages().size(), 1u);
+  ASSERT_NE(appFile.file, kNoFile);
+  EXPECT_TRUE(letGoOfRunFile(run.appPath));
+  EXPECT_EQ(appFile.file, kNoFile);
+}
+
+// The quit confirmation is asked only with the setting on and work
+// unsaved; Esc stays in the menu, "do not quit" closes it, "quit" goes on
+// to the exit hook, which here keeps the engine running so that the test
+// sees the result.
+TEST_F(CommandGroupTest, QuitAsksOnlyWhenWorkWouldBeLost) {
+  static int choice = 0, asked = 0, exitHooks = 0;
+  runCommandHooks.quitConfirmation = [] {
+    ++asked;
+    return choice;
+  };
+  runCommandHooks.exitHook = [](int* flag) {
+    ++exitHooks;
+    *flag = 1;
+  };
+  struct Case {
+    bool setting, unsaved;
+    int choice, result;
+    bool asks, exits;
+  } cases[] = {
+      {true, true, 0, kResultStay, true, false},      // Esc
+      {true, true, 1140, kResultClose, true, false},  // do not quit
+      {true, true, 1139, kResultStay, true, true},    // quit (the hook holds it)
+      {true, false, 0, kResultStay, false, true},     // nothing to lose: no question
+      {false, true, 0, kResultStay, false, true},     // no confirmation wanted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    setQuitConfirmation(appSettings, c.setting);
+    changedCells.count = kChangedAfterLoad;
+    recalcState.recalculatedSinceSave = c.unsaved;
+    EXPECT_EQ(unsavedWork(), c.unsaved);
+    choice = c.choice;
+    asked = exitHooks = 0;
+    EXPECT_EQ(runBuiltInCommand(1138), c.result);
+    EXPECT_EQ(asked, c.asks ? 1 : 0);
+    EXPECT_EQ(exitHooks, c.exits ? 1 : 0);
+  }
+  runCommandHooks = RunCommandHooks{};
 }
 
 }  // namespace

@@ -87,11 +87,12 @@ TEST_F(GraphCommands, ShowNamedGraphMakesItCurrent) {
 
 TEST_F(GraphCommands, DrawGraphWaitsForAKeyAndClosesTheMenu) {
   setCurrentGraph(bar_);
-  screenWrite(0, 0, "before", 0x07);
+  // (A row the command's panel update before it leaves alone.)
+  screenWrite(10, 0, "before", 0x07);
   type("x");
   EXPECT_EQ(runBuiltInCommand(4000), 0);
   EXPECT_EQ(scriptKeysLeft(), 0u);
-  EXPECT_EQ(screenRowText(0), "before");
+  EXPECT_EQ(screenRowText(10), "before");
 }
 
 }  // namespace
