@@ -4,6 +4,7 @@
 #include "formula/evaluator.h"
 #include "formula/parser.h"
 #include "functions/addins.h"
+#include "functions/criteria.h"
 
 void callAddInFunction(int selector, int argumentCount) {
   (void)argumentCount;   // the routine finds its arguments on the stack itself
@@ -22,6 +23,10 @@ void registerAllFunctions() {
   registerStringFunctions();
   registerDateTimeFunctions();
   registerFinancialFunctions();
+  registerLookupFunctions();
+  registerCellInfoFunctions();
+  registerDatabaseFunctions();
+  registerCriteriaFunctions();
   evaluatorHooks.callAddIn = callAddInFunction;
   parserAddInLookup = [](std::string_view name) {
     int selector = findAddInFunction(name);

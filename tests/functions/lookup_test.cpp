@@ -1,0 +1,194 @@
+// The lookups, "@INDEX", the range dimensions, "@@" and the cell
+// attributes, each called from formula text as an author writes it.
+#include <string>
+#include <vector>
+
+#include "formula/parser.h"
+#include "function_fixture.h"
+#include "store/cellfunc.h"
+
+namespace functionstest {
+namespace {
+
+using formulatest::ERR;
+using formulatest::I;
+using formulatest::L;
+using formulatest::NA;
+using formulatest::R;
+using formulatest::S;
+
+class Lookups : public FunctionTest {
+ public:
+  // The formula text compiled and run as a stand-alone expression.
+  static Val formula(std::string_view text) {
+    std::vector<uint8_t> code;
+    int position = 0;
+    if (!compileText(text, &code, &position)) {
+      ADD_FAILURE() << text << " does not compile (" << position << ")";
+      return ERR();
+    }
+    return eval(code);
+  }
+  static Val eval(const std::vector<uint8_t>& code) {
+    int level = valueStack.level;
+    runExpression(code.data(), int(code.size()));
+    Val v = formulatest::valOf(stackTop());
+    valueStack.level = level;
+    return v;
+  }
+  static void expectFormulas(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) EXPECT_EQ(formula(c.source), c.expected) << c.source;
+  }
+};
+
+TEST_F(Lookups, NumericKeysStopAtTheFirstKeyNotLessAndTakeTheRowBeforeAGreaterOne) {
+  // Keys 1, 3, 7 with values beside them; a second table with unsorted keys.
+  setNumber("A1", 1), setLabel("B1", "one");
+  setNumber("A2", 3), setLabel("B2", "three");
+  setNumber("A3", 7), setLabel("B3", "seven");
+  setNumber("D1", 1), setNumber("D2", 3), setNumber("D3", 7), setNumber("D4", 2);
+  setNumber("E1", 10), setNumber("E2", 30), setNumber("E3", 70), setNumber("E4", 20);
+  expectFormulas({
+      {"@VLOOKUP(5,A1..B3,1)", S("three")},
+      {"@VLOOKUP(7,A1..B3,1)", S("seven")},
+      {"@VLOOKUP(9,A1..B3,1)", S("seven")},
+      {"@VLOOKUP(1,A1..B3,1)", S("one")},
+      {"@VLOOKUP(0,A1..B3,1)", ERR()},
+      {"@VLOOKUP(5,A1..B3,0)", R(3)},   // numeric keys give the key itself at offset 0
+      {"@VLOOKUP(9,D1..E4,1)", R(20)},  // unsorted: runs off the end to the last row
+      {"@VLOOKUP(2.5,D1..E4,1)", R(10)},
+      {"@VLOOKUP(5,A1..B3,2)", ERR()},  // offset past the range
+      {"@VLOOKUP(5,A1..B3,-1)", ERR()},
+      {"@VLOOKUP(5,A1..B3,@NA)", NA()},
+      {"@VLOOKUP(@NA,A1..B3,1)", NA()},
+      {"@VLOOKUP(@ERR,A1..B3,1)", ERR()},
+      {"@VLOOKUP(@NA,A1..B3,\"x\")", ERR()},   // the offset is looked at first
+  });
+}
+
+TEST_F(Lookups, KeysThatAreLabelsBlankNaOrErr) {
+  // A label key is passed over, a missing key counts as 0, NA and ERR
+  // keys reached by the search are the result.
+  setLabel("A1", "head"), setNumber("B1", 100);
+  setNumber("B2", 200);   // A2 missing: key 0
+  setNumber("A3", 5), setNumber("B3", 300);
+  setNumber("A5", 1), setNumber("B5", 1);
+  place("A6", CellHeader(kKindReal | kValueNa)), setNumber("B6", 2);
+  setNumber("A7", 9);   // B7 missing: the result is 0
+  expectFormulas({
+      {"@VLOOKUP(0,A1..B3,1)", R(200)},
+      {"@VLOOKUP(4,A1..B3,1)", R(200)},
+      {"@VLOOKUP(5,A1..B3,1)", R(300)},
+      {"@VLOOKUP(1,A5..B7,1)", R(1)},
+      {"@VLOOKUP(2,A5..B7,1)", NA()},
+      {"@VLOOKUP(9,A7..B7,1)", I(0)},
+  });
+}
+
+TEST_F(Lookups, StringKeysMatchExactlyAndOffsetZeroGivesThePosition) {
+  setLabel("A1", "a"), setNumber("B1", 1);
+  setLabel("A2", "B"), setNumber("B2", 2);
+  setLabel("A3", "b"), setNumber("B3", 3);
+  setNumber("A4", 4), setNumber("B4", 4);
+  expectFormulas({
+      {"@VLOOKUP(\"b\",A1..B4,1)", R(3)},
+      {"@VLOOKUP(\"b\",A1..B4,0)", I(2)},
+      {"@VLOOKUP(\"B\",A1..B4,0)", I(1)},
+      {"@VLOOKUP(\"bb\",A1..B4,1)", ERR()},
+      {"@VLOOKUP(\"\",A1..B4,1)", ERR()},
+  });
+}
+
+TEST_F(Lookups, HorizontalLookupWalksTheFirstRow) {
+  setNumber("A1", 1), setNumber("B1", 3), setNumber("C1", 7);
+  setLabel("A2", "one"), setLabel("B2", "three"), setLabel("C2", "seven");
+  setLabel("A3", "x"), setLabel("B3", "y"), setLabel("C3", "z");
+  expectFormulas({
+      {"@HLOOKUP(5,A1..C3,1)", S("three")},
+      {"@HLOOKUP(7,A1..C3,2)", S("z")},
+      {"@HLOOKUP(0,A1..C3,1)", ERR()},
+      {"@HLOOKUP(5,A1..C3,3)", ERR()},
+      {"@HLOOKUP(\"three\",A2..C3,1)", S("y")},
+  });
+}
+
+TEST_F(Lookups, IndexDimensionsAndIndirectReference) {
+  setNumber("C3", 33);
+  setNumber("B2", 22);
+  setLabel("A1", "B2");
+  addRangeName("PLACE", CellRange{2, 2, 3, 3});
+  expectFormulas({
+      {"@INDEX(A1..C3,2,2)", R(33)},
+      {"@INDEX(A1..C3,1,1)", R(22)},
+      {"@INDEX(A1..C3,0,0)", S("B2")},
+      {"@INDEX(A1..C3,3,0)", ERR()},
+      {"@INDEX(A1..C3,0,-1)", ERR()},
+      {"@INDEX(A1..C3,@NA,0)", ERR()},
+      {"@INDEX(A1..C3,1.9,1)", R(22)},   // offsets are truncated
+      {"@INDEX(A1..C3,2,1)", I(0)},      // a missing cell as "CELL" reads it
+      {"@COLS(A1..C3)", I(3)},
+      {"@ROWS(A1..C7)", I(7)},
+      {"@COLS(B5)", I(1)},
+      {"@@(\"C3\")", R(33)},
+      {"@@(A1)", R(22)},
+      {"@@(\"B2..C3\")", R(22)},
+      {"@@(\"place\")", R(22)},
+      {"@@(\"nowhere\")", ERR()},
+      {"@@(3)", ERR()},
+      {"@@(@NA)", ERR()},
+  });
+}
+
+TEST_F(Lookups, CellAttributes) {
+  setNumber("B2", 2.5, kProtectedMark);
+  setLabel("C2", "styled");
+  place("D2", CellHeader(kKindPlainLabel | kAlignCentre));
+  ASSERT_TRUE(setCellText("plain"));
+  setLabel("E2", "result", kFormulaMark);
+  place("F2", CellHeader(kKindReal | kValueErr));
+  sheet.columnWidth[1] = 14;
+  expectFormulas({
+      {"@CELL(\"type\",A1)", S("b")},
+      {"@CELL(\"TYPE\",B2)", S("v")},
+      {"@CELL(\"type\",C2)", S("l")},
+      {"@CELL(\"type\",E2)", S("v")},
+      {"@CELL(\"type\",F2)", S("v")},
+      {"@CELL(\"Address\",B2)", S("$B$2")},
+      {"@CELL(\"address\",IV32000)", S("$IV$32000")},
+      {"@CELL(\"row\",B2..C9)", I(2)},
+      {"@CELL(\"col\",B2)", I(2)},
+      {"@CELL(\"contents\",B2)", R(2.5)},
+      {"@CELL(\"contents\",C2)", S("styled")},
+      {"@CELL(\"protect\",A1)", I(1)},
+      {"@CELL(\"protect\",B2)", I(1)},
+      {"@CELL(\"protect\",C2)", I(0)},
+      {"@CELL(\"protect\",D2)", I(1)},
+      {"@CELL(\"width\",B2)", I(14)},
+      {"@CELL(\"width\",C2)", I(9)},
+      {"@CELL(\"prefix\",C2)", S("'")},
+      {"@CELL(\"prefix\",D2)", S("^")},
+      {"@CELL(\"prefix\",E2)", S("")},
+      {"@CELL(\"prefix\",B2)", S("")},
+      {"@CELL(\"filename\",B2)", S("")},
+      {"@CELL(\"colour\",A1)", ERR()},
+      {"@CELL(\"typ\",A1)", ERR()},
+      {"@CELL(1,A1)", ERR()},
+      {"@CELL(@NA,A1)", ERR()},
+  });
+}
+
+TEST_F(Lookups, CellPointerReadsThePointerAndTheDataFileFromTheirSource) {
+  setNumber("C4", 4);
+  cellInfoSource.cellPointer = [] { return CellAddress{3, 4}; };
+  cellInfoSource.dataFileName = [] { return std::string("BUDGET.WK1"); };
+  expectFormulas({
+      {"@CELLPOINTER(\"contents\")", R(4)},
+      {"@CELLPOINTER(\"address\")", S("$C$4")},
+      {"@CELLPOINTER(\"filename\")", S("BUDGET.WK1")},
+  });
+  cellInfoSource = CellInfoSource{};
+  EXPECT_EQ(formula("@CELLPOINTER(\"address\")"), S("$A$1"));
+}
+
+}  // namespace
+}  // namespace functionstest
