@@ -78,8 +78,8 @@ void attributeResult(const CallFrame& f, Attribute attribute, int column, int ro
     case Attribute::kWidth: {
       int width = sheet.columnWidth[column - 1];
       if (width == 0) {
-        int window = cellInfoSource.windowIndex != nullptr ? cellInfoSource.windowIndex() : 0;
-        width = sheet.defaultColumnWidth[window >= 0 && window < 3 ? window : 0];
+        int window = cellInfoSource.windowNumber != nullptr ? cellInfoSource.windowNumber() : 1;
+        width = sheet.defaultColumnWidth[window >= 0 && window < 3 ? window : 1];
       }
       resultInteger(f, width);
       return;

@@ -97,10 +97,15 @@ bool cellOfHandle(int32_t slot, int* column, int* row) {
   return true;
 }
 
-// The table's cells and its first record row are read per record.
-bool inRecordArea(const CellRange& input, int column, int row) {
+bool insideTable(const CellRange& input, int column, int row) {
   return column >= input.firstColumn && column <= input.lastColumn && row >= input.firstRow &&
-         (row <= input.lastRow || row == input.firstRow + 1);
+         row <= input.lastRow;
+}
+
+// The table's cells, and every cell of its first record row, are read per
+// record; so are ranges with both corners inside the table.
+bool inRecordArea(const CellRange& input, int column, int row) {
+  return insideTable(input, column, row) || row == input.firstRow + 1;
 }
 
 // One step of a criteria cell's code, rewritten into the buffer.
@@ -122,8 +127,8 @@ void copyStep(Emitter& out, const CellRange& input, int code, const uint8_t* ope
     bool inside = false;
     if (range) {
       int lastRow = readInt16(operand + 4);
-      inside = inRecordArea(input, operand[0] + 1, readInt16(operand + 2)) &&
-               inRecordArea(input, operand[1] + 1, lastRow < 1 ? input.lastRow : lastRow);
+      inside = insideTable(input, operand[0] + 1, readInt16(operand + 2)) &&
+               insideTable(input, operand[1] + 1, lastRow < 1 ? input.lastRow : lastRow);
     } else {
       CodeCell cell = readCodeCell(operand);
       inside = cell.row <= kLastSheetRow && inRecordArea(input, cell.column, cell.row);

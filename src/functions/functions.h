@@ -39,12 +39,13 @@ void registerDatabaseFunctions();    // database.cpp (and code 476, criteria.cpp
 void registerAllFunctions();
 
 // What "@CELL" and "@CELLPOINTER" read from the modules above: the cell
-// under the cell pointer, the current window (0 or 1, for the default
-// column width) and the name of the current data file. Start-up sets
-// them; a null entry reads as A1, window 0 and "".
+// under the cell pointer, the current window's number (1 or 2: which of
+// the worksheet's default column widths applies) and the name of the
+// current data file. Start-up sets them; a null entry reads as A1,
+// window 1 and "".
 struct CellInfoSource {
   CellAddress (*cellPointer)();
-  int (*windowIndex)();
+  int (*windowNumber)();
   std::string (*dataFileName)();
 };
 extern CellInfoSource cellInfoSource;

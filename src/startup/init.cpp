@@ -256,7 +256,7 @@ void installEngine() {
   if (runHooks.buildPrimitiveIndex) runHooks.buildPrimitiveIndex();
   registerAllFunctions();   // the @functions take their slots of the dispatch table
   cellInfoSource.cellPointer = [] { return currentWindow().pointer; };
-  cellInfoSource.windowIndex = [] { return windows.current; };
+  cellInfoSource.windowNumber = [] { return windowNumber(windows.current); };
   cellInfoSource.dataFileName = [] { return run.dataPath; };
   installParser();          // typed numbers and formulas, evaluate-text
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps

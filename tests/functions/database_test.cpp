@@ -169,6 +169,14 @@ TEST_F(Database, FormulaCriteriaCellsUseTheirCodeRelativeToTheRecord) {
   EXPECT_EQ(formula("@DCOUNT(A1..C7,1,E1..E2)"), L(6));
 }
 
+// A statistic computed by a formula unit during a recalculation, where
+// the criteria run nested inside the unit's own run.
+TEST_F(Database, StatisticsInsideARecalculation) {
+  setCriteria({{"E1", "NAME", 0}, {"E2", "SM*", 0}});
+  EXPECT_EQ(unitResult("Int 2 Range2 A1..C7 Range3 E1..E2 @DSUM Int 1 Add", false), R(31.5));
+  EXPECT_EQ(unitResult("Int 2 Range2 A1..C7 Range3 E1..E2 @DSUM", true), L(31));   // 30.5 rounded, as integer units do
+}
+
 TEST(Wildcard, PatternsAgainstFields) {
   struct Row {
     const char* field;

@@ -186,8 +186,12 @@ TEST_F(Lookups, CellPointerReadsThePointerAndTheDataFileFromTheirSource) {
       {"@CELLPOINTER(\"address\")", S("$C$4")},
       {"@CELLPOINTER(\"filename\")", S("BUDGET.WK1")},
   });
+  sheet.defaultColumnWidth[2] = 12;
+  cellInfoSource.windowNumber = [] { return 2; };
+  EXPECT_EQ(formula("@CELLPOINTER(\"width\")"), I(12));   // the second window's default
   cellInfoSource = CellInfoSource{};
   EXPECT_EQ(formula("@CELLPOINTER(\"address\")"), S("$A$1"));
+  EXPECT_EQ(formula("@CELLPOINTER(\"width\")"), I(9));
 }
 
 }  // namespace
