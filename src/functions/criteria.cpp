@@ -52,22 +52,6 @@ void landJump(int at) { writeWord(runtimeCode.bytes + at, runtimeCode.fill - (at
 // ---------------------------------------------------------------------------
 // Criteria formula cells: their code, made relative to the record
 
-// The plain form of a reference resolved into a handle (0: none).
-int plainReference(int code) {
-  switch (code) {
-    case kOpResolvedCell: return kOpCell;
-    case kOpResolvedCellTruth: return kOpCellTruth;
-    case kOpResolvedCellArith: return kOpCellArith;
-    case kOpResolvedSwapSubtract: return kOpCellSwapSubtract;
-    case kOpResolvedSwapDivide: return kOpCellSwapDivide;
-    case kOpResolvedSwapPower: return kOpCellSwapPower;
-    default:
-      if (code >= kOpResolvedNegate && code <= kOpResolvedConcat)
-        return code - (kOpResolvedNegate - kOpCellNegate);
-      return 0;
-  }
-}
-
 // The record-relative form of a plain cell or range reference (0: none).
 int recordReference(int code) {
   switch (code) {
@@ -112,7 +96,7 @@ bool inRecordArea(const CellRange& input, int column, int row) {
 void copyStep(Emitter& out, const CellRange& input, int code, const uint8_t* operands, int size) {
   uint8_t operand[6];
   std::memcpy(operand, operands, size_t(std::min(size, 6)));
-  if (int plain = plainReference(code); plain != 0) {
+  if (int plain = plainReferenceForm(code); plain != 0) {
     int column = 1, row = kDeletedRow;
     if (!cellOfHandle(readHandle(operands), &column, &row)) {
       column = 1;

@@ -32,20 +32,6 @@ class Database : public FunctionTest {
     setLabel("A7", "X"), setNumber("B7", 2), setNumber("C7", 1);
   }
 
-  static Val formula(std::string_view text) {
-    std::vector<uint8_t> code;
-    int position = 0;
-    if (!compileText(text, &code, &position)) {
-      ADD_FAILURE() << text << " does not compile (" << position << ")";
-      return ERR();
-    }
-    int level = valueStack.level;
-    runExpression(code.data(), int(code.size()));
-    Val v = formulatest::valOf(stackTop());
-    valueStack.level = level;
-    return v;
-  }
-
   // Criteria cells from E1 on: "name=..." labels, numbers, "" blank.
   struct Criterion {
     const char* cell;
@@ -61,9 +47,6 @@ class Database : public FunctionTest {
       else
         setLabel(c.cell, c.label);
     }
-  }
-  static void expectAllFormulas(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) EXPECT_EQ(formula(c.source), c.expected) << c.source;
   }
 };
 
@@ -114,7 +97,7 @@ TEST_F(Database, StatisticsFieldAndRegisterErrors) {
   setCriteria({{"G1", "COLOUR", 0}, {"G2", "red", 0}});
   setCriteria({{"H1", "NAME", 0}, {"H2", "nobody", 0}});
   setLabel("I2", "orphan");   // no field name above it
-  expectAllFormulas({
+  expectFormulas({
       {"@DAVG(A1..C7,2,E1..E2)", R(136.5 / 5)},
       {"@DMIN(A1..C7,2,E1..E2)", R(1)},
       {"@DMAX(A1..C7,2,E1..E2)", R(100)},
@@ -160,7 +143,7 @@ TEST_F(Database, FormulaCriteriaCellsUseTheirCodeRelativeToTheRecord) {
   };
   ASSERT_EQ(build({unit(5, 2, greater), unit(6, 2, cheap)}).result, BuildResult::kBuilt);
   ASSERT_EQ(runRecalcProgram(), RunEnd::kProgramEnd);   // resolves the references too
-  expectAllFormulas({
+  expectFormulas({
       {"@DSUM(A1..C7,2,E1..E2)", R(120.5)},     // sizes 7 and 9
       {"@DSUM(A1..C7,2,E1..F2)", R(20.5)},      // and a price below 50
       {"@DCOUNT(A1..C7,1,F1..F2)", L(5)},   // a blank price reads as the number 0

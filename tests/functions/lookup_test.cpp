@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "formula/parser.h"
 #include "function_fixture.h"
 #include "store/cellfunc.h"
 
@@ -17,29 +16,7 @@ using formulatest::NA;
 using formulatest::R;
 using formulatest::S;
 
-class Lookups : public FunctionTest {
- public:
-  // The formula text compiled and run as a stand-alone expression.
-  static Val formula(std::string_view text) {
-    std::vector<uint8_t> code;
-    int position = 0;
-    if (!compileText(text, &code, &position)) {
-      ADD_FAILURE() << text << " does not compile (" << position << ")";
-      return ERR();
-    }
-    return eval(code);
-  }
-  static Val eval(const std::vector<uint8_t>& code) {
-    int level = valueStack.level;
-    runExpression(code.data(), int(code.size()));
-    Val v = formulatest::valOf(stackTop());
-    valueStack.level = level;
-    return v;
-  }
-  static void expectFormulas(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) EXPECT_EQ(formula(c.source), c.expected) << c.source;
-  }
-};
+using Lookups = FunctionTest;
 
 TEST_F(Lookups, NumericKeysStopAtTheFirstKeyNotLessAndTakeTheRowBeforeAGreaterOne) {
   // Keys 1, 3, 7 with values beside them; a second table with unsorted keys.

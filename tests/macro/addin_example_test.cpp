@@ -38,18 +38,10 @@ class SpreadAddIn : public FunctionTest {
     EXPECT_TRUE(compileText(text, &code, &position)) << text;
     return code;
   }
-  static Val run(std::string_view text) {
-    std::vector<uint8_t> code = compiled(text);
-    int level = valueStack.level;
-    runExpression(code.data(), int(code.size()));
-    Val v = formulatest::valOf(stackTop());
-    valueStack.level = level;
-    return v;
-  }
 };
 
 TEST_F(SpreadAddIn, TheSlotsStartRequestAttachesItOnceAndFormulasCallIt) {
-  EXPECT_EQ(run("@SPREAD(1,2)"), NA());   // declared, nobody serves it yet
+  EXPECT_EQ(formula("@SPREAD(1,2)"), NA());   // declared, nobody serves it yet
   attachRoutine(1, spreadSlot);
   startRoutineSlots();
   EXPECT_EQ(attachSpread(), 0);           // a second attach is refused
@@ -63,12 +55,12 @@ TEST_F(SpreadAddIn, TheSlotsStartRequestAttachesItOnceAndFormulasCallIt) {
   setNumber("A1", 1);
   setNumber("A2", 5);
   setLabel("A3", "text");
-  EXPECT_EQ(run("@Spread(A1..A3,10)"), R(9));
-  EXPECT_EQ(run("@SPREAD(A2)"), R(0));
-  EXPECT_EQ(run("@SPREAD(A1..A2)*2"), R(8));
-  EXPECT_EQ(run("@SPREAD(@NA,1)"), NA());
-  EXPECT_EQ(run("@SPREAD(\"x\")"), ERR());   // no number at all
-  EXPECT_EQ(run("@SPREAD()"), ERR());
+  EXPECT_EQ(formula("@Spread(A1..A3,10)"), R(9));
+  EXPECT_EQ(formula("@SPREAD(A2)"), R(0));
+  EXPECT_EQ(formula("@SPREAD(A1..A2)*2"), R(8));
+  EXPECT_EQ(formula("@SPREAD(@NA,1)"), NA());
+  EXPECT_EQ(formula("@SPREAD(\"x\")"), ERR());   // no number at all
+  EXPECT_EQ(formula("@SPREAD()"), ERR());
   EXPECT_EQ(addInArguments().count, 0);      // outside a call
 }
 
