@@ -432,10 +432,13 @@ void applicationStart() {
   completeDataPath();
   titleWait();
   loadStartDataFile();
+  // Each external routine slot is told the application is there, before
+  // the first recalculation, so that the add-in functions that extension
+  // code attaches then compute in it.
+  startRoutineSlots();
   // The loaded worksheet is recalculated in full here, where loading the
   // file links will request it.
   recalcAfterChange();
-  startRoutineSlots();   // each external routine slot is told the application is there
   panelState.applicationLoaded = true;
   // The end user types only into the cells the application leaves open.
   panelState.globalProtection = true;
