@@ -18,6 +18,11 @@ CriteriaSearch criteriaSearch;
 
 namespace {
 
+// A criteria formula may itself call a database function, once: deeper
+// criteria do not compile (each level multiplies the work by the records).
+constexpr int kMaxCriteriaDepth = 2;
+int criteriaDepth = 0;
+
 char capital(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 CellRange ordered(const CellRange& r) {
@@ -268,10 +273,6 @@ CellTest emitCellTest(Emitter& out, const CellRange& input, const CellRange& cri
 // ---------------------------------------------------------------------------
 // Running the criteria
 
-// Nested criteria (a criteria formula that itself calls a database
-// function) stop at this depth.
-constexpr int kMaxCriteriaDepth = 8;
-int criteriaDepth = 0;
 
 bool runCriteria(int offset) {
   if (criteriaDepth >= kMaxCriteriaDepth) return false;
@@ -338,7 +339,8 @@ bool compileCriteria() {
     return false;
   };
   // Field names are compared on the stack, two entries above the top.
-  if (!validRange(inputRegister) || !validRange(criteriaRegister) || valueStack.level + 2 > kStackEntries)
+  if (!validRange(inputRegister) || !validRange(criteriaRegister) || valueStack.level + 2 > kStackEntries ||
+      criteriaDepth >= kMaxCriteriaDepth)
     return fail();
   CellRange input = ordered(inputRegister);
   CellRange criteria = ordered(criteriaRegister);

@@ -45,7 +45,8 @@ extern CriteriaSearch criteriaSearch;
 // Compiles register 3 against register 2 at the run-time buffer's fill
 // position, ending with 508, and sets the current-record offset to -1.
 // False when a criteria cell names no field of the table, a register is
-// invalid or the code does not fit: sharedErrorFlag is set and the fill
+// invalid, the code does not fit, or the criteria would run inside the
+// criteria of a database function that itself runs inside criteria: sharedErrorFlag is set and the fill
 // position is back where it was. After success the fill position stands
 // behind the code; the caller restores it when done with the criteria.
 bool compileCriteria();

@@ -160,6 +160,23 @@ TEST_F(Database, StatisticsInsideARecalculation) {
   EXPECT_EQ(unitResult("Int 2 Range2 A1..C7 Range3 E1..E2 @DSUM", true), L(31));   // 30.5 rounded, as integer units do
 }
 
+// A criteria formula may ask for a statistic itself, once; one more level
+// of criteria does not compile, so criteria that refer to themselves end
+// after two levels. The inner table J1..K4 is no range inside the outer
+// input, so it stays where it is for every record.
+TEST_F(Database, CriteriaNestOneLevel) {
+  setCriteria({{"J1", "N", 0}, {"J2", nullptr, 1}, {"J3", nullptr, 2}, {"J4", nullptr, 3}});
+  setCriteria({{"H1", "N", 0}, {"H2", nullptr, 2}});
+  setCriteria({{"E1", "SIZE", 0}, {"E2", "@DCOUNT(J1..K4,0,H1..H2)>0", 0}});   // every record
+  EXPECT_EQ(formula("@DSUM(A1..C7,1,E1..E2)"), R(25));
+  // Level 2 refuses its criteria, so its ERR selects every record at
+  // level 1, whose count is no ERR: level 0 selects nothing.
+  setCriteria({{"L1", "N", 0}, {"L2", "@ISERR(@DCOUNT(J1..K4,0,L1..L2))", 0}});
+  EXPECT_EQ(formula("@DCOUNT(J1..J4,0,L1..L2)"), L(0));
+  EXPECT_EQ(runtimeCode.fill, 0);
+  EXPECT_EQ(valueStack.level, 0);
+}
+
 TEST(Wildcard, PatternsAgainstFields) {
   struct Row {
     const char* field;
