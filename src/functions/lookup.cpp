@@ -28,29 +28,58 @@ struct Key {
   std::string text;
 };
 
-Key readKey(int column, int row) {
+Key keyOfRecord(const CellRecord& record, bool wantText) {
   Key key;
-  raiseReadOnly(1);
-  if (findCell(column, row) && store.current != nullptr) {
-    CellRecord record = *store.current;
-    switch (valueState(record.header)) {
-      case kValueEmpty: break;
-      case kValueNa: key.kind = Key::kNa; break;
-      case kValueErr: key.kind = Key::kErr; break;
-      default:
-        if (isLabel(record.header)) {
-          key.kind = Key::kLabel;
-          cellText(&key.text);
-        } else {
-          key.kind = Key::kNumber;
-          key.number = cellKind(record.header) == kKindLong ? payloadLong(record) : payloadReal(record);
-        }
-        break;
-    }
+  switch (valueState(record.header)) {
+    case kValueEmpty: break;
+    case kValueNa: key.kind = Key::kNa; break;
+    case kValueErr: key.kind = Key::kErr; break;
+    default:
+      if (isLabel(record.header)) {
+        key.kind = Key::kLabel;
+        if (wantText) recordText(record, &key.text);
+      } else {
+        key.kind = Key::kNumber;
+        key.number = cellKind(record.header) == kKindLong ? payloadLong(record) : payloadReal(record);
+      }
+      break;
   }
-  lowerReadOnly(1);
   return key;
 }
+
+// The keys of a vertical lookup, read in one walk down the column's
+// records instead of one search per row; rows between records are missing
+// cells.
+struct ColumnKeys {
+  int column = 0;
+  bool atEnd = true;
+  CellRecord record{};
+  int first = 0, last = 0;   // the rows the current record covers
+
+  void take() {
+    record = *store.current;
+    first = last = record.row;
+    if (isLabelRun(record.header)) last = first + payloadRunCount(record) - 1;
+  }
+  void start(int keyColumn, int firstRow) {
+    column = keyColumn;
+    raiseReadOnly(1);
+    atEnd = !(seekCell(column, firstRow) && store.current != nullptr);
+    if (!atEnd) take();
+    lowerReadOnly(1);
+  }
+  Key at(int row, bool wantText) {
+    raiseReadOnly(1);
+    while (!atEnd && last < row) {
+      atEnd = !(nextInColumn() && store.current != nullptr);
+      if (!atEnd) take();
+    }
+    Key key;
+    if (!atEnd && first <= row) key = keyOfRecord(record, wantText);
+    lowerReadOnly(1);
+    return key;
+  }
+};
 
 bool blankCell(int column, int row) {
   raiseReadOnly(1);
@@ -104,8 +133,17 @@ const uint8_t* lookup(uint16_t code, const uint8_t* op) {
     resultErr(f);
     return op;
   }
+  bool wantText = x.kind == ValueKind::kString;
+  ColumnKeys column;
+  if (vertical) column.start(r.firstColumn, r.firstRow);
   auto keyAt = [&](int i) {
-    return vertical ? readKey(r.firstColumn, r.firstRow + i) : readKey(r.firstColumn + i, r.firstRow);
+    if (vertical) return column.at(r.firstRow + i, wantText);
+    Key key;
+    raiseReadOnly(1);
+    if (findCell(r.firstColumn + i, r.firstRow) && store.current != nullptr)
+      key = keyOfRecord(*store.current, wantText);
+    lowerReadOnly(1);
+    return key;
   };
   int selected = -1;
   if (x.kind == ValueKind::kString) {

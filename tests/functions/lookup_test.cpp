@@ -76,6 +76,22 @@ TEST_F(Lookups, StringKeysMatchExactlyAndOffsetZeroGivesThePosition) {
   });
 }
 
+TEST_F(Lookups, ARunOfEqualLabelsIsOneKeyPerRow) {
+  setNumber("A1", 1), setNumber("B1", 10);
+  place("A2", kKindPlainLabel);
+  ASSERT_TRUE(setCellText("run", 3));   // A2..A4 hold the same label
+  setNumber("B3", 30), setNumber("B4", 40);
+  setNumber("A5", 7), setNumber("B5", 70);
+  expectFormulas({
+      {"@VLOOKUP(\"run\",A1..B5,0)", I(1)},
+      {"@VLOOKUP(\"run\",A1..B5,1)", I(0)},   // B2 is missing
+      {"@VLOOKUP(7,A1..B5,1)", R(70)},
+      {"@VLOOKUP(5,A1..B5,1)", R(40)},        // the row before the key 7: the run's last row
+      {"@VLOOKUP(8,A1..B5,1)", R(70)},
+      {"@HLOOKUP(\"run\",A3..B4,1)", S("run")},   // A4, inside the run
+  });
+}
+
 TEST_F(Lookups, HorizontalLookupWalksTheFirstRow) {
   setNumber("A1", 1), setNumber("B1", 3), setNumber("C1", 7);
   setLabel("A2", "one"), setLabel("B2", "three"), setLabel("C2", "seven");
