@@ -273,7 +273,8 @@ CellTest emitCellTest(Emitter& out, const CellRange& input, const CellRange& cri
 // ---------------------------------------------------------------------------
 // Running the criteria
 
-
+// The compiled criteria for the record at `offset`, run as a stand-alone
+// expression; a nested database function leaves the search as it was.
 bool runCriteria(int offset) {
   if (criteriaDepth >= kMaxCriteriaDepth) return false;
   ++criteriaDepth;

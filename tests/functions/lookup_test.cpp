@@ -139,6 +139,10 @@ TEST_F(Lookups, CellAttributes) {
   ASSERT_TRUE(setCellText("plain"));
   setLabel("E2", "result", kFormulaMark);
   place("F2", CellHeader(kKindReal | kValueErr));
+  ASSERT_EQ(internStyle(0, 0, 0), 0);                // style 0, the other labels' style
+  int centred = internStyle(kAlignCentre, 0, 0);   // the alignment lies in the style's attrWord
+  ASSERT_GT(centred, 0);
+  setLabel("G2", "middle", CellHeader(centred));
   sheet.columnWidth[1] = 14;
   expectFormulas({
       {"@CELL(\"type\",A1)", S("b")},
@@ -160,6 +164,7 @@ TEST_F(Lookups, CellAttributes) {
       {"@CELL(\"width\",C2)", I(9)},
       {"@CELL(\"prefix\",C2)", S("'")},
       {"@CELL(\"prefix\",D2)", S("^")},
+      {"@CELL(\"prefix\",G2)", S("^")},
       {"@CELL(\"prefix\",E2)", S("")},
       {"@CELL(\"prefix\",B2)", S("")},
       {"@CELL(\"filename\",B2)", S("")},
