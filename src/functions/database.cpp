@@ -75,11 +75,14 @@ const uint8_t* databaseStatistic(uint16_t code, const uint8_t* op) {
   }
   criteriaSearch.step = 1;
   CellRange table = criteriaSearch.input;
+  // The sum, count and variance steps pass over a missing or blank cell
+  // themselves; the extremes would take it for 0.
+  bool extreme = statistic.accumulator != kOpSumAccumulator;
   uint8_t operand[3];
   while (nextMatchingRecord()) {
     int row = table.firstRow + 1 + evaluator.currentRecordOffset;
     int column = table.firstColumn + field;
-    if (!presentCell(column, row)) continue;
+    if (extreme && !presentCell(column, row)) continue;
     writeCodeCell(operand, column, row);
     primitiveHandlers[statistic.cellStep](statistic.cellStep, operand);
   }
