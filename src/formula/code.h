@@ -535,6 +535,25 @@ inline int stepBytes(int code, const uint8_t* operands, int available) {
   return n < 0 ? -1 : n + 2;
 }
 
+// The plain form of a reference resolved into a handle (the resolved unit
+// headers included); 0 for any other code.
+constexpr int plainReferenceForm(int code) {
+  switch (code) {
+    case kOpResolvedCell: return kOpCell;
+    case kOpResolvedCellTruth: return kOpCellTruth;
+    case kOpResolvedCellArith: return kOpCellArith;
+    case kOpResolvedSwapSubtract: return kOpCellSwapSubtract;
+    case kOpResolvedSwapDivide: return kOpCellSwapDivide;
+    case kOpResolvedSwapPower: return kOpCellSwapPower;
+    case kOpResolvedConcat: return kOpCellConcat;
+    case kOpResolvedRealUnit: return kOpRealUnit;
+    case kOpResolvedIntUnit: return kOpIntUnit;
+    default:
+      if (code >= kOpResolvedNegate && code <= kOpResolvedNot) return code - (kOpResolvedNegate - kOpCellNegate);
+      return 0;
+  }
+}
+
 constexpr bool isUnitHeader(int code) {
   return code == kOpRealUnit || code == kOpIntUnit || code == kOpResolvedRealUnit ||
          code == kOpResolvedIntUnit;

@@ -113,6 +113,9 @@ enum class CellPush : uint8_t { kValue, kArithmetic, kTruth };
 void pushCellValue(int column, int row, CellPush how = CellPush::kValue);
 // The same for a record in hand (nullptr: a missing cell).
 void pushRecordValue(const CellRecord* record, CellPush how = CellPush::kValue);
+// The store column (0..798) of a cell store slot, as a resolved reference
+// names it; -1 past the store's end.
+int columnOfSlot(int32_t slot);
 
 // ---------------------------------------------------------------------------
 // Conversions (the rules of codes 507, 509, 510 and 511)

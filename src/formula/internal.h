@@ -15,8 +15,6 @@ void pushCellOperand(const uint8_t* operand, CellPush how);
 void pushResolvedOperand(const uint8_t* operand, CellPush how);
 void pushRecordOperand(const uint8_t* operand, CellPush how);
 
-// The store column (0..798) of a slot; -1 past the store's end.
-int columnOfSlot(int32_t slot);
 // A unit's target from its header operand; false when the cell does not
 // exist, is a label run, or its formula is detached (the unit is skipped).
 bool openTarget(const uint8_t* operand, bool resolved, UnitTarget* target);

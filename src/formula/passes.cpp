@@ -30,23 +30,6 @@ int resolvedForm(int code) {
   }
 }
 
-int plainForm(int code) {
-  switch (code) {
-    case kOpResolvedCell: return kOpCell;
-    case kOpResolvedCellTruth: return kOpCellTruth;
-    case kOpResolvedCellArith: return kOpCellArith;
-    case kOpResolvedSwapSubtract: return kOpCellSwapSubtract;
-    case kOpResolvedSwapDivide: return kOpCellSwapDivide;
-    case kOpResolvedSwapPower: return kOpCellSwapPower;
-    case kOpResolvedConcat: return kOpCellConcat;
-    case kOpResolvedRealUnit: return kOpRealUnit;
-    case kOpResolvedIntUnit: return kOpIntUnit;
-    default:
-      if (code >= kOpResolvedNegate && code <= kOpResolvedNot) return code - kResolvedOffset;
-      return 0;
-  }
-}
-
 // The slot of an existing cell that may be named by handle.
 bool resolvableSlot(const uint8_t* operand, int32_t* slot) {
   CodeCell cell = readCodeCell(operand);
@@ -168,7 +151,7 @@ void unresolveProgram() {
         writeWord(operand + 3, flags & ~kUnitSingleResolved);
       }
     }
-    int plain = plainForm(step.code);
+    int plain = plainReferenceForm(step.code);
     if (plain != 0) {
       writeWord(step.at, plain);
       writeCoordinates(operand);

@@ -25,6 +25,19 @@ constexpr int kLastAddInNumber = 255;
 using AddInRoutine = void (*)(int reason, int number);
 constexpr int kAddInReasonCall = 3;
 
+// The call a routine serves: its arguments are the value stack entries
+// first .. first + count - 1 (formula/evaluator.h), the first argument
+// lowest, each a value as the formula gave it; a range of more than one
+// cell comes as a range value (kind kRange). The routine pushes exactly
+// one result above them (pushReal, pushString, ...) and leaves the
+// arguments alone; the evaluator then puts the result in their place.
+// Pushing none or more than one gives ERR. Count 0 outside a call.
+struct AddInArguments {
+  int first = 0;
+  int count = 0;
+};
+const AddInArguments& addInArguments();
+
 struct AddInSlot {
   std::string name;              // "" when no record filled the slot
   int16_t number = 0;

@@ -4,15 +4,27 @@
 #include "formula/evaluator.h"
 #include "formula/parser.h"
 #include "functions/addins.h"
+#include "functions/criteria.h"
+
+namespace {
+
+AddInArguments runningCall;
+
+}  // namespace
+
+const AddInArguments& addInArguments() { return runningCall; }
 
 void callAddInFunction(int selector, int argumentCount) {
-  (void)argumentCount;   // the routine finds its arguments on the stack itself
   int slot = selector - kFirstAddInNumber;
   if (slot < 0 || slot >= kAddInSlots || addInTable[slot].routine == nullptr) {
     pushNa();
     return;
   }
+  // A routine may evaluate formulas that call add-ins in turn.
+  AddInArguments outer = runningCall;
+  runningCall = AddInArguments{valueStack.level - argumentCount + 1, argumentCount};
   addInTable[slot].routine(kAddInReasonCall, addInTable[slot].number);
+  runningCall = outer;
 }
 
 void registerAllFunctions() {
@@ -22,6 +34,10 @@ void registerAllFunctions() {
   registerStringFunctions();
   registerDateTimeFunctions();
   registerFinancialFunctions();
+  registerLookupFunctions();
+  registerCellInfoFunctions();
+  registerDatabaseFunctions();
+  registerCriteriaFunctions();
   evaluatorHooks.callAddIn = callAddInFunction;
   parserAddInLookup = [](std::string_view name) {
     int selector = findAddInFunction(name);

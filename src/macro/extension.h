@@ -52,7 +52,17 @@ void attachNumericCall(NumericCallFunction hook);
 // A keyword of extension code: see registerKeyword (names in ascending
 // order; 301 + index, or 0 when refused).
 int attachKeyword(std::string_view name, KeywordCallback callback);
-// An add-in @function the application declares: see registerAddInFunction.
+// An add-in @function the application declares in its add-in list (the
+// source's [addins] table): attaches `routine` to the declared name and
+// gives its function number (156..255), or 0 when the application declares
+// no such name in capitals, the name is longer than 254 characters or a
+// routine is attached already. Formulas that name the function call the
+// routine with reason kAddInReasonCall and that number; the routine reads
+// its arguments through addInArguments() and pushes one result (see
+// functions/addins.h). A declared name that no routine serves gives NA.
+// Attach after the application is loaded (loading clears the table), for
+// instance from the routine slots' start request; docs/addins.md walks
+// through an example.
 int attachAddInFunction(std::string_view name, AddInRoutine routine);
 
 // Calls of the slots and the hook (by {CALL} and start-up).

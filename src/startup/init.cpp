@@ -261,6 +261,9 @@ void installEngine() {
   setCriticalErrorHandler(criticalErrorHandler);
   if (runHooks.buildPrimitiveIndex) runHooks.buildPrimitiveIndex();
   registerAllFunctions();   // the @functions take their slots of the dispatch table
+  cellInfoSource.cellPointer = [] { return currentWindow().pointer; };
+  cellInfoSource.windowNumber = [] { return windowNumber(windows.current); };
+  cellInfoSource.dataFileName = [] { return run.dataPath; };
   installParser();          // typed numbers and formulas, evaluate-text
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
   installGraphHooks();         // F10 shows the current graph
@@ -438,6 +441,10 @@ void applicationStart() {
   completeDataPath();
   titleWait();
   loadStartDataFile();
+  // Each external routine slot is told the application is there, before
+  // the first recalculation, so that the add-in functions that extension
+  // code attaches then compute in it.
+  startRoutineSlots();
   // The loaded worksheet is recalculated in full here, where loading the
   // file links will request it.
   recalcAfterChange();
@@ -445,7 +452,6 @@ void applicationStart() {
   // of the user's to lose yet.
   changedCells.count = std::max(changedCells.count, kChangedAfterLoad);
   recalcState.recalculatedSinceSave = false;
-  startRoutineSlots();   // each external routine slot is told the application is there
   panelState.applicationLoaded = true;
   // The end user types only into the cells the application leaves open.
   panelState.globalProtection = true;

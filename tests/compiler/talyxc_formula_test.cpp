@@ -153,4 +153,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"+\"abc", "at character 5: the text has no closing quote"}),
     [](const auto& test) { return "Case" + std::to_string(test.index); });
 
+// Every @function of the engine's name table, and an add-in the source
+// declares, compiles: each is called with as many arguments as it takes,
+// a range wherever the call loads a range register.
+TEST(TalyxcFormula, EveryFunctionNameCompiles) {
+  std::string source = "[addins]\n\"@SPREAD\" = 160\n[cells]\n";
+  int row = 0;
+  for (int code = 0; code < kPrimitiveCount; ++code) {
+    const PrimitiveInfo& p = primitiveInfo(code);
+    if (p.name[0] != '@' || code == kOpApp || p.family == Family::kEmpty) continue;
+    std::string call = p.name;
+    if (p.parseArgs != 0) {
+      int count = code == kOpChoose ? 3 : p.parseArgs == 255 ? 1 : p.parseArgs;
+      ArgLayout layout = argumentLayout(p.argOrder);
+      call += "(";
+      for (int a = 0; a < count; ++a) {
+        bool range = p.parseArgs == 255 && code != kOpChoose;
+        for (int s = 0; s < layout.count; ++s)
+          if (layout.steps[s].argument == a && layout.steps[s].rangeRegister != 0) range = true;
+        call += (a > 0 ? "," : "") + std::string(code == kOpIndirect ? "\\\"A1\\\"" : range ? "A1..B3" : "1");
+      }
+      call += ")";
+    }
+    source += "C" + std::to_string(++row) + " = \"" + call + "\"\n";
+  }
+  source += "C" + std::to_string(++row) + " = \"@Spread(A1..A3,2)\"\n";
+  auto compiled = compileText(source);
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors) << source;
+  EXPECT_EQ(compiled.description.formulas.size(), size_t(row));
+  EXPECT_GT(row, 90);
+}
+
 }  // namespace

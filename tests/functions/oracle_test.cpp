@@ -1,5 +1,5 @@
-// The oracle table: calls of the string, date and time, and financial
-// functions with the results an independent spreadsheet engine gave for
+// The oracle table: calls of the string, date and time, financial, lookup
+// and database functions with the results an independent spreadsheet engine gave for
 // them, recorded once by tools/oracle/record.py (which documents how each
 // call maps to the other engine's form). Where our rule differs on
 // purpose, the row carries our value and its note says why.
@@ -82,15 +82,59 @@ bool matches(const Val& v, const std::string& expected, std::string* why) {
   return false;
 }
 
-using Oracle = TextFunctionTest;
+class Oracle : public TextFunctionTest {
+ public:
+  void SetUp() override {
+    TextFunctionTest::SetUp();
+    registerAllFunctions();
+  }
+};
+
+// "g:" and rows joined by "|" of cells joined by ";" from A1: a number,
+// "s:" and a label, or nothing for a blank position.
+struct GridCell {
+  int column, row;
+  std::string item;
+};
+std::vector<GridCell> gridCells(const std::string& grid) {
+  std::vector<GridCell> cells;
+  std::stringstream rows(grid.substr(2));
+  std::string line;
+  for (int row = 1; std::getline(rows, line, '|'); ++row) {
+    std::vector<std::string> items;
+    std::stringstream in(line);
+    std::string item;
+    while (std::getline(in, item, ';')) items.push_back(item);
+    for (size_t i = 0; i < items.size(); ++i)
+      if (!items[i].empty()) cells.push_back({int(i) + 1, row, items[i]});
+  }
+  return cells;
+}
+
+void removeCell(int column, int row) {
+  if (findCell(column, row)) {
+    ASSERT_TRUE(deleteCells(column, row, column, row));
+  }
+}
 
 TEST_F(Oracle, EveryRecordedCallGivesTheRecordedResult) {
   std::vector<OracleRow> rows = readOracle();
   ASSERT_GT(rows.size(), 100u) << "oracle table missing or short: " << oraclePath();
   for (const OracleRow& row : rows) {
+    // A table goes into the sheet from A1.
+    std::vector<GridCell> grid;
+    if (row.cells.rfind("g:", 0) == 0) grid = gridCells(row.cells);
+    for (const GridCell& g : grid) {
+      removeCell(g.column, g.row);
+      std::string name = std::string(1, char('A' + g.column - 1)) + std::to_string(g.row);
+      if (g.item.rfind("s:", 0) == 0)
+        setLabel(name, decodeText(g.item.substr(2)));
+      else
+        setNumber(name, std::strtod(g.item.c_str(), nullptr));
+    }
     // The cash flows of a row go into A1, A2, ... (blank items stay blank).
     std::vector<std::string> cells;
-    if (!row.cells.empty()) {
+    if (!row.cells.empty() && grid.empty()) {
       std::stringstream in(row.cells);
       std::string item;
       while (std::getline(in, item, ';')) cells.push_back(item);
@@ -110,11 +154,8 @@ TEST_F(Oracle, EveryRecordedCallGivesTheRecordedResult) {
                     << row.expected << " (" << row.engine << ")" << (row.note.empty() ? "" : "; ")
                     << row.note << (why.empty() ? "" : "; ") << why;
     }
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (findCell(1, int(i + 1))) {
-        ASSERT_TRUE(deleteCells(1, int(i + 1), 1, int(i + 1)));
-      }
-    }
+    for (size_t i = 0; i < cells.size(); ++i) removeCell(1, int(i + 1));
+    for (const GridCell& g : grid) removeCell(g.column, g.row);
   }
 }
 

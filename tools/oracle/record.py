@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Records the oracle table of the string, date and time, and financial
-functions from an independent spreadsheet engine (LibreOffice Calc, run
+"""Records the oracle table of the string, date and time, financial, lookup
+and database functions from an independent spreadsheet engine (LibreOffice Calc, run
 headless), and writes tests/functions/oracle/functions.tsv.
 
 Run on request only (CI checks the recorded table, it never runs this):
@@ -31,7 +31,21 @@ formula. The other engine differs in ways that the mapping below hides:
                 IRR(range; guess); STRING(x, n) is FIXED(x; n; 1);
                 REPEAT is REPT, LENGTH is LEN; EXACT's truth value is * 1.
   errors        every error value of the other engine is ERR, except #N/A,
-                which is NA.
+                which is NA. A result that refers to a blank cell is 0.
+  tables        a lookup or database case brings a small sheet (the grid):
+                ours at A1, the other engine's on a sheet of its own (G<n>),
+                named in its formula. Offsets count from 0 here and from 1
+                there: VLOOKUP(x, range, offset) is VLOOKUP(x; range;
+                offset+1; 1), or with 0 (exact) for a text key, whose
+                position (offset 0) is MATCH(x; first column; 0) - 1;
+                INDEX(range, column, row) is INDEX(range; row+1; column+1);
+                COLS is COLUMNS; @@ is INDIRECT. Database fields count from
+                0 here: DSUM(input, field, criteria) is DSUM(input; field+1;
+                criteria); DCOUNT counts every non-blank cell, as DCOUNTA;
+                DVAR and DSTD are the population forms DVARP and DSTDEVP.
+                The other engine reads criteria with wildcards; a criteria
+                formula here ("+B2>2") is its comparison text (">2"); a grid
+                cell that differs between the two is written ours|theirs.
 
 Where our rule and the other engine disagree on purpose (the 1900 leap
 day, the date range, results cut at 240 characters, rounding to the
@@ -41,7 +55,8 @@ in the note column; the other engine's own result stays in its column.
 Table columns (tab separated, one case a line, a header line first):
   call      our formula code
   cells     range contents for NPV and IRR: values for A1, A2, ... joined
-            by ";" (an empty item is a blank position)
+            by ";" (an empty item is a blank position); or "g:" and a grid
+            from A1: rows joined by "|", cells by ";", a label as s:<text>
   expected  n:<number> (any number kind; "~t" behind it: within t), s:<text>,
             NA or ERR
   engine    the other engine's formula
@@ -103,14 +118,26 @@ def our_serial(v):
 
 NA = Arg("@NA", "NA()")
 
+
+def encode_text(text):
+    out = []
+    for ch in text:
+        c = ord(ch)
+        if ch == "\\" or ch == "\t" or c < 32 or c > 126:
+            out.append("\\x%02X" % (c & 0xFF))
+        else:
+            out.append(ch)
+    return "".join(out)
+
 # ---------------------------------------------------------------------------
 # Cases
 
 
 class Case:
     def __init__(self, ours, theirs, cells="", result=None, override=None, note="",
-                 tolerance=None):
+                 tolerance=None, grid=None):
         self.tolerance = tolerance              # absolute, where iterations stop early
+        self.grid = grid                        # rows of cells for a sheet of its own
         self.ours = ours
         self.theirs = theirs
         self.cells = cells
@@ -324,6 +351,138 @@ for guess, values in [(0.1, [-1000, 600, 600]), (0.1, [-10000] + [1000] * 20),
     # Both engines stop their iterations early; the rates agree to 1e-6.
     flows_case("@IRR", guess, values, "IRR({1};{0})", tolerance=1e-6)
 
+
+# Lookups and the database functions -----------------------------------------
+# Grid cells: a number, a text (a label), None (blank), or (ours, theirs).
+
+
+def grid_text(grid):
+    def item(v):
+        if isinstance(v, tuple):
+            v = v[0]
+        if v is None:
+            return ""
+        if isinstance(v, str):
+            return "s:" + encode_text(v).replace(";", "\\x3B").replace("|", "\\x7C")
+        return repr(v)
+    return "g:" + "|".join(";".join(item(v) for v in row) for row in grid)
+
+
+def table_case(ours, theirs, grid, override=None, note=""):
+    cases.append(Case(ours, theirs.replace("{T}", "$G{row}."), grid_text(grid), None, override,
+                      note, None, grid))
+
+
+def rng(text):
+    """A1..B3 here; [$G<n>.A1:.B3] there."""
+    a, b = text.split("..")
+    return "[{T}%s:.%s]" % (a, b)
+
+
+keys = [[1, "one", 10], [3, "three", 30], [7, "seven", 70]]
+for x in [1, 3, 5, 7, 9, 2.5, 6.999]:
+    for offset in [1, 2]:
+        table_case("%s Int %d Range A1..C3 @VLOOKUP" % (R(x).ours, offset),
+                   "VLOOKUP(%r;%s;%d+1;1)" % (x, rng("A1..C3"), offset), keys)
+table_case("Int 5 Int 0 Range A1..C3 @VLOOKUP", "VLOOKUP(5;%s;0+1;1)" % rng("A1..C3"), keys)
+for x in [0, -1]:
+    table_case("Int %d Int 1 Range A1..C3 @VLOOKUP" % x, "VLOOKUP(%d;%s;1+1;1)" % (x, rng("A1..C3")),
+               keys, override="ERR", note="a key below the first is ERR here")
+table_case("Int 5 Int 3 Range A1..C3 @VLOOKUP", "VLOOKUP(5;%s;3+1;1)" % rng("A1..C3"), keys)
+table_case("@NA Int 1 Range A1..C3 @VLOOKUP", "VLOOKUP(NA();%s;1+1;1)" % rng("A1..C3"), keys)
+table_case("Int 7 Int 1 Range A1..C3 @VLOOKUP", "VLOOKUP(7;%s;1+1;1)" % rng("A1..C3"),
+           [[1, 10], [3, None], [7, None]], override="n:0",
+           note="a blank result cell gives 0 here")
+
+names = [["apple", 1], ["Banana", 2], ["banana", 3], ["cherry", 4]]
+for key in ["apple", "cherry", "banana"]:
+    table_case("%s Int 1 Range A1..B4 @VLOOKUP" % S(key).ours,
+               "VLOOKUP(%s;%s;1+1;0)" % (S(key).theirs, rng("A1..B4")), names,
+               override="n:3" if key == "banana" else None,
+               note="text keys match case and all here: \"banana\" is the third key")
+for key in ["apple", "cherry"]:
+    table_case("%s Int 0 Range A1..B4 @VLOOKUP" % S(key).ours,
+               "MATCH(%s;%s;0)-1" % (S(key).theirs, rng("A1..A4")), names)
+table_case("%s Int 1 Range A1..B4 @VLOOKUP" % S("plum").ours,
+           "VLOOKUP(%s;%s;1+1;0)" % (S("plum").theirs, rng("A1..B4")), names, override="ERR",
+           note="a text key that is not there is ERR here")
+
+across = [[1, 3, 7], ["one", "three", "seven"], [10, 30, 70]]
+for x in [1, 5, 7, 9]:
+    for offset in [1, 2]:
+        table_case("Int %d Int %d Range A1..C3 @HLOOKUP" % (x, offset),
+                   "HLOOKUP(%d;%s;%d+1;1)" % (x, rng("A1..C3"), offset), across)
+for offset in [1, 2]:
+    table_case("%s Int %d Range A2..C3 @HLOOKUP" % (S("three").ours, offset),
+               "HLOOKUP(%s;%s;%d+1;0)" % (S("three").theirs, rng("A2..C3"), offset), across)
+
+square = [[11, 12, 13], [21, 22, 23], [31, 32, 33]]
+for column, row in [(0, 0), (2, 2), (1, 2), (2, 0)]:
+    table_case("Int %d Int %d Range A1..C3 @INDEX" % (column, row),
+               "INDEX(%s;%d+1;%d+1)" % (rng("A1..C3"), row, column), square)
+for column, row in [(3, 0), (0, 3)]:
+    table_case("Int %d Int %d Range A1..C3 @INDEX" % (column, row),
+               "INDEX(%s;%d+1;%d+1)" % (rng("A1..C3"), row, column), square)
+table_case("Range A1..C3 @COLS", "COLUMNS(%s)" % rng("A1..C3"), square)
+table_case("Range A1..C2 @ROWS", "ROWS(%s)" % rng("A1..C2"), square)
+table_case("Str 'B3' @@", 'INDIRECT("{T}B3")', square)
+table_case("Str 'C1..C3' @@", 'INDIRECT("{T}C1:C3")', square, override="n:13",
+           note="a range gives its top-left cell here")
+for attribute, cell in [("type", "A1"), ("type", "B1"), ("type", "D5"), ("row", "C3"),
+                        ("col", "C3"), ("contents", "B2")]:
+    table_case("Str '%s' Range %s..%s @CELL" % (attribute, cell, cell),
+               'CELL("%s";[{T}%s])' % (attribute, cell), [["x", 2], [None, 5]])
+
+people = [["NAME", "SIZE", "PRICE"], ["Smith", 3, 10], ["small", 7, 20.5], ["Jones", 1, 5],
+          ["Sm", 3, None], [None, 9, 100], ["X", 2, 1]]
+
+
+def criteria_grid(criteria):
+    grid = [row + [None] + (criteria[i] if i < len(criteria) else []) for i, row in
+            enumerate(people)]
+    return grid
+
+
+criteria_sets = [
+    ("a number", [["SIZE"], [3]], "E1..E2", None, ""),
+    ("a text, other case", [["name"], ["jones"]], "E1..E2", None, ""),
+    ("a wildcard", [["NAME"], ["SM*"]], "E1..E2", None, ""),
+    ("one-character wildcard", [["NAME"], ["J?NES"]], "E1..E2", None, ""),
+    ("rows as alternatives", [["NAME"], ["Jones"], ["X"]], "E1..E3", None, ""),
+    ("cells of a row together", [["NAME", "SIZE"], ["SM*", 3]], "E1..F2", None, ""),
+    ("a blank criteria cell", [["NAME", "SIZE"], ["SM*", None]], "E1..F2", None, ""),
+    ("no test", [["NAME"], [None]], "E1..E2", None, ""),
+    ("a formula", [["SIZE"], [("+B2>2", ">2")]], "E1..E2", None, ""),
+    ("a negated wildcard", [["NAME"], ["~SM*"]], "E1..E2", "negated",
+     "a leading ~ selects the records the pattern does not match here; the other engine "
+     "reads it as an escape"),
+    ("nothing selected", [["NAME"], ["nobody"]], "E1..E2", None, ""),
+]
+statistics = [("@DSUM", "DSUM"), ("@DCOUNT", "DCOUNTA"), ("@DAVG", "DAVERAGE"), ("@DMIN", "DMIN"),
+              ("@DMAX", "DMAX"), ("@DVAR", "DVARP"), ("@DSTD", "DSTDEVP")]
+negated = {"@DSUM": "n:6", "@DCOUNT": "n:2", "@DAVG": "n:3", "@DMIN": "n:1", "@DMAX": "n:5",
+           "@DVAR": "n:4", "@DSTD": "n:2"}
+for what, criteria, crange, special, note in criteria_sets:
+    grid = criteria_grid(criteria)
+    for ours_fn, their_fn in statistics:
+        field = 2
+        override = None
+        case_note = ""
+        if special == "negated":
+            override, case_note = negated[ours_fn], note
+        if what == "nothing selected" and ours_fn in ("@DMIN", "@DMAX"):
+            override = "ERR"
+            case_note = "an extreme of no record is ERR here; the other engine gives 0"
+        table_case("Int %d Range2 A1..C7 Range3 %s %s" % (field, crange, ours_fn),
+                   "%s(%s;%d+1;%s)" % (their_fn, rng("A1..C7"), field, rng(crange.replace("..", ".."))),
+                   grid, override, case_note)
+for field in [0, 1]:
+    table_case("Int %d Range2 A1..C7 Range3 E1..E2 @DCOUNT" % field,
+               "DCOUNTA(%s;%d+1;%s)" % (rng("A1..C7"), field, rng("E1..E2")),
+               criteria_grid([["NAME"], [None]]))
+table_case("Int 3 Range2 A1..C7 Range3 E1..E2 @DSUM",
+           "DSUM(%s;3+1;%s)" % (rng("A1..C7"), rng("E1..E2")), criteria_grid([["NAME"], [None]]))
+
 # ---------------------------------------------------------------------------
 # The other engine's run
 
@@ -335,7 +494,10 @@ def fods(rows):
             'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
             'xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" '
             'office:mimetype="application/vnd.oasis.opendocument.spreadsheet">'
-            '<office:body><office:spreadsheet><table:table table:name="S">\n')
+            '<office:body><office:spreadsheet>'
+            '<table:calculation-settings table:use-regular-expressions="false" '
+            'table:use-wildcards="true"/>'
+            '<table:table table:name="S">\n')
     body = []
     for i, case in enumerate(rows, start=1):
         formula = case.theirs.replace("{row}", str(i))
@@ -345,7 +507,7 @@ def fods(rows):
         number = 'IF(ISNUMBER([.A{0}]);[.A{0}]*1;"")'.format(i)
         cells = ['<table:table-cell table:formula="of:=%s"/>' % escape(f, {'"': "&quot;"})
                  for f in (formula, kind, number)]
-        if case.cells:
+        if case.cells and case.grid is None:
             for v in case.cells.split(";"):
                 if v == "":
                     cells.append("<table:table-cell/>")
@@ -353,7 +515,28 @@ def fods(rows):
                     cells.append('<table:table-cell office:value-type="float" office:value="%s"/>'
                                  % v)
         body.append("<table:table-row>%s</table:table-row>\n" % "".join(cells))
-    return head + "".join(body) + "</table:table></office:spreadsheet></office:body></office:document>\n"
+    grids = []
+    for i, case in enumerate(rows, start=1):
+        if case.grid is None:
+            continue
+        grid_rows = []
+        for row in case.grid:
+            cells = []
+            for v in row:
+                if isinstance(v, tuple):
+                    v = v[1]
+                if v is None:
+                    cells.append("<table:table-cell/>")
+                elif isinstance(v, str):
+                    cells.append('<table:table-cell office:value-type="string"><text:p>%s</text:p>'
+                                 '</table:table-cell>' % escape(v))
+                else:
+                    cells.append('<table:table-cell office:value-type="float" office:value="%r"/>'
+                                 % v)
+            grid_rows.append("<table:table-row>%s</table:table-row>" % "".join(cells))
+        grids.append('<table:table table:name="G%d">%s</table:table>\n' % (i, "".join(grid_rows)))
+    return (head + "".join(body) + "</table:table>" + "".join(grids) +
+            "</office:spreadsheet></office:body></office:document>\n")
 
 
 def run_engine(rows):
@@ -377,17 +560,6 @@ def run_engine(rows):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def encode_text(text):
-    out = []
-    for ch in text:
-        c = ord(ch)
-        if ch == "\\" or ch == "\t" or c < 32 or c > 126:
-            out.append("\\x%02X" % (c & 0xFF))
-        else:
-            out.append(ch)
-    return "".join(out)
-
-
 def number_text(v):
     if v == int(v) and abs(v) < 1e15:
         return "n:%d" % int(v)
@@ -401,6 +573,8 @@ def recorded_value(case, value, kind):
         return "ERR"
     if kind == "S":
         return "s:" + encode_text(value)
+    if value == "":
+        return "n:0"   # a result that refers to a blank cell
     return number_text(case.result(float(value)))
 
 
