@@ -5,9 +5,13 @@
 
 #include "graph/picture.h"
 #include "graph/show.h"
+#include "macro/commands.h"
+#include "macro/interp.h"
+#include "macro/keycodes.h"
 #include "macro/nextkey.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "screen/panel.h"
 #include "screen/ready.h"
 #include "startup/commands.h"
 #include "platform/files.h"
@@ -120,3 +124,54 @@ constexpr BuiltInCommandEntry kGraphCommands[] = {
 }  // namespace
 
 bool registerGraphCommands() { return registerBuiltInCommands(kGraphCommands); }
+
+namespace {
+
+// {GRAPHON [name[, NODISPLAY]]}: the named graph's settings become the
+// current ones (none named: the current graph), and the graph stays on the
+// screen while the macro goes on; with NODISPLAY the settings only change.
+// In MENU mode the error beep. A name that names no graph, or a second
+// argument other than NODISPLAY, fails the command.
+int graphOn(const CommandCall& call) {
+  if (panelState.mode == kModeMenu) {
+    errorBeep();
+    return kKeyDone;
+  }
+  MacroArguments args;
+  int count = call.hasArgument ? splitArguments(call.argument, &args) : 0;
+  if (count > 2) return kCommandFailed;
+  bool display = true;
+  if (count == 2) {
+    std::string word = stringArgument(args.item[1].text);
+    for (char& c : word) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (word != "NODISPLAY") return kCommandFailed;
+    display = false;
+  }
+  if (count >= 1) {
+    GraphRecord record;
+    if (!namedGraph(stringArgument(args.item[0].text), &record)) return kCommandFailed;
+    setCurrentGraph(record);
+  }
+  if (!display) return kKeyDone;
+  if (graphHeld()) releaseGraph();
+  GraphRecord record = currentGraph();
+  GraphDevice device;
+  if (!runGraphDevice((record.options3 & kOptColour) != 0, &device) || !holdGraph(record, device)) errorBeep();
+  return kKeyDone;
+}
+
+// {GRAPHOFF}: a graph that {GRAPHON} left on the screen goes, and the text
+// screen comes back.
+int graphOff(const CommandCall&) {
+  if (graphHeld()) releaseGraph();
+  return kKeyDone;
+}
+
+constexpr MacroCommandEntry kGraphMacroCommands[] = {
+    {940, "GRAPHON", graphOn},
+    {947, "GRAPHOFF", graphOff},
+};
+
+}  // namespace
+
+bool registerGraphMacroCommands() { return registerMacroCommands(kGraphMacroCommands); }

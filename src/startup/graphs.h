@@ -31,6 +31,8 @@ void installGraphHooks();
 // Fills the slots of 4000, 1026 and 1027 (installBuiltInCommands calls
 // it); false when an entry was refused.
 bool registerGraphCommands();
+// Fills the slots of {GRAPHON} and {GRAPHOFF}; false when one was refused.
+bool registerGraphMacroCommands();
 
 // The PNG of the current graph written when the engine ends.
 void setGraphDumpPath(std::string_view path);

@@ -4,6 +4,7 @@
 #include "startup/wiring.h"
 
 #include "formula/evaluator.h"
+#include "graph/show.h"
 #include "macro/commands.h"
 #include "macro/extension.h"
 #include "macro/flow.h"
@@ -15,6 +16,7 @@
 #include "screen/panel.h"
 #include "screen/ready.h"
 #include "screen/window.h"
+#include "startup/graphs.h"
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "startup/runcommands.h"
@@ -40,6 +42,7 @@ void macroStarted() {
 // is sent now, so that CMD goes with the macro, not with the next key.
 void macroFinished() {
   panelState.status.macroRunning = false;
+  if (graphHeld()) releaseGraph();   // READY mode needs the text screen
   repaintAll();
   updateCellLine();
   repaintPanel();
@@ -83,6 +86,7 @@ void installMacroCommands() {
   // keyword table: a fault of this program, found by its tests.
   if (!registerFlowCommands()) assertionFailed("MACRO", 1);
   if (!registerInputCommands()) assertionFailed("MACRO", 2);
+  if (!registerGraphMacroCommands()) assertionFailed("MACRO", 3);
 }
 
 void installMacroInterpreter() {

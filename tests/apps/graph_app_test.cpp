@@ -45,15 +45,19 @@ class GraphAppTest : public ::testing::Test {
 
   // Three months in A1..A3 and their figures in B1..B3; the current graph
   // a bar graph of them (or none).
-  void writeApplication(bool withGraph) {
+  void writeApplication(bool withGraph, const std::string& macro = "") {
     ApplicationDescription d;
+    if (!macro.empty()) {
+      d.cells.push_back(plainLabelCell(2, 5, macro));
+      d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{2, 5, 2, 5}});
+    }
     d.styles.push_back(StyleSpec{});
     d.cells.push_back(plainLabelCell(1, 1, "Jan"));
     d.cells.push_back(plainLabelCell(1, 2, "Feb"));
     d.cells.push_back(plainLabelCell(1, 3, "Mar"));
     for (int row = 1; row <= 3; ++row) d.cells.push_back(realCell(2, int16_t(row)));
     d.worksheet.lastColumnInUse = 2;
-    d.worksheet.lastRowInUse = 3;
+    d.worksheet.lastRowInUse = 5;
     d.settings = defaultSettings();
     setDataFileExtensionSetting(d.settings, "WK1");
     d.initialValues = {{2, 1, realEntry(10)}, {2, 2, realEntry(30)}, {2, 3, realEntry(20)}};
@@ -115,6 +119,32 @@ TEST_F(GraphAppTest, F10ShowsTheGraphInBlocksAndTheScreenComesBack) {
   GraphRun after = talyx({"--headless", "--keys", "{F10}{ESC}", "--dump-screen", "screen.txt", "G"});
   EXPECT_EQ(after.exitCode, 0) << after.err;
   EXPECT_EQ(after.screen, before.screen);
+}
+
+// {GRAPHON} leaves the graph on the screen while the macro goes on (here
+// into a {GET} that waits when the keys have run out: the dump shows what
+// the user sees); {GRAPHOFF} brings the text screen back, and so does the
+// end of the macro.
+TEST_F(GraphAppTest, GraphOnHoldsTheGraphUntilGraphOffOrTheMacrosEnd) {
+  struct Case {
+    const char* macro;
+    bool graphShown;
+  } cases[] = {
+      {"{GRAPHON}{GET A4}", true},
+      {"{GRAPHON}{GRAPHOFF}{GET A4}", false},
+      {"{GRAPHON \"NOSUCH\"}{GET A4}", false},   // no graph of that name: the command fails
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.macro);
+    writeApplication(true, c.macro);
+    GraphRun r = talyx({"--headless", "--dump-screen", "screen.txt", "G"});
+    EXPECT_EQ(r.screen.find("▀▀▀█▀▀▀") != std::string::npos, c.graphShown) << r.screen;
+  }
+  // The macro ends: READY mode shows the worksheet again.
+  writeApplication(true, "{GRAPHON}");
+  GraphRun ended = talyx({"--headless", "--dump-screen", "screen.txt", "G"});
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_EQ(ended.screen.find("▀▀▀█▀▀▀"), std::string::npos) << ended.screen;
 }
 
 }  // namespace
