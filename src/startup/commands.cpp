@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "startup/appfile.h"
+#include "startup/filecommands.h"
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
@@ -18,19 +19,31 @@ struct CommandGroup {
   const BuiltInCommandHandler* handlers;
 };
 
-// 2003 (load the file links) and 2004 (restore formulas) arrive with the
-// file links and the first command group.
-constexpr BuiltInCommandHandler kGroup2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
+// The first group is filled by the modules of its command families
+// (addFileCommands and its siblings); 2003 comes with the file commands,
+// 2004 (restore formulas) with the first group's other commands.
+constexpr int kGroup1000Count = 143;   // 1000..1142
+BuiltInCommandHandler g_group1000[kGroup1000Count] = {};
+BuiltInCommandHandler g_group2000[] = {switchApplication, holdDataFile, releaseDataFile, nullptr, nullptr};
 
-constexpr CommandGroup kGroups[] = {
-    {2000, static_cast<int>(sizeof kGroup2000 / sizeof kGroup2000[0]), kGroup2000},
+const CommandGroup kGroups[] = {
+    {1000, kGroup1000Count, g_group1000},
+    {2000, static_cast<int>(sizeof g_group2000 / sizeof g_group2000[0]), g_group2000},
 };
+
+void fillGroups() {
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
+  addFileCommands(g_group1000, g_group2000);
+}
 
 constexpr int kMsgDataFileHeld = 114;
 constexpr int kMsgAccessDenied = 63;
 constexpr int kMsgDataFileNotHeld = 51;
 
 BuiltInCommandHandler handlerFor(int code) {
+  fillGroups();
   for (const auto& g : kGroups)
     if (code >= g.first && code < g.first + g.count) return g.handlers[code - g.first];
   return nullptr;

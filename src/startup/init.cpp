@@ -28,6 +28,7 @@
 #include "screen/window.h"
 #include "startup/appfile.h"
 #include "startup/dumpcells.h"
+#include "startup/filecommands.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
 #include "startup/reset.h"
@@ -256,6 +257,8 @@ void installEngine() {
   if (runHooks.buildPrimitiveIndex) runHooks.buildPrimitiveIndex();
   registerAllFunctions();   // the @functions take their slots of the dispatch table
   installParser();          // typed numbers and formulas, evaluate-text
+  parserHooks.evaluateFileLink = evaluateFileLinkOnStack;   // "<<file>>reference" text
+  readOnlyOffer = readOnlyDecision;   // a write-protected data file: the "RO" menu
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
   installKeywordRegistry();
 }
@@ -358,6 +361,12 @@ void keysRanOutAtMessage() { sayKeysRanOut("a message waited"); }
   fatalExit(1);
 }
 
+void refreshLinksAtStart() {
+  std::string invalid;
+  refreshFileLinks(&invalid);
+  if (!invalid.empty()) showMessageWithName(kMsgNotValidInput, invalid);
+}
+
 // The data file; when it cannot be loaded the user names another one, and
 // an empty answer ends the engine.
 void loadStartDataFile() {
@@ -429,9 +438,9 @@ void applicationStart() {
   completeDataPath();
   titleWait();
   loadStartDataFile();
-  // The loaded worksheet is recalculated in full here, where loading the
-  // file links will request it.
-  recalcAfterChange();
+  // The file links read their files; the loaded worksheet is then
+  // recalculated in full.
+  refreshLinksAtStart();
   startRoutineSlots();   // each external routine slot is told the application is there
   panelState.applicationLoaded = true;
   // The end user types only into the cells the application leaves open.
