@@ -365,6 +365,8 @@ int linkLastRow();
 // of its target, and requests recalculation. A file that fails the record
 // checks is named in `invalidName` (message 375) when given.
 void refreshFileLinks(std::string* invalidName = nullptr);
+// Files the link reads have opened so far (for tests and benchmarks).
+extern long linkFilesRead;
 
 // Whether a formula text is a file link: an optional "+", "<<", a file
 // name, ">>" and a reference, neither of them empty.

@@ -48,6 +48,8 @@ bool parseLinkEntry(std::string_view text, LinkEntry* entry) {
   return true;
 }
 
+long linkFilesRead = 0;
+
 int linkLastRow() { return layoutWord(kLayoutLinkLastRow); }
 
 namespace {
@@ -82,6 +84,7 @@ GroupEnd readGroup(std::vector<LinkSlot>& group) {
   if (name.empty() || !fileExists(name)) return GroupEnd::kNoFile;
   FileHandle file = fileOpen(name, FileAccess::Read, FileShare::Compat);
   if (file == kNoFile) return GroupEnd::kNoFile;
+  ++linkFilesRead;
 
   auto unresolved = [&]() {
     for (const LinkSlot& s : group)

@@ -567,9 +567,9 @@ DataFileResult combineFile(std::string_view path, std::string_view rangeName, in
   FileHandle file = fileOpen(name, FileAccess::Read, FileShare::Compat);
   if (file == kNoFile) return failure(DataFileStatus::kCannotOpen, kWk1MsgCantOpen, name);
 
-  // Cells are placed by their absolute position in the file (RANGE corner
-  // plus the record's offset), 0-based: the first cell of the part read
-  // lands at (column, row).
+  // Without a name the file's corner lands at (column, row). With one,
+  // cells are placed by their absolute position in the file (RANGE corner
+  // plus the record's offset, 0-based): the range's first cell lands there.
   int cornerColumn = 0, cornerRow = 0;
   bool named = !rangeName.empty();
   bool resolved = !named, nameMissing = false;
@@ -622,9 +622,13 @@ DataFileResult combineFile(std::string_view path, std::string_view rangeName, in
     EntryKind k = v.value.kind;
     if (k == EntryKind::kEmpty) return Wk1Step::kGoOn;
     if (mode != 0 && k == EntryKind::kText) return Wk1Step::kGoOn;
-    int ac = cornerColumn + v.cell.column, ar = cornerRow + v.cell.row;
-    if (ac < c1 || ac > c2 || ar < r1 || ar > r2) return Wk1Step::kGoOn;
-    int tc = column + (ac - c1), tr = row + (ar - r1);
+    int tc = column + v.cell.column, tr = row + v.cell.row;
+    if (named) {
+      int ac = cornerColumn + v.cell.column, ar = cornerRow + v.cell.row;
+      if (ac < c1 || ac > c2 || ar < r1 || ar > r2) return Wk1Step::kGoOn;
+      tc = column + (ac - c1);
+      tr = row + (ar - r1);
+    }
     if (tc < 1 || tc > sheet.lastColumnInUse || tr < 1 || tr > sheet.lastRowInUse) {
       ++skipped;
       return Wk1Step::kGoOn;
