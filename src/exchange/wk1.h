@@ -229,6 +229,10 @@ struct Wk1FileSource {
   LzwReader* lzw = nullptr;   // owned; null for a plain file
   bool compressed = false;
   bool readError = false;     // the file itself failed (not the stream)
+  // The compressed stream's bytes, read ahead from the file (the decoder
+  // takes them eight at a time).
+  std::vector<uint8_t> ahead;
+  size_t aheadAt = 0;
 };
 // Starts reading `file` from its start; false on a read error.
 bool wk1SourceStart(Wk1FileSource& source, FileHandle file, bool compressed);

@@ -130,6 +130,33 @@ long sourceFileRead(void* context, uint8_t* bytes, size_t n) {
   return r;
 }
 
+constexpr size_t kReadAheadBytes = 64 * 1024;
+
+// The decoder's bytes, from the read-ahead buffer.
+long sourceStreamRead(void* context, uint8_t* bytes, size_t n) {
+  auto* source = static_cast<Wk1FileSource*>(context);
+  size_t got = 0;
+  while (got < n) {
+    if (source->aheadAt == source->ahead.size()) {
+      source->ahead.resize(kReadAheadBytes);
+      long r = fileRead(source->file, source->ahead.data(), long(kReadAheadBytes));
+      if (r < 0) {
+        source->readError = true;
+        source->ahead.clear();
+        return -1;
+      }
+      source->ahead.resize(size_t(r));
+      source->aheadAt = 0;
+      if (r == 0) break;
+    }
+    size_t step = std::min(n - got, source->ahead.size() - source->aheadAt);
+    std::memcpy(bytes + got, source->ahead.data() + source->aheadAt, step);
+    source->aheadAt += step;
+    got += step;
+  }
+  return long(got);
+}
+
 long sourceLzwRead(void* context, uint8_t* bytes, size_t n) {
   auto* source = static_cast<Wk1FileSource*>(context);
   size_t got = lzwRead(source->lzw, bytes, n);
@@ -156,7 +183,9 @@ bool wk1SourceStart(Wk1FileSource& source, FileHandle file, bool compressed) {
     return false;
   }
   source.lzw = new LzwReader;
-  lzwReaderStart(source.lzw, ByteSource{&source, sourceFileRead, nullptr});
+  source.ahead.clear();
+  source.aheadAt = 0;
+  lzwReaderStart(source.lzw, ByteSource{&source, sourceStreamRead, nullptr});
   return true;
 }
 
