@@ -422,6 +422,7 @@ struct DataSaveRequest {
   CellRange range{};        // the saved range
   bool wholeSave = true;    // false: an extract
   bool keepBackup = false;  // the old file becomes NAME.BAK
+  std::string runDataFile;  // the data file of the run ("": none), held or released
 };
 struct DataSaveResult {
   int message = 0;          // 0 saved; 382 (with `name`), 387, 51, or the file error message
@@ -434,6 +435,6 @@ std::string backupNameFor(std::string_view path);
 // scrambled as the settings and the name say, through the atomic save:
 // the old file (and an old backup) stay as they were on any failure. A
 // target that is the held data file is saved over and held again
-// afterwards; when the data file is not held, message 51. After a whole
+// afterwards; when the data file of the run is not held, message 51. After a whole
 // save the file is the held data file. The combine mode is 0 again.
 DataSaveResult saveDataFile(const DataSaveRequest& request);

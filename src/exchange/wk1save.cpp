@@ -278,16 +278,14 @@ DataSaveResult saveDataFile(const DataSaveRequest& request) {
   // Saving over the data file of the run: it is held again afterwards,
   // and refused while the user has released it.
   bool overHeld = false;
-  if (!dataFile.path.empty() || request.wholeSave) {
-    std::string target = fullPath(request.path);
-    std::string current = dataFile.path.empty() ? std::string() : fullPath(dataFile.path);
-    if (!current.empty() && current == target) {
-      if (dataFile.handle == kNoFile) {
-        result.message = kWk1MsgNotHeld;
-        return result;
-      }
-      overHeld = true;
+  std::string target = fullPath(request.path);
+  for (const std::string& name : {request.runDataFile, dataFile.path}) {
+    if (name.empty() || fullPath(name) != target) continue;
+    if (dataFile.handle == kNoFile) {
+      result.message = kWk1MsgNotHeld;
+      return result;
     }
+    overHeld = true;
   }
 
   uint8_t key = 0;

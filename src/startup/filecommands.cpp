@@ -125,6 +125,7 @@ int save(bool whole) {
     request.range = range;
   }
   request.wholeSave = whole;
+  request.runDataFile = run.dataPath;
   std::string found = fileFindCaseless(request.path);
   if (!found.empty()) request.path = found;
   if (fileExists(request.path)) {
@@ -139,7 +140,7 @@ int save(bool whole) {
     return kResultClose;
   }
   if (whole) {
-    run.dataPath = dataFile.path.empty() ? request.path : dataFile.path;
+    run.dataPath = fullPath(dataFile.path.empty() ? request.path : dataFile.path);
     panelState.status.readOnlyFile = false;
     // The application keeps its structure with its data, unless it is fixed.
     saveApplication();
@@ -176,7 +177,7 @@ bool retrieveDataFile(std::string_view path) {
     showResult(r.message, r.name);
     return false;
   }
-  run.dataPath = r.name;
+  run.dataPath = fullPath(r.name);
   panelState.status.readOnlyFile = r.readOnly;
   afterRead();
   changedCells.count = kChangedAfterLoad;

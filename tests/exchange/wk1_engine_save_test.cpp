@@ -258,8 +258,11 @@ TEST_F(Wk1EngineSave, BackupAndTheHeldDataFile) {
 
   // Released, the data file cannot be saved over; another name can.
   closeDataFile();
-  dataFile.path = p;
-  EXPECT_EQ(saveTo(p).message, kWk1MsgNotHeld);
+  DataSaveRequest overReleased;
+  overReleased.path = p;
+  overReleased.range = {1, 1, 8, 20};
+  overReleased.runDataFile = p;
+  EXPECT_EQ(saveDataFile(overReleased).message, kWk1MsgNotHeld);
   EXPECT_EQ(readAll(p), third);
   EXPECT_EQ(saveTo(path("OTHER.DAT")).message, 0);
   EXPECT_EQ(dataFile.path, path("OTHER.DAT"));
