@@ -23,36 +23,13 @@ namespace {
 using namespace apptest;
 using enginetest::readAll;
 
-class LoanFiles : public AppFileTest {
+class LoanFiles : public RunningAppTest {
  protected:
   void SetUp() override {
-    AppFileTest::SetUp();
+    RunningAppTest::SetUp();
     for (const char* name : {"LOAN.OVR", "LOAN.LND"})
       std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + name, path(name));
-    run.boundMode = false;
-    run.started = true;   // the fixture made the virtual memory and the store
-    run.swapPath = dir_;
-    run.startDir = currentDirectory();
-    run.appPath = path("LOAN.OVR");
-    run.dataPath.clear();
-    // The functions and the parser as the process start installs them;
-    // messages are only recorded.
-    installEngine();
-    setMessageBoxHook(recordBox);
-    keyboardUseSource(&kScriptSource);
-    scriptKeysClear();
-    ASSERT_TRUE(openApplication(false));
-    applicationStart();
-  }
-  void TearDown() override {
-    closeDataFile();
-    scriptKeysClear();
-    AppFileTest::TearDown();
-  }
-  void type(const std::string& script) {
-    std::vector<BiosKey> keys;
-    ASSERT_TRUE(keyScriptToBios(script, &keys, nullptr));
-    scriptKeysAppend(keys);
+    startApplication(path("LOAN.OVR"));
   }
   // What the user types into an input cell, then the recalculation.
   static void enter(int column, int row, double value) {
