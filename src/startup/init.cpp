@@ -372,7 +372,10 @@ void refreshLinksAtStart() {
 void loadStartDataFile() {
   for (;;) {
     DataFileResult result = loadDataFile(run.dataPath, kLoadRetrieve);
-    if (loaded(result)) return;
+    if (loaded(result)) {
+      panelState.status.readOnlyFile = result.readOnly;   // "RO" on the status line
+      return;
+    }
     if (result.message != 0) {
       if (result.name.empty()) showMessage(result.message);
       else showMessageWithName(result.message, result.name);

@@ -137,6 +137,11 @@ TEST_F(Wk1EngineSave, ScopeDecidesFormulaValuesAndPlainLabels) {
       if (r.column >= 0) got.push_back({r.type, r.column, r.row});
     EXPECT_EQ(got, want) << "scope " << c.scope;
   }
+  // An extract of the run's middle rows writes those rows only.
+  std::vector<std::pair<int, int>> middle;
+  for (const Rec& r : records(worksheetImage({2, 4, 2, 5}, -1)))
+    if (r.type == kWk1Label) middle.push_back({r.column, r.row});
+  EXPECT_EQ(middle, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}}));
   // The label prefixes: the plain label's own bits, the run's repeat.
   for (const Rec& r : records(worksheetImage({1, 1, 8, 20}, -1))) {
     if (r.type != kWk1Label) continue;
