@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -376,7 +377,7 @@ TEST_F(Wk1EngineSave, TargetsThatCannotBeWritten) {
 }
 
 // A child saves the worksheet and is killed after a random delay: the file
-// is the old or the new one, whole.
+// is the old or the new one, whole (TALYX_SAVE_KILL_RUNS=N for more runs).
 TEST_F(Wk1EngineSave, KilledSavesLeaveTheOldOrTheNewFile) {
   for (int c = 1; c <= 20; ++c)
     for (int r = 1; r <= 2000; ++r) makeReal(c, r, c * 10000.0 + r + 0.5, 0);
@@ -398,7 +399,9 @@ TEST_F(Wk1EngineSave, KilledSavesLeaveTheOldOrTheNewFile) {
   std::mt19937 random(2024);
   std::uniform_int_distribution<long long> delay(0, micros + micros / 4 + 1);
   int runs = 0, olds = 0, news = 0, mixed = 0;
-  const int kRuns = 40;
+  // More on request, as the save primitive's own kill test takes them.
+  const char* asked = std::getenv("TALYX_SAVE_KILL_RUNS");
+  const int kRuns = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 40;
   for (int run = 0; run < kRuns; ++run) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
