@@ -52,6 +52,7 @@
 #include "platform/save.h"
 #include "store/cellentry.h"
 #include "store/model.h"
+#include "store/settings.h"
 
 // ---------------------------------------------------------------------------
 // Record types and sizes
@@ -397,8 +398,14 @@ struct DataCell {
 // INTEGER, any other number a NUMBER (a text longer than a record can
 // hold is cut to kWk1MaxLabelText). The file is saved whole or not at
 // all (platform/save.h), so a failed write leaves an existing file as it
-// was. Gives kFileOk or the file error code of the reason.
-int writeDataFile(std::string_view path, const std::vector<DataCell>& cells, CellRange saved);
+// was. With `settings`, the file is compressed and scrambled as that
+// application's switches and password say for this name. Gives kFileOk or
+// the file error code of the reason.
+int writeDataFile(std::string_view path, const std::vector<DataCell>& cells, CellRange saved,
+                  const ApplicationSettings* settings = nullptr);
+// The bytes of such a file, framed for the application's settings.
+std::vector<uint8_t> initialDataFileBytes(std::string_view path, const std::vector<DataCell>& cells,
+                                          CellRange saved, const ApplicationSettings& settings);
 
 // The same records as bytes, for tests and for writers that frame them.
 std::vector<uint8_t> dataFileImage(const std::vector<DataCell>& cells, CellRange saved);

@@ -134,11 +134,21 @@ std::vector<uint8_t> dataFileImage(const std::vector<DataCell>& cells, CellRange
   return out;
 }
 
-int writeDataFile(std::string_view path, const std::vector<DataCell>& cells, CellRange saved) {
+std::vector<uint8_t> initialDataFileBytes(std::string_view path, const std::vector<DataCell>& cells,
+                                          CellRange saved, const ApplicationSettings& settings) {
+  uint8_t key = 0;
+  bool scramble = scramblingOn(settings) && wk1ScrambleKey(settingsPassword(settings), &key);
+  bool compress = wk1IsCompressedName(path, compressionOn(settings));
+  return frameDataFile(dataFileImage(cells, saved), compress, scramble, key);
+}
+
+int writeDataFile(std::string_view path, const std::vector<DataCell>& cells, CellRange saved,
+                  const ApplicationSettings* settings) {
   if (path.empty() || !sheetCell(saved.firstColumn, saved.firstRow) ||
       !sheetCell(saved.lastColumn, saved.lastRow))
     return kInvalidName;
-  std::vector<uint8_t> image = dataFileImage(cells, saved);
+  std::vector<uint8_t> image =
+      settings ? initialDataFileBytes(path, cells, saved, *settings) : dataFileImage(cells, saved);
   return saveErrorCode(saveFileWhole(path, image.data(), image.size()).error);
 }
 
