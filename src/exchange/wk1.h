@@ -115,8 +115,8 @@ enum Wk1Message : int {
   kWk1MsgNotHeld = 51,      // saving over the data file while it is not held open
 };
 
-// Load modes: the application start and the retrieve command; combine and
-// link reads come with their commands.
+// Read modes: the application start and the retrieve command (loadDataFile),
+// a combine (combineFile) and a link read (refreshFileLinks).
 enum DataFileMode : int {
   kLoadRetrieve = 1028,
   kLoadCombine = 1030,

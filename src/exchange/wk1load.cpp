@@ -1,5 +1,8 @@
-// Reading data files: the record reader with its checks, and the load of
-// the data file at application start and by the retrieve command.
+// Reading data files: the record reader with its checks, the decoding of
+// compressed files, the load of the data file at application start and by
+// the retrieve command, and the combine. Every read takes the whole file
+// into a list of pending stores and applies it only when the file read to
+// its EOF record.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
