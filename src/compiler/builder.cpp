@@ -402,7 +402,7 @@ bool writeApplicationFile(const ApplicationDescription& d, const std::string& pa
   // value where it was.
   CellRange saved{1, 1, d.worksheet.lastColumnInUse, d.worksheet.lastRowInUse};
   std::string dataPath = dataFilePathFor(d, path);
-  if (writeDataFile(dataPath, d.initialValues, saved) != kFileOk) {
+  if (writeDataFile(dataPath, d.initialValues, saved, &d.settings) != kFileOk) {
     if (error) *error = "cannot write the data file " + dataPath;
     return false;
   }

@@ -18,10 +18,11 @@ bool fail(std::string* error, std::string text) {
 }
 
 // The initial data file: the saved range covers the used area, so that a
-// reload places every value where it was.
-std::vector<uint8_t> initialDataImage(const ApplicationDescription& d) {
+// reload places every value where it was; compressed and scrambled as the
+// application's settings say for its name.
+std::vector<uint8_t> initialDataImage(const ApplicationDescription& d, const std::string& dataPath) {
   CellRange saved{1, 1, d.worksheet.lastColumnInUse, d.worksheet.lastRowInUse};
-  return dataFileImage(d.initialValues, saved);
+  return initialDataFileBytes(dataPath, d.initialValues, saved, d.settings);
 }
 
 struct OutputFile {
@@ -57,10 +58,11 @@ bool writeCompiledApplication(const ApplicationDescription& d, const std::string
   BuiltApplication built;
   if (!buildApplication(d, &built, error)) return false;
   // Everything is built before the first file is written.
-  std::vector<uint8_t> data = initialDataImage(d);
+  std::string dataPath = dataFilePathFor(d, path);
+  std::vector<uint8_t> data = initialDataImage(d, dataPath);
   std::vector<OutputFile> files{{path, &built.file, false}};
   if (d.companion) files.push_back({pathJoin(pathDirectory(path), d.companionName), &built.companionFile, false});
-  if (d.writeDataFile) files.push_back({dataFilePathFor(d, path), &data, false});
+  if (d.writeDataFile) files.push_back({dataPath, &data, false});
   return writeOutputs(files, error, notWritten);
 }
 
@@ -90,9 +92,10 @@ bool writeBoundProgram(const ApplicationDescription& description, const std::str
   d.executablePrefix = std::move(engine);
   BuiltApplication built;
   if (!buildApplication(d, &built, error)) return false;
-  std::vector<uint8_t> data = initialDataImage(d);
+  std::string dataPath = dataFilePathFor(d, pathJoin(pathDirectory(path), name));
+  std::vector<uint8_t> data = initialDataImage(d, dataPath);
   std::vector<OutputFile> files{{path, &built.file, true}};
-  if (d.writeDataFile) files.push_back({dataFilePathFor(d, pathJoin(pathDirectory(path), name)), &data, false});
+  if (d.writeDataFile) files.push_back({dataPath, &data, false});
   return writeOutputs(files, error, notWritten);
 }
 

@@ -208,6 +208,10 @@ void readCell(Reader& r, int column, int row, const toml::node& node) {
     static constexpr Arithmetic kModes[] = {Arithmetic::kAuto, Arithmetic::kReal, Arithmetic::kInteger};
     r.app->formulas.push_back(
         SourceFormula{int16_t(column), int16_t(row), v.text, kModes[arithmetic], where});
+    // A typed-over formula is the data file's to say: its mark there, and
+    // no value yet, so that loading the file keeps it typed over.
+    if (marks & kFormulaDetached)
+      d.initialValues.push_back(DataCell{int16_t(column), int16_t(row), specialEntry(EntryKind::kEmpty), true});
     return;
   }
   EntryValue value = v.value;

@@ -1,13 +1,20 @@
 // Data files in the WK1 record format: the record layout, the special
 // values, a record reader with the checks every read makes, the load of
-// the data file at application start (and by the retrieve command), and
-// the writer of initial data files.
+// the data file at application start and by the retrieve command, the
+// combine, the file links, the engine's save with its scope rules and the
+// writer of initial data files; compressed (LZW) and scrambled files.
 //
-// Owns `dataFile` (the data file held open after a successful load) and
-// nothing else. Reads and writes cells only through store/cellentry.h and
-// the cell store; files only through platform/files.h; the settings
-// through store/settings.h. It shows no message itself: the start-up,
-// which owns the message path, shows the message a failed load names.
+// Owns `dataFile` (the data file held open after a successful load or
+// save) and the read-only offer hook. Reads and writes cells only through
+// store/cellentry.h and the cell store; files only through
+// platform/files.h, and every save through platform/save.h; the settings
+// through store/settings.h; the LZW coder of codec/lzw.h; link values go
+// to the evaluator's value stack (formula/evaluator.h). It shows no
+// message itself: the start-up, which owns the message path, shows the
+// message a failed operation names.
+//
+// Scrambling is a feature of the file format, not security: the key is
+// one byte, made from the application's password.
 //
 // A data file is a sequence of records, little endian:
 //
@@ -36,13 +43,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/save.h"
 #include "store/cellentry.h"
 #include "store/model.h"
+#include "store/settings.h"
 
 // ---------------------------------------------------------------------------
 // Record types and sizes
@@ -100,10 +110,13 @@ enum Wk1Message : int {
   kWk1MsgCantOpen = 382,    // with the name
   kWk1MsgReadError = 383,   // the file error message
   kWk1MsgMissing = 384,     // the file to load does not exist
+  kWk1MsgNoSuchName = 245,  // a combine's range name is nowhere, with the name
+  kWk1MsgBackupFailed = 387,  // the old file cannot become the "BAK" file
+  kWk1MsgNotHeld = 51,      // saving over the data file while it is not held open
 };
 
-// Load modes: the application start and the retrieve command; combine and
-// link reads come with their commands.
+// Read modes: the application start and the retrieve command (loadDataFile),
+// a combine (combineFile) and a link read (refreshFileLinks).
 enum DataFileMode : int {
   kLoadRetrieve = 1028,
   kLoadCombine = 1030,
@@ -153,11 +166,14 @@ std::string_view wk1TextOf(const Wk1Record& record);
 // Reading records
 
 // Where the reader gets its bytes: `read` gives the number of bytes read
-// (fewer at the end, negative on a read error). A compressed file would
-// come through an input that decodes its LZW stream.
+// (fewer at the end, negative on a read error). A compressed file comes
+// through an input that decodes its LZW stream (Wk1FileSource).
 struct Wk1Input {
   void* context;
   long (*read)(void* context, uint8_t* bytes, size_t n);
+  // Asked only for the bytes the next record needs, never ahead: an LZW
+  // stream must not be read past its end code.
+  bool exact = false;
 };
 // An input over an open file; `file` must outlive the reader.
 Wk1Input wk1FileInput(FileHandle* file);
@@ -206,6 +222,47 @@ bool wk1ScrambleKey(std::string_view password, uint8_t* key);
 // Whether a file of this name is compressed under the compression setting.
 bool wk1IsCompressedName(std::string_view path, bool compressionOn);
 
+// Reading a file: the compression header skipped and the LZW stream
+// decoded when the name and the setting say the file is compressed.
+struct LzwReader;
+struct Wk1FileSource {
+  FileHandle file = kNoFile;
+  LzwReader* lzw = nullptr;   // owned; null for a plain file
+  bool compressed = false;
+  bool readError = false;     // the file itself failed (not the stream)
+  // The compressed stream's bytes, read ahead from the file (the decoder
+  // takes them eight at a time).
+  std::vector<uint8_t> ahead;
+  size_t aheadAt = 0;
+};
+// Starts reading `file` from its start; false on a read error.
+bool wk1SourceStart(Wk1FileSource& source, FileHandle file, bool compressed);
+Wk1Input wk1SourceInput(Wk1FileSource* source);
+void wk1SourceEnd(Wk1FileSource& source);
+
+// A whole file read record by record (BOF checked, EOF not handed on),
+// compressed and scrambled as the settings and the name say.
+enum class Wk1Step : uint8_t { kGoOn, kStop, kDamaged };
+enum class Wk1Pass : uint8_t { kDone, kInvalid, kReadError };
+using Wk1RecordVisitor = std::function<Wk1Step(const Wk1Record&)>;
+Wk1Pass wk1ReadFile(FileHandle file, std::string_view name, const Wk1RecordVisitor& visit);
+
+bool wk1IsCellRecord(int type);
+// The value of a cell record as the reads take it: a BLANK is empty (in a
+// link read the integer 0), a LABEL a text with its prefix's alignment (in
+// a link read without its prefix), a FORMULA whose text follows is not
+// used. False when the body is too short for its fields.
+struct Wk1CellValue {
+  Wk1Cell cell{};
+  bool use = false;        // a value (or a typed-over mark) to apply
+  bool typedOver = false;  // record 211
+  EntryValue value;
+};
+bool wk1RecordValue(const Wk1Record& record, bool linkRead, Wk1CellValue* out);
+// Texts compared as the formula operator "=" compares them: letters in
+// either case are equal.
+bool wk1SameText(std::string_view a, std::string_view b);
+
 // ---------------------------------------------------------------------------
 // The data file held open
 
@@ -222,8 +279,17 @@ extern DataFileState dataFile;
 // Closes the held file (nothing when none).
 void closeDataFile();
 
+// The worksheet settings of the data-file commands, in the store layout
+// block: the save scope (0 user data only; positive also the values of
+// formula cells; negative also plain labels) and the combine mode (0 copy,
+// +1 add, -1 subtract).
+int saveScope();
+void setSaveScope(int scope);
+int combineMode();
+void setCombineMode(int mode);
+
 // ---------------------------------------------------------------------------
-// Loading
+// Loading, retrieving, combining
 
 enum class DataFileStatus : uint8_t {
   kLoaded,
@@ -231,7 +297,8 @@ enum class DataFileStatus : uint8_t {
   kCannotOpen,       // 382 with the name
   kInvalid,          // 375 with the name
   kReadError,        // 383
-  kUnsupportedForm,  // 375 with the name: a compressed file (not read yet)
+  kNoSuchName,       // 245 with the range name: a combine's name is nowhere
+  kRefused,          // no message: the user gave up at the read-only offer
   kUnsupportedMode,  // no message: a mode this build does not read
 };
 
@@ -245,14 +312,77 @@ struct DataFileResult {
 };
 inline bool loaded(const DataFileResult& r) { return r.status == DataFileStatus::kLoaded; }
 
-// Loads the data file `path` into the worksheet. Mode kLoadRetrieve only:
-// NAME records are ignored, a cell record's target is (column + 1,
-// row + 1). Nothing changes in the worksheet unless the whole file reads
-// to its EOF record; on success the file replaces the held data file.
+// The read-only offer of the start-up load and the retrieve: write access
+// to the file was denied. True opens it read-only, false gives up the
+// load. Null (the default) opens it read-only without asking, as an
+// application whose read-only setting allows that silently has it.
+using ReadOnlyOfferHook = bool (*)(std::string_view name);
+extern ReadOnlyOfferHook readOnlyOffer;
+
+// Loads the data file `path` into the worksheet (mode kLoadRetrieve: the
+// start-up load and the retrieve). NAME records are ignored, a cell
+// record's target is (column + 1, row + 1). Nothing changes in the
+// worksheet unless the whole file reads to its EOF record; on success the
+// file replaces the held data file, and the typed-over marks of the
+// worksheet are those of the file.
 DataFileResult loadDataFile(std::string_view path, int mode);
 
+// Reads the cells of a file into the worksheet with the file's corner (or
+// the named range's first cell) at (column, row), under the combine mode:
+// copy enters every value; add and subtract use only numbers, and combine
+// them with the cell's value by the formula operators. Targets outside the
+// used area are skipped. Nothing changes unless the whole file reads.
+// The combine mode is 0 again afterwards.
+DataFileResult combineFile(std::string_view path, std::string_view rangeName, int column, int row);
+
 // ---------------------------------------------------------------------------
-// Writing initial data files
+// File links
+//
+// The link table: store column 536, rows 100..linkLastRow (layout block),
+// each a label whose text is a LinkEntry; row 99 is the scratch entry of a
+// link evaluated from formula text.
+//
+//   +--------+--------+--------+--------+--------------+-------------+------+
+//   | srcCol | srcRow | tgtCol | tgtRow | range name   | file name   |  f   |
+//   +--------+--------+--------+--------+--------------+-------------+------+
+//    int16 each, 1-based             n bytes         f bytes      int16
+//
+// srcCol 0: the source is a range name not yet found; negative: delivered
+// during the current read. tgtCol 0: the value goes back to the evaluator.
+
+constexpr int kLinkScratchRow = 99;
+constexpr int kLinkFirstRow = 100;
+constexpr int kMaxLinkText = 99;
+
+struct LinkEntry {
+  int16_t sourceColumn = 0, sourceRow = 0;
+  int16_t targetColumn = 0, targetRow = 0;
+  std::string rangeName;
+  std::string fileName;
+};
+std::string linkEntryText(const LinkEntry& entry);
+bool parseLinkEntry(std::string_view text, LinkEntry* entry);
+int linkLastRow();
+
+// Reads each group of consecutive entries that name the same file once,
+// stores what each entry's source holds (ERR for a missing file or a range
+// name the file lacks, 0 for a cell the file lacks) as the formula result
+// of its target, and requests recalculation. A file that fails the record
+// checks is named in `invalidName` (message 375) when given.
+void refreshFileLinks(std::string* invalidName = nullptr);
+// Files the link reads have opened so far (for tests and benchmarks).
+extern long linkFilesRead;
+
+// Whether a formula text is a file link: an optional "+", "<<", a file
+// name, ">>" and a reference, neither of them empty.
+bool isFileLinkText(std::string_view text, std::string* fileName = nullptr,
+                    std::string* reference = nullptr);
+// The evaluator's hand-over: the file-link text on the top of the value
+// stack is replaced by the linked value. False when the text is no link.
+bool evaluateFileLinkOnStack();
+
+// ---------------------------------------------------------------------------
+// Writing data files
 
 struct DataCell {
   int16_t column;                // worksheet address
@@ -268,10 +398,50 @@ struct DataCell {
 // INTEGER, any other number a NUMBER (a text longer than a record can
 // hold is cut to kWk1MaxLabelText). The file is saved whole or not at
 // all (platform/save.h), so a failed write leaves an existing file as it
-// was. Gives kFileOk or the file error code of the reason.
-int writeDataFile(std::string_view path, const std::vector<DataCell>& cells, CellRange saved);
+// was. With `settings`, the file is compressed and scrambled as that
+// application's switches and password say for this name. Gives kFileOk or
+// the file error code of the reason.
+int writeDataFile(std::string_view path, const std::vector<DataCell>& cells, CellRange saved,
+                  const ApplicationSettings* settings = nullptr);
+// The bytes of such a file, framed for the application's settings.
+std::vector<uint8_t> initialDataFileBytes(std::string_view path, const std::vector<DataCell>& cells,
+                                          CellRange saved, const ApplicationSettings& settings);
 
 // The same records as bytes, for tests and for writers that frame them.
 std::vector<uint8_t> dataFileImage(const std::vector<DataCell>& cells, CellRange saved);
 // Appends one record.
 void wk1AppendRecord(std::vector<uint8_t>& out, uint16_t type, const uint8_t* body, size_t length);
+
+// The records of the worksheet's range as the save writes them: BOF,
+// RANGE, a NAME for each range name wholly inside, then each existing cell
+// column by column under the save scope (plain labels only when it is
+// negative, once per row of a run; formula cells only when it is not 0 or
+// when typed over, which is first written as record 211), then EOF.
+std::vector<uint8_t> worksheetImage(const CellRange& saved, int scope);
+// The bytes of a file: the records scrambled with `key` after the first,
+// which becomes the scrambled marker, when `scramble`; then the
+// compression header and one LZW stream with its end code when
+// `compress`.
+std::vector<uint8_t> frameDataFile(std::vector<uint8_t> records, bool compress, bool scramble, uint8_t key);
+
+struct DataSaveRequest {
+  std::string path;
+  CellRange range{};        // the saved range
+  bool wholeSave = true;    // false: an extract
+  bool keepBackup = false;  // the old file becomes NAME.BAK
+  std::string runDataFile;  // the data file of the run ("": none), held or released
+};
+struct DataSaveResult {
+  int message = 0;          // 0 saved; 382 (with `name`), 387, 51, or the file error message
+  std::string name;
+  SaveResult save;          // the save primitive's reason
+};
+// The "BAK" name of a file: its extension replaced (or added).
+std::string backupNameFor(std::string_view path);
+// Saves the range to `path` under the save scope, compressed and
+// scrambled as the settings and the name say, through the atomic save:
+// the old file (and an old backup) stay as they were on any failure. A
+// target that is the held data file is saved over and held again
+// afterwards; when the data file of the run is not held, message 51. After a whole
+// save the file is the held data file. The combine mode is 0 again.
+DataSaveResult saveDataFile(const DataSaveRequest& request);

@@ -1,11 +1,17 @@
-// Reading data files: the record reader with its checks, and the load of
-// the data file at application start and by the retrieve command.
+// Reading data files: the record reader with its checks, the decoding of
+// compressed files, the load of the data file at application start and by
+// the retrieve command, and the combine. Every read takes the whole file
+// into a list of pending stores and applies it only when the file read to
+// its EOF record.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "codec/lzw.h"
 #include "exchange/wk1.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
@@ -33,6 +39,15 @@ long readFromMemory(void* context, uint8_t* bytes, size_t n) {
 // number taken (fewer at the end of the input), -1 on a read error.
 long take(Wk1Reader& reader, uint8_t* out, size_t n) {
   size_t got = 0;
+  if (reader.input.exact) {
+    while (got < n && !reader.inputEnded) {
+      long r = reader.input.read(reader.input.context, out + got, n - got);
+      if (r < 0) return -1;
+      if (r == 0) reader.inputEnded = true;
+      got += size_t(r);
+    }
+    return long(got);
+  }
   while (got < n) {
     if (reader.position == reader.fill) {
       if (reader.inputEnded) break;
@@ -108,6 +123,84 @@ std::string_view wk1TextOf(const Wk1Record& record) {
 
 Wk1Input wk1FileInput(FileHandle* file) { return {file, readFromFile}; }
 Wk1Input wk1MemoryInput(Wk1MemorySource* source) { return {source, readFromMemory}; }
+
+namespace {
+
+long sourceFileRead(void* context, uint8_t* bytes, size_t n) {
+  auto* source = static_cast<Wk1FileSource*>(context);
+  long r = fileRead(source->file, bytes, long(n));
+  if (r < 0) source->readError = true;
+  return r;
+}
+
+constexpr size_t kReadAheadBytes = 64 * 1024;
+
+// The decoder's bytes, from the read-ahead buffer.
+long sourceStreamRead(void* context, uint8_t* bytes, size_t n) {
+  auto* source = static_cast<Wk1FileSource*>(context);
+  size_t got = 0;
+  while (got < n) {
+    if (source->aheadAt == source->ahead.size()) {
+      source->ahead.resize(kReadAheadBytes);
+      long r = fileRead(source->file, source->ahead.data(), long(kReadAheadBytes));
+      if (r < 0) {
+        source->readError = true;
+        source->ahead.clear();
+        return -1;
+      }
+      source->ahead.resize(size_t(r));
+      source->aheadAt = 0;
+      if (r == 0) break;
+    }
+    size_t step = std::min(n - got, source->ahead.size() - source->aheadAt);
+    std::memcpy(bytes + got, source->ahead.data() + source->aheadAt, step);
+    source->aheadAt += step;
+    got += step;
+  }
+  return long(got);
+}
+
+long sourceLzwRead(void* context, uint8_t* bytes, size_t n) {
+  auto* source = static_cast<Wk1FileSource*>(context);
+  size_t got = lzwRead(source->lzw, bytes, n);
+  // A damaged stream reads as a file that ends early; a failing file is
+  // a read error.
+  if (got < n && source->readError) return -1;
+  return long(got);
+}
+
+}  // namespace
+
+bool wk1SourceStart(Wk1FileSource& source, FileHandle file, bool compressed) {
+  wk1SourceEnd(source);
+  source.file = file;
+  source.compressed = compressed;
+  source.readError = false;
+  if (fileSeek(file, 0, SeekFrom::Start) < 0) return false;
+  if (!compressed) return true;
+  // The four header bytes are skipped unchecked.
+  uint8_t header[sizeof kWk1CompressedHeader];
+  long got = fileRead(file, header, sizeof header);
+  if (got < 0) {
+    source.readError = true;
+    return false;
+  }
+  source.lzw = new LzwReader;
+  source.ahead.clear();
+  source.aheadAt = 0;
+  lzwReaderStart(source.lzw, ByteSource{&source, sourceStreamRead, nullptr});
+  return true;
+}
+
+Wk1Input wk1SourceInput(Wk1FileSource* source) {
+  if (source->compressed) return {source, sourceLzwRead, true};
+  return {source, sourceFileRead, false};
+}
+
+void wk1SourceEnd(Wk1FileSource& source) {
+  delete source.lzw;
+  source.lzw = nullptr;
+}
 
 void wk1ReaderStart(Wk1Reader& reader, Wk1Input input, bool unscramble, uint8_t key) {
   reader.input = input;
@@ -193,7 +286,143 @@ void closeDataFile() {
 }
 
 // ---------------------------------------------------------------------------
-// Loading
+// Settings of the data-file commands
+
+int saveScope() { return layoutWord(kLayoutSaveScope); }
+void setSaveScope(int scope) { setLayoutWord(kLayoutSaveScope, int16_t(scope < 0 ? -1 : scope > 0 ? 1 : 0)); }
+int combineMode() { return layoutWord(kLayoutCombineMode); }
+void setCombineMode(int mode) { setLayoutWord(kLayoutCombineMode, int16_t(mode < 0 ? -1 : mode > 0 ? 1 : 0)); }
+
+ReadOnlyOfferHook readOnlyOffer = nullptr;
+
+// ---------------------------------------------------------------------------
+// Reading a whole file
+
+namespace {
+
+DataFileResult failure(DataFileStatus status, int message, std::string_view name = {}) {
+  DataFileResult r;
+  r.status = status;
+  r.message = message;
+  r.name = std::string(name);
+  return r;
+}
+
+}  // namespace
+
+Wk1Pass wk1ReadFile(FileHandle file, std::string_view name, const Wk1RecordVisitor& visit) {
+  uint8_t key = 0;
+  bool unscramble = scramblingOn(appSettings) && wk1ScrambleKey(settingsPassword(appSettings), &key);
+  Wk1FileSource source;
+  if (!wk1SourceStart(source, file, wk1IsCompressedName(name, compressionOn(appSettings)))) {
+    wk1SourceEnd(source);
+    return Wk1Pass::kReadError;
+  }
+  auto reader = std::make_unique<Wk1Reader>();
+  auto record = std::make_unique<Wk1Record>();
+  wk1ReaderStart(*reader, wk1SourceInput(&source), unscramble, key);
+  Wk1Pass end = Wk1Pass::kDone;
+  for (;;) {
+    Wk1Read r = wk1ReadRecord(*reader, record.get());
+    if (r != Wk1Read::kRecord) {
+      end = r == Wk1Read::kReadError || source.readError ? Wk1Pass::kReadError : Wk1Pass::kInvalid;
+      break;
+    }
+    if (record->type == kWk1Eof) break;
+    Wk1Step step = visit(*record);
+    if (step == Wk1Step::kDamaged) {
+      end = Wk1Pass::kInvalid;
+      break;
+    }
+    if (step == Wk1Step::kStop) break;
+  }
+  wk1SourceEnd(source);
+  return end;
+}
+
+bool wk1RecordValue(const Wk1Record& record, bool linkRead, Wk1CellValue* out) {
+  out->use = false;
+  out->typedOver = false;
+  if (!wk1CellOf(record, &out->cell)) return false;
+  const uint8_t* value = record.body + kWk1CellBytes;
+  switch (record.type) {
+    case kWk1Blank:
+      out->value = linkRead ? longEntry(0) : specialEntry(EntryKind::kEmpty);
+      break;
+    case kWk1Integer:
+      if (record.length < kWk1IntegerLength) return false;
+      out->value = longEntry(int16_t(word(value)));
+      break;
+    case kWk1Number:
+    case kWk1Formula: {
+      if (record.length < kWk1NumberLength) return false;
+      double real = 0;
+      Wk1Value kind = wk1ClassifyValue(value, record.type == kWk1Formula, &real);
+      // The formula's text value follows in a STRING record.
+      if (kind == Wk1Value::kTextFollows) return true;
+      if (kind == Wk1Value::kErr) out->value = specialEntry(EntryKind::kErr);
+      else if (kind == Wk1Value::kNa) out->value = specialEntry(EntryKind::kNa);
+      // No writer of ours puts a NaN other than the two markers into a
+      // file; the sheet holds none, as the evaluator turns them into ERR.
+      else if (real != real) out->value = specialEntry(EntryKind::kErr);
+      else out->value = realEntry(real);
+      break;
+    }
+    case kWk1Label: {
+      std::string_view text;
+      if (linkRead) {
+        // A link's value is the label's text without its prefix.
+        text = wk1TextOf(record);
+        if (!text.empty()) text.remove_prefix(1);
+        out->value = resultTextEntry(std::string(text));
+      } else {
+        // The first character is the prefix, as a typed label's would be.
+        LabelAlignment alignment = splitLabelPrefix(wk1TextOf(record), &text);
+        out->value = textEntry(std::string(text), alignment);
+      }
+      break;
+    }
+    case kWk1String:
+      out->value = resultTextEntry(std::string(wk1TextOf(record)));
+      break;
+    case kWk1TypedOver:
+      out->typedOver = true;
+      break;
+    default:
+      return true;
+  }
+  out->use = true;
+  return true;
+}
+
+bool wk1SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool wk1IsCellRecord(int type) {
+  switch (type) {
+    case kWk1Blank:
+    case kWk1Integer:
+    case kWk1Number:
+    case kWk1Label:
+    case kWk1Formula:
+    case kWk1String:
+    case kWk1TypedOver:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Loading and combining
 
 namespace {
 
@@ -205,102 +434,6 @@ struct PendingStore {
   EntryValue value;
 };
 
-struct LoadRun {
-  std::vector<PendingStore> pending;
-  long skipped = 0;
-};
-
-// The worksheet address of a cell record, or false when it lies outside
-// the sheet (such a record is skipped).
-bool targetOf(const Wk1Cell& cell, int16_t* column, int16_t* row) {
-  int c = cell.column + 1;
-  int r = cell.row + 1;
-  if (c > kLastSheetColumn || r > kLastSheetRow) return false;
-  *column = int16_t(c);
-  *row = int16_t(r);
-  return true;
-}
-
-EntryValue numberValue(Wk1Value kind, double real) {
-  switch (kind) {
-    case Wk1Value::kErr:
-      return specialEntry(EntryKind::kErr);
-    case Wk1Value::kNa:
-      return specialEntry(EntryKind::kNa);
-    case Wk1Value::kReal:
-    case Wk1Value::kTextFollows:
-      break;
-  }
-  // No writer of ours puts a NaN other than the two markers into a file;
-  // the sheet holds none, as the evaluator turns them into ERR.
-  if (real != real) return specialEntry(EntryKind::kErr);
-  return realEntry(real);
-}
-
-// Turns one record into a pending store. False for a cell record too
-// short for its own fields (the file is damaged).
-bool takeRecord(LoadRun& reading, const Wk1Record& record) {
-  switch (record.type) {
-    case kWk1Blank:
-    case kWk1Integer:
-    case kWk1Number:
-    case kWk1Label:
-    case kWk1Formula:
-    case kWk1String:
-    case kWk1TypedOver:
-      break;
-    default:
-      // BOF, RANGE, NAME and NRANGE say nothing the start-up load uses;
-      // unknown types are skipped.
-      return true;
-  }
-
-  Wk1Cell cell;
-  if (!wk1CellOf(record, &cell)) return false;
-  PendingStore change{0, 0, false, {}};
-  const uint8_t* value = record.body + kWk1CellBytes;
-  switch (record.type) {
-    case kWk1Blank:
-      change.value = specialEntry(EntryKind::kEmpty);
-      break;
-    case kWk1Integer:
-      if (record.length < kWk1IntegerLength) return false;
-      change.value = longEntry(int16_t(word(value)));
-      break;
-    case kWk1Number:
-    case kWk1Formula: {
-      if (record.length < kWk1NumberLength) return false;
-      double real = 0;
-      Wk1Value kind = wk1ClassifyValue(value, record.type == kWk1Formula, &real);
-      // The formula's text value follows in a STRING record.
-      if (kind == Wk1Value::kTextFollows) return true;
-      change.value = numberValue(kind, real);
-      break;
-    }
-    case kWk1Label: {
-      // The first character is the prefix, as a typed label's would be.
-      std::string_view text;
-      LabelAlignment alignment = splitLabelPrefix(wk1TextOf(record), &text);
-      change.value = textEntry(std::string(text), alignment);
-      break;
-    }
-    case kWk1String:
-      change.value = resultTextEntry(std::string(wk1TextOf(record)));
-      break;
-    case kWk1TypedOver:
-      change.typedOver = true;
-      break;
-    default:
-      return true;
-  }
-  if (!targetOf(cell, &change.column, &change.row)) {
-    ++reading.skipped;
-    return true;
-  }
-  reading.pending.push_back(std::move(change));
-  return true;
-}
-
 // Record 211: the formula of an existing formula cell was typed over; its
 // value follows in the next record.
 bool markTypedOver(int column, int row) {
@@ -309,41 +442,81 @@ bool markTypedOver(int column, int row) {
   return setHeader(header | kFormulaDetached | kValuePresent);
 }
 
-void applyPending(const LoadRun& reading, DataFileResult& result) {
+// The value as the data file gives it to the cell: a formula cell takes
+// it as its result, any other as a keyboard entry would enter it.
+EntryResult storeFileValue(int column, int row, const EntryValue& value) {
+  // A formula's result keeps the kind the file gives; a value entered as
+  // the keyboard would enter it is a long when the number reader would
+  // make it one.
+  if (findCell(column, row) && (store.currentHeader & kFormulaMark))
+    return storeFormulaResult(column, row, value);
+  if (value.kind == EntryKind::kReal) return storeCellValue(column, row, numberEntry(value.real));
+  return storeCellValue(column, row, value);
+}
+
+void applyPending(const std::vector<PendingStore>& pending, DataFileResult& result) {
   // Cell protection is off from the opening of the file to the end of the
-  // read; the entry core does not check it yet, so there is nothing to
-  // switch off here. This is where it goes when it does.
-  for (const PendingStore& p : reading.pending) {
-    if (p.typedOver) {
-      if (markTypedOver(p.column, p.row))
-        ++result.cellsStored;
-      else
-        ++result.cellsSkipped;
-      continue;
-    }
-    // A formula's result keeps the kind the file gives; a value entered
-    // as the keyboard would enter it is a long when the number reader
-    // would make it one.
-    EntryResult r;
-    if (findCell(p.column, p.row) && (store.currentHeader & kFormulaMark))
-      r = storeFormulaResult(p.column, p.row, p.value);
-    else if (p.value.kind == EntryKind::kReal)
-      r = storeCellValue(p.column, p.row, numberEntry(p.value.real));
-    else
-      r = storeCellValue(p.column, p.row, p.value);
-    if (r == EntryResult::kStored)
+  // read; the entry core does not check it, so there is nothing to switch
+  // off here.
+  for (const PendingStore& p : pending) {
+    bool stored = p.typedOver ? markTypedOver(p.column, p.row)
+                              : storeFileValue(p.column, p.row, p.value) == EntryResult::kStored;
+    if (stored)
       ++result.cellsStored;
     else
       ++result.cellsSkipped;
   }
 }
 
-DataFileResult failure(DataFileStatus status, int message, std::string_view name = {}) {
-  DataFileResult r;
-  r.status = status;
-  r.message = message;
-  r.name = std::string(name);
-  return r;
+// Every typed-over mark of the worksheet goes before a retrieve applies
+// the file's own.
+void clearTypedOverMarks() {
+  WorksheetCellVisit visit;
+  visitWorksheetCellsStart(visit);
+  std::vector<CellAddress> marked;
+  while (visitWorksheetCellsNext(visit))
+    if (visit.record.header & kFormulaDetached) marked.push_back({int16_t(visit.column), int16_t(visit.row)});
+  for (CellAddress a : marked)
+    if (findCell(a.column, a.row)) setHeader(CellHeader(store.currentHeader & ~kFormulaDetached));
+}
+
+// The values of add and subtract: file value + cell value, or cell value
+// - file value, as the formula operators give them: ERR on either side
+// wins, then NA; a text is no number (ERR); an overflow is ERR.
+EntryValue combined(const CellValue& cell, const EntryValue& file, int mode) {
+  auto isKind = [](EntryKind k, const EntryValue& v) { return v.kind == k; };
+  bool cellErr = cell.kind == CellValueKind::kErr, cellNa = cell.kind == CellValueKind::kNa;
+  if (cellErr || isKind(EntryKind::kErr, file)) return specialEntry(EntryKind::kErr);
+  if (cellNa || isKind(EntryKind::kNa, file)) return specialEntry(EntryKind::kNa);
+  double a = 0;
+  switch (cell.kind) {
+    case CellValueKind::kReal: a = cell.real; break;
+    case CellValueKind::kLong: a = cell.integer; break;
+    case CellValueKind::kEmpty: a = 0; break;
+    default: return specialEntry(EntryKind::kErr);
+  }
+  double b = file.kind == EntryKind::kReal ? file.real : double(file.integer);
+  double v = mode > 0 ? b + a : a - b;
+  if (!std::isfinite(v)) return specialEntry(EntryKind::kErr);
+  bool whole = cell.kind != CellValueKind::kReal && file.kind != EntryKind::kReal;
+  if (whole && std::fabs(v) < 2147483648.0) return longEntry(int32_t(v));
+  return realEntry(v);
+}
+
+// Opens the file to load: read/write and deny-write; when write access is
+// denied, read-only after the offer.
+FileHandle openForLoad(const std::string& name, DataFileResult* result) {
+  FileHandle file = fileOpen(name, FileAccess::ReadWrite, FileShare::DenyWrite);
+  if (file == kNoFile && fileLastError() == kAccessDenied) {
+    if (readOnlyOffer != nullptr && !readOnlyOffer(name)) {
+      *result = failure(DataFileStatus::kRefused, 0);
+      return kNoFile;
+    }
+    file = fileOpen(name, FileAccess::Read, FileShare::DenyWrite);
+    result->readOnly = file != kNoFile;
+  }
+  if (file == kNoFile) *result = failure(DataFileStatus::kCannotOpen, kWk1MsgCantOpen, name);
+  return file;
 }
 
 }  // namespace
@@ -371,52 +544,145 @@ DataFileResult loadDataFile(std::string_view path, int mode) {
   };
 
   DataFileResult result;
-  FileHandle file = fileOpen(name, FileAccess::ReadWrite, FileShare::DenyWrite);
-  if (file == kNoFile && fileLastError() == kAccessDenied) {
-    // The application's "RO" menu will offer this choice; until menus
-    // exist the file is opened read-only without asking.
-    file = fileOpen(name, FileAccess::Read, FileShare::DenyWrite);
-    result.readOnly = file != kNoFile;
-  }
+  FileHandle file = openForLoad(name, &result);
   if (file == kNoFile) {
     restoreHeld();
-    return failure(DataFileStatus::kCannotOpen, kWk1MsgCantOpen, name);
+    return result;
   }
-  auto fail = [&](DataFileStatus status, int message, bool withName) {
-    fileClose(file);
-    restoreHeld();
-    return failure(status, message, withName ? std::string_view(name) : std::string_view());
-  };
-
-  if (wk1IsCompressedName(name, compressionOn(appSettings)))
-    return fail(DataFileStatus::kUnsupportedForm, kWk1MsgNotValid, true);
-
-  uint8_t key = 0;
-  bool unscramble = scramblingOn(appSettings) && wk1ScrambleKey(settingsPassword(appSettings), &key);
 
   // The whole file is read into a list of pending stores first and applied
   // only when it read to its EOF record without error: a damaged or
   // truncated file must not leave part of its values in the worksheet.
-  auto reader = std::make_unique<Wk1Reader>();
-  auto record = std::make_unique<Wk1Record>();
-  wk1ReaderStart(*reader, wk1FileInput(&file), unscramble, key);
-  LoadRun reading;
-  for (;;) {
-    Wk1Read r = wk1ReadRecord(*reader, record.get());
-    if (r == Wk1Read::kReadError) return fail(DataFileStatus::kReadError, kWk1MsgReadError, false);
-    if (r != Wk1Read::kRecord) return fail(DataFileStatus::kInvalid, kWk1MsgNotValid, true);
-    if (record->type == kWk1Eof) break;
-    if (!takeRecord(reading, *record)) return fail(DataFileStatus::kInvalid, kWk1MsgNotValid, true);
+  std::vector<PendingStore> pending;
+  long skipped = 0;
+  Wk1Pass end = wk1ReadFile(file, name, [&](const Wk1Record& record) {
+    // BOF, RANGE, NAME and NRANGE say nothing the load uses; unknown
+    // types are skipped.
+    if (!wk1IsCellRecord(record.type)) return Wk1Step::kGoOn;
+    Wk1CellValue v;
+    if (!wk1RecordValue(record, false, &v)) return Wk1Step::kDamaged;
+    if (!v.use) return Wk1Step::kGoOn;
+    int c = v.cell.column + 1, r = v.cell.row + 1;
+    if (c > kLastSheetColumn || r > kLastSheetRow) {
+      ++skipped;
+      return Wk1Step::kGoOn;
+    }
+    pending.push_back({int16_t(c), int16_t(r), v.typedOver, std::move(v.value)});
+    return Wk1Step::kGoOn;
+  });
+  if (end != Wk1Pass::kDone) {
+    fileClose(file);
+    restoreHeld();
+    if (end == Wk1Pass::kReadError) return failure(DataFileStatus::kReadError, kWk1MsgReadError);
+    return failure(DataFileStatus::kInvalid, kWk1MsgNotValid, name);
   }
 
-  result.cellsSkipped = reading.skipped;
-  applyPending(reading, result);
+  result.cellsSkipped = skipped;
+  clearTypedOverMarks();
+  applyPending(pending, result);
 
   if (held.handle != kNoFile && !reopenHeld) fileClose(held.handle);
   dataFile.handle = file;
   dataFile.readOnly = result.readOnly;
   dataFile.path = name;
+  setCombineMode(0);
   result.status = DataFileStatus::kLoaded;
+  result.name = name;
+  return result;
+}
+
+DataFileResult combineFile(std::string_view path, std::string_view rangeName, int column, int row) {
+  int mode = combineMode();
+  setCombineMode(0);
+  std::string name = path.empty() ? std::string() : fileFindCaseless(path);
+  if (name.empty() || !fileExists(name)) return failure(DataFileStatus::kMissing, kWk1MsgMissing);
+  FileHandle file = fileOpen(name, FileAccess::Read, FileShare::Compat);
+  if (file == kNoFile) return failure(DataFileStatus::kCannotOpen, kWk1MsgCantOpen, name);
+
+  // Without a name the file's corner lands at (column, row). With one,
+  // cells are placed by their absolute position in the file (RANGE corner
+  // plus the record's offset, 0-based): the range's first cell lands there.
+  int cornerColumn = 0, cornerRow = 0;
+  bool named = !rangeName.empty();
+  bool resolved = !named, nameMissing = false;
+  int c1 = 0, r1 = 0, c2 = kLastSheetColumn, r2 = kLastSheetRow;
+  auto resolveFromWorksheet = [&]() {
+    int found = findRangeName(rangeName);
+    CellRange range;
+    if (found <= 0 || !rangeNameRange(found, &range)) {
+      nameMissing = true;
+      return false;
+    }
+    c1 = std::min(range.firstColumn, range.lastColumn) - 1;
+    c2 = std::max(range.firstColumn, range.lastColumn) - 1;
+    r1 = std::min(range.firstRow, range.lastRow) - 1;
+    r2 = std::max(range.firstRow, range.lastRow) - 1;
+    resolved = true;
+    return true;
+  };
+
+  std::vector<PendingStore> pending;
+  long skipped = 0;
+  Wk1Pass end = wk1ReadFile(file, name, [&](const Wk1Record& record) {
+    if (record.type == kWk1Range) {
+      Wk1Range range;
+      if (!wk1RangeOf(record, &range)) return Wk1Step::kDamaged;
+      cornerColumn = range.firstColumn;
+      cornerRow = range.firstRow;
+      return Wk1Step::kGoOn;
+    }
+    if (record.type == kWk1Name || record.type == kWk1NamedRange) {
+      if (resolved) return Wk1Step::kGoOn;
+      Wk1Name n;
+      if (!wk1NameOf(record, &n)) return Wk1Step::kDamaged;
+      if (!wk1SameText(n.name, rangeName)) return Wk1Step::kGoOn;
+      c1 = n.range.firstColumn;
+      r1 = n.range.firstRow;
+      // A last corner before the first (0 relative, or a range saved open,
+      // written as -2) reaches: 0 to the first, open to the end.
+      c2 = n.range.lastColumn < 0 ? kLastSheetColumn : std::max<int>(n.range.lastColumn, c1);
+      r2 = n.range.lastRow < 0 ? kLastSheetRow : std::max<int>(n.range.lastRow, r1);
+      resolved = true;
+      return Wk1Step::kGoOn;
+    }
+    if (!wk1IsCellRecord(record.type)) return Wk1Step::kGoOn;
+    if (!resolved && !resolveFromWorksheet()) return Wk1Step::kStop;
+    Wk1CellValue v;
+    if (!wk1RecordValue(record, false, &v)) return Wk1Step::kDamaged;
+    if (!v.use || v.typedOver) return Wk1Step::kGoOn;
+    // A combine skips blanks; add and subtract use numbers only.
+    EntryKind k = v.value.kind;
+    if (k == EntryKind::kEmpty) return Wk1Step::kGoOn;
+    if (mode != 0 && k == EntryKind::kText) return Wk1Step::kGoOn;
+    int tc = column + v.cell.column, tr = row + v.cell.row;
+    if (named) {
+      int ac = cornerColumn + v.cell.column, ar = cornerRow + v.cell.row;
+      if (ac < c1 || ac > c2 || ar < r1 || ar > r2) return Wk1Step::kGoOn;
+      tc = column + (ac - c1);
+      tr = row + (ar - r1);
+    }
+    if (tc < 1 || tc > sheet.lastColumnInUse || tr < 1 || tr > sheet.lastRowInUse) {
+      ++skipped;
+      return Wk1Step::kGoOn;
+    }
+    pending.push_back({int16_t(tc), int16_t(tr), false, std::move(v.value)});
+    return Wk1Step::kGoOn;
+  });
+  fileClose(file);
+  if (end == Wk1Pass::kReadError) return failure(DataFileStatus::kReadError, kWk1MsgReadError);
+  if (end == Wk1Pass::kInvalid) return failure(DataFileStatus::kInvalid, kWk1MsgNotValid, name);
+  if (!resolved && !nameMissing) resolveFromWorksheet();
+  if (nameMissing) return failure(DataFileStatus::kNoSuchName, kWk1MsgNoSuchName, rangeName);
+
+  DataFileResult result;
+  result.cellsSkipped = skipped;
+  if (mode != 0) {
+    for (PendingStore& p : pending) {
+      if (!findCell(p.column, p.row)) continue;
+      p.value = combined(currentCellValue(), p.value, mode);
+    }
+  }
+  applyPending(pending, result);
   result.name = name;
   return result;
 }

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "startup/appfile.h"
+#include "startup/filecommands.h"
 #include "startup/graphs.h"
 #include "startup/init.h"
 #include "startup/messages.h"
@@ -133,7 +134,8 @@ void installBuiltInCommands() {
   g_installed = true;
   for (const auto& g : kGroups)
     for (int i = 0; i < g.count; ++i) g.handlers[i] = nullptr;
-  bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerGraphCommands();
+  bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
+             registerGraphCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);

@@ -31,6 +31,7 @@
 #include "startup/appfile.h"
 #include "startup/commands.h"
 #include "startup/dumpcells.h"
+#include "startup/filecommands.h"
 #include "startup/graphs.h"
 #include "startup/menuwiring.h"
 #include "startup/messages.h"
@@ -265,6 +266,8 @@ void installEngine() {
   cellInfoSource.windowNumber = [] { return windowNumber(windows.current); };
   cellInfoSource.dataFileName = [] { return run.dataPath; };
   installParser();          // typed numbers and formulas, evaluate-text
+  parserHooks.evaluateFileLink = evaluateFileLinkOnStack;   // "<<file>>reference" text
+  readOnlyOffer = readOnlyDecision;   // a write-protected data file: the "RO" menu
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
   installGraphHooks();         // F10 shows the current graph
   installKeywordRegistry();
@@ -369,12 +372,21 @@ void keysRanOutAtMessage() { sayKeysRanOut("a message waited"); }
   fatalExit(1);
 }
 
+void refreshLinksAtStart() {
+  std::string invalid;
+  refreshFileLinks(&invalid);
+  if (!invalid.empty()) showMessageWithName(kMsgNotValidInput, invalid);
+}
+
 // The data file; when it cannot be loaded the user names another one, and
 // an empty answer ends the engine.
 void loadStartDataFile() {
   for (;;) {
     DataFileResult result = loadDataFile(run.dataPath, kLoadRetrieve);
-    if (loaded(result)) return;
+    if (loaded(result)) {
+      panelState.status.readOnlyFile = result.readOnly;   // "RO" on the status line
+      return;
+    }
     if (result.message != 0) {
       if (result.name.empty()) showMessage(result.message);
       else showMessageWithName(result.message, result.name);
@@ -445,9 +457,9 @@ void applicationStart() {
   // the first recalculation, so that the add-in functions that extension
   // code attaches then compute in it.
   startRoutineSlots();
-  // The loaded worksheet is recalculated in full here, where loading the
-  // file links will request it.
-  recalcAfterChange();
+  // The file links read their files; the loaded worksheet is then
+  // recalculated in full.
+  refreshLinksAtStart();
   // What the start has done so far is the data file as loaded: no work
   // of the user's to lose yet.
   changedCells.count = std::max(changedCells.count, kChangedAfterLoad);

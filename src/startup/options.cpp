@@ -128,7 +128,10 @@ std::string engineHelpText(const std::string& programName) {
          "quit command does once the keys are used up in READY mode; keys that run\n"
          "out while a message or prompt waits end the run there, with exit code 1.\n"
          "Exit codes: 0 quit, 1 fatal error, 2 usage, 3 internal assertion, 4 store\n"
-         "or memory error.\n";
+         "or memory error.\n"
+         "\nData files are saved whole or not at all; an application may compress\n"
+         "them, and scramble them with a key made from its password. Scrambling is\n"
+         "a feature of the file format, not security: the key is one byte.\n";
 }
 
 int talyxMain(int argc, char** argv) {

@@ -98,14 +98,6 @@ int protection(int number) {
 // What a save writes besides the user's data: 0 nothing, +1 the values
 // of formula cells ("BOTH" on the status line), -1 the plain labels too
 // ("ALL").
-int saveScope(int number) {
-  int scope = number == 1039 ? 0 : number == 1040 ? 1 : -1;
-  setLayoutWord(kLayoutSaveScope, int16_t(scope));
-  panelState.status.fileListMode = scope;
-  repaintBottomLine();
-  return kResultBack;
-}
-
 int zeroDisplay(int number) {
   if (number == 1009) {
     std::string label;
@@ -362,9 +354,6 @@ constexpr BuiltInCommandEntry kRunCommands[] = {
     {1036, eraseFile},           // picture files
     {1037, eraseFile},           // the application's data files
     {1038, changeDirectoryCommand},
-    {1039, saveScope},           // user data only
-    {1040, saveScope},           // and formula values
-    {1041, saveScope},           // and plain labels
     {1044, resultClosing}, {1045, resultClosing}, {1046, resultClosing},
     {1047, resultStaying},
     {1048, eraseRangeCommand},

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "compiler/builder.h"
+#include "exchange/wk1.h"
+#include "macro/keyscript.h"
+#include "platform/keyboard.h"
 #include "formula/formulalist.h"
 #include "functions/addins.h"
 #include "menus/resource.h"
@@ -140,6 +143,39 @@ class AppFileTest : public ::testing::Test {
   static std::string lastShown() { return shownMessages().empty() ? std::string() : shownMessages().back(); }
 
   std::string dir_;
+};
+
+// An application started as the engine starts it (the hooks of the process
+// start installed, then applicationStart), keys typed from a script, and
+// messages recorded.
+class RunningAppTest : public AppFileTest {
+ protected:
+  void TearDown() override {
+    closeDataFile();
+    scriptKeysClear();
+    AppFileTest::TearDown();
+  }
+
+  void startApplication(const std::string& appPath) {
+    run.boundMode = false;
+    run.started = true;   // the fixture made the virtual memory and the store
+    run.swapPath = dir_;
+    run.startDir = currentDirectory();
+    run.appPath = appPath;
+    run.dataPath.clear();
+    installEngine();
+    setMessageBoxHook(recordBox);
+    keyboardUseSource(&kScriptSource);
+    scriptKeysClear();
+    ASSERT_TRUE(openApplication(false));
+    applicationStart();
+  }
+
+  void type(const std::string& script) {
+    std::vector<BiosKey> keys;
+    ASSERT_TRUE(keyScriptToBios(script, &keys, nullptr));
+    scriptKeysAppend(keys);
+  }
 };
 
 // A small application with something in every section.

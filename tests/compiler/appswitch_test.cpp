@@ -22,27 +22,13 @@ namespace {
 
 using namespace apptest;
 
-class CommandGroupTest : public AppFileTest {
+class CommandGroupTest : public RunningAppTest {
  protected:
   void SetUp() override {
-    AppFileTest::SetUp();
+    RunningAppTest::SetUp();
     writeApp("A.OVR", "First");
     writeApp("B.OVR", "Second");
-    run.boundMode = false;
-    run.started = true;   // the fixture made the virtual memory and the store
-    run.swapPath = dir_;
-    run.startDir = currentDirectory();
-    run.appPath = path("A.OVR");
-    run.dataPath.clear();
-    keyboardUseSource(&kScriptSource);
-    scriptKeysClear();
-    ASSERT_TRUE(openApplication(false));
-    applicationStart();
-  }
-  void TearDown() override {
-    closeDataFile();
-    scriptKeysClear();
-    AppFileTest::TearDown();
+    startApplication(path("A.OVR"));
   }
   void writeApp(const std::string& name, const std::string& heading) {
     ApplicationDescription d;
@@ -53,11 +39,6 @@ class CommandGroupTest : public AppFileTest {
     d.initialValues = {{1, 2, realEntry(static_cast<double>(heading.size()))}};
     std::string error;
     ASSERT_TRUE(writeApplicationFile(d, path(name), &error)) << error;
-  }
-  void type(const std::string& script) {
-    std::vector<BiosKey> keys;
-    ASSERT_TRUE(keyScriptToBios(script, &keys, nullptr));
-    scriptKeysAppend(keys);
   }
 };
 

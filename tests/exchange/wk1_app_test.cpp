@@ -128,4 +128,26 @@ TEST_F(Wk1App, DamagedDataFileLeavesTheWorksheetAsTheApplicationMadeIt) {
   EXPECT_FALSE(findCell(5, 5));
 }
 
+// An application that compresses and scrambles its data files gets its
+// initial data file in that form, and the engine reads it.
+TEST_F(Wk1App, InitialDataFileIsFramedAsTheApplicationSaysAndLoads) {
+  ApplicationDescription d = sample();
+  setDataFileExtensionSetting(d.settings, "DAT");
+  setSavingSwitches(d.settings, kSaveCompressed | kSaveScrambled);
+  setSettingsPassword(d.settings, "secret");
+  d.initialValues = {{1, 1, realEntry(12.5), false}, {4, 4, longEntry(9), false}};
+  loadApp(d);
+  std::string data = dir_ + "/APP.DAT";
+  ASSERT_TRUE(fileExists(data));
+  std::vector<uint8_t> bytes = apptest::readBytes(data);
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4),
+            std::vector<uint8_t>(kWk1CompressedHeader, kWk1CompressedHeader + 4));
+  ASSERT_TRUE(loaded(loadDataFile(data, kLoadRetrieve)));
+  ASSERT_TRUE(findCell(1, 1));
+  EXPECT_EQ(currentCellValue().real, 12.5);
+  ASSERT_TRUE(findCell(4, 4));
+  EXPECT_EQ(currentCellValue().integer, 9);
+}
+
 }  // namespace

@@ -358,15 +358,30 @@ TEST_F(Wk1Load, WriteProtectedFileOpensReadOnly) {
   EXPECT_EQ(valueAt(1, 1).integer, 6);
 }
 
-TEST_F(Wk1Load, CompressedFilesAreRecognisedButNotReadYet) {
+TEST_F(Wk1Load, CompressedFilesReadThroughTheirStream) {
   setSavingSwitches(appSettings, kSaveCompressed);
-  Bytes bytes(kWk1CompressedHeader, kWk1CompressedHeader + 4);
+  Bytes records = file({record(kWk1Integer, cellBody(0, 0, {6, 0}))});
+  Bytes bytes = frameDataFile(records, true, false, 0);
+  ASSERT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), Bytes(kWk1CompressedHeader, kWk1CompressedHeader + 4));
   DataFileResult r = load(bytes, "DATA.DAT");
-  EXPECT_EQ(r.status, DataFileStatus::kUnsupportedForm);
-  EXPECT_EQ(r.message, 375);
+  ASSERT_TRUE(loaded(r)) << r.message;
+  EXPECT_EQ(valueAt(1, 1).integer, 6);
+  closeDataFile();
+  // A WK1 name is never compressed: the same bytes are no valid file there.
+  EXPECT_EQ(load(bytes, "DATA.WK1").message, 375);
+  EXPECT_TRUE(loaded(load(records, "DATA.WK1")));
+  closeDataFile();
+  // A stream cut anywhere, or with a damaged code, is refused whole.
+  for (size_t cut = 4; cut < bytes.size(); ++cut) {
+    DataFileResult t = load(Bytes(bytes.begin(), bytes.begin() + long(cut)), "CUT.DAT");
+    if (loaded(t)) {
+      // The cut fell into the padding after the end code.
+      closeDataFile();
+      continue;
+    }
+    EXPECT_EQ(t.message, 375) << cut;
+  }
   EXPECT_EQ(openFiles(), 0);
-  // A WK1 name is never compressed.
-  EXPECT_TRUE(loaded(load(file({}), "DATA.WK1")));
 }
 
 TEST_F(Wk1Load, ScrambledFileReadsWithTheApplicationsPassword) {

@@ -1,7 +1,8 @@
 // Seeds for the data-file fuzz target, written when TALYX_FUZZ_CORPUS names
 // the fuzz smoke run's corpus directory. The target reads its first byte as
 // a switch (bit 0: scrambling on with the password "Fz!"; bit 1:
-// compression on), so each seed is that byte and a file.
+// compression on; bits 2-3 the read: retrieve, combine, links, link text;
+// bits 4-5 the read's option), so each seed is that byte and a file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,6 +32,14 @@ TEST(Wk1Seeds, FuzzSeedsAreWrittenOnRequest) {
       {"empty", file({})},
       {"formula-text", file({record(kWk1Formula, cellBody(0, 0, {0, 0, 0, 0, 1, 0, 0xF0, 0x7F, 0x01})),
                              record(kWk1String, cellBody(0, 0, textBytes("text result")))})},
+      {"named", file({record(kWk1Range, {0, 0, 0, 0, 3, 0, 3, 0}),
+                      record(kWk1Name, [] {
+                        Bytes b(16, 0);
+                        b[0] = 'N';
+                        for (int v : {1, 1, 2, 2}) put16(b, v);
+                        return b;
+                      }()),
+                      record(kWk1Integer, cellBody(1, 1, {7, 0})), record(kWk1Blank, cellBody(2, 2))})},
   };
   auto write = [&](const std::string& name, uint8_t flag, const Bytes& bytes) {
     std::ofstream out(dir + "/wk1-" + name, std::ios::binary);
@@ -41,6 +50,10 @@ TEST(Wk1Seeds, FuzzSeedsAreWrittenOnRequest) {
     write(name, 0, bytes);
     write(std::string(name) + "-setting-scrambled", 1, bytes);
     write(std::string(name) + "-setting-compressed", 2, bytes);
+    write(std::string(name) + "-compressed", 2, frameDataFile(bytes, true, false, 0));
+    // The other reads: combine (copy, add, subtract, named), links, link text.
+    for (uint8_t flag : {0x04, 0x14, 0x24, 0x34, 0x08, 0x0C, 0x2C})
+      write(std::string(name) + "-read-" + std::to_string(flag), flag, bytes);
     // The same records scrambled with the target's password: the marker
     // record in the clear, then every record after the BOF under the key.
     uint8_t key = 0;
