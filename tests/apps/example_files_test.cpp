@@ -1,0 +1,85 @@
+// The example applications' data files as their users meet them, through
+// the menus with typed keys: a value typed and saved over the data file,
+// another typed and the saved file retrieved, and Quit asking only while
+// typed values would be lost.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apps/engine_files.h"
+
+namespace {
+
+using enginetest::dumpedCell;
+using enginetest::lines;
+using enginetest::quote;
+using enginetest::readAll;
+
+struct Example {
+  const char* name;       // the application, with its data file beside it
+  const char* dataFile;
+  const char* input;      // the input cell the pointer starts on
+  const char* save;       // the menu keys that save over the data file
+  const char* retrieve;   // the menu keys that retrieve it
+};
+
+class ExampleFiles : public enginetest::TempDirTest, public ::testing::WithParamInterface<Example> {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    const Example& e = GetParam();
+    for (std::string file : {std::string(e.name) + ".OVR", std::string(e.dataFile)})
+      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
+  }
+  enginetest::EngineResult talyx(const std::string& keys) {
+    std::string cmd = "cd " + quote(dir_) + " && '" TALYX_BINARY "' --headless --keys " + quote(keys) +
+                      " --dump-cells cells.txt --dump-screen screen.txt " + GetParam().name +
+                      " >out.txt 2>err.txt </dev/null";
+    int status = std::system(cmd.c_str());
+    enginetest::EngineResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.cells = readAll(dir_ + "/cells.txt");
+    r.screen = readAll(dir_ + "/screen.txt");
+    r.err = readAll(dir_ + "/err.txt");
+    return r;
+  }
+};
+
+TEST_P(ExampleFiles, SaveChangeRetrieveAndQuitWithTheConfirmation) {
+  const Example& e = GetParam();
+  // Typed and saved from the menu: the next run starts with it.
+  auto saved = talyx(std::string("20000~") + e.save);
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  auto next = talyx("");
+  EXPECT_EQ(dumpedCell(next.cells, e.input), "long\t20000") << next.err;
+
+  // Changed, then the saved file retrieved from the menu.
+  auto retrieved = talyx(std::string("30000~") + e.retrieve);
+  ASSERT_EQ(retrieved.exitCode, 0) << retrieved.err;
+  EXPECT_EQ(dumpedCell(retrieved.cells, e.input), "long\t20000");
+
+  // Quit with a typed value not saved: the confirmation asks (the keys run
+  // out while it waits), "Yes" leaves.
+  auto asked = talyx("30000~/Q");
+  EXPECT_EQ(asked.exitCode, 1);
+  ASSERT_GE(lines(asked.screen).size(), 2u);
+  EXPECT_EQ(lines(asked.screen)[1], "No Yes") << asked.screen;
+  EXPECT_EQ(talyx("30000~/QY").exitCode, 0);
+  // "No" stays with the worksheet.
+  auto stayed = talyx("30000~/QN");
+  EXPECT_EQ(stayed.exitCode, 0) << stayed.err;
+  EXPECT_EQ(dumpedCell(stayed.cells, e.input), "long\t30000");
+  // Nothing typed since the start: Quit leaves without asking.
+  EXPECT_EQ(talyx("/Q").exitCode, 0);
+  // And the data file still holds what was saved.
+  EXPECT_EQ(dumpedCell(talyx("").cells, e.input), "long\t20000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleFiles,
+                         ::testing::Values(Example{"LOAN", "LOAN.LND", "B4", "/S~Y~", "/RLOAN~"},
+                                           Example{"BUDGET", "BUDGET.BGT", "B5", "/V~Y~", "/RBUDGET~"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
