@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/screen.h"
 
 extern char** environ;
 
@@ -192,6 +193,22 @@ int runProgram(std::string_view program, std::string_view tail, const std::vecto
     for (std::string& a : splitCommandTail(tail)) arguments.push_back(std::move(a));
   }
   return spawnAndWait(path, arguments, environment);
+}
+
+int runProgramOnTerminal(std::string_view program, std::string_view tail, std::string_view banner) {
+  const DisplayBackend* backend = screenBackend();
+  screenClose();
+  bool hooked = breakHooked;
+  breakUnhook();
+  if (!banner.empty()) {
+    std::fwrite(banner.data(), 1, banner.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  int code = runProgram(program, tail, nullptr, 0, 0);
+  if (hooked) breakHook();
+  screenOpen(backend);
+  return code;
 }
 
 std::string findProgram(std::string_view name) {

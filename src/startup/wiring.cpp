@@ -5,6 +5,7 @@
 
 #include "formula/evaluator.h"
 #include "macro/commands.h"
+#include "macro/datacmds.h"
 #include "macro/extension.h"
 #include "macro/flow.h"
 #include "macro/interp.h"
@@ -13,6 +14,7 @@
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
+#include "screen/viewcmds.h"
 #include "screen/window.h"
 #include "startup/init.h"
 #include "startup/messages.h"
@@ -80,6 +82,7 @@ void installMacroCommands() {
   // A refused entry is a table that names a code another way than the
   // keyword table: a fault of this program, found by its tests.
   if (!registerFlowCommands()) assertionFailed("MACRO", 1);
+  if (!registerDataCommands(&run.startDir) || !registerViewCommands(&run.appName)) assertionFailed("MACRO", 2);
 }
 
 void installMacroInterpreter() {

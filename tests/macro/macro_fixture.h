@@ -123,10 +123,20 @@ class MacroTest : public ScreenAppTest {
     d.styles = {{general.attrWord, general.styleWord, general.numberWord}};
     d.cells = std::move(cells);
     for (const Name& n : names) d.rangeNames.push_back({n.name, rangeOf(n.at)});
-    d.messages = {{kMsgMacroNesting, kNestingText, true},
-                  {kMsgMacroBadLocation, kBadLocationText, true},
-                  {kMsgMacroBadCommand, kBadCommandText, true},
-                  {kMsgNoSuchRoutine, kNoRoutineText, true}};
+    startDescription(std::move(d));
+  }
+
+  // The same for an application described elsewhere (compiled from a
+  // source, for instance): the interpreter's messages join its table.
+  void startDescription(ApplicationDescription d) {
+    for (const MessageSpec& m : {MessageSpec{kMsgMacroNesting, kNestingText, true},
+                                 MessageSpec{kMsgMacroBadLocation, kBadLocationText, true},
+                                 MessageSpec{kMsgMacroBadCommand, kBadCommandText, true},
+                                 MessageSpec{kMsgNoSuchRoutine, kNoRoutineText, true}}) {
+      bool given = false;
+      for (const MessageSpec& own : d.messages) given = given || own.number == m.number;
+      if (!given) d.messages.push_back(m);
+    }
     if (loads_ > 0) {
       freshStore();
       resetWindows();
