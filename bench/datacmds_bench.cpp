@@ -32,30 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPasses = 100000;
 constexpr int kRecalcCells = 10000;
 
-void word(std::vector<uint8_t>& b, int v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-
-// E(row) = D(row) * 2 + 1.
-FormulaRecord unit(int column, int row, int inputColumn) {
-  std::vector<uint8_t> body;
-  word(body, kOpCell);
-  body.push_back(uint8_t(inputColumn - 1));
-  word(body, row);
-  word(body, kOpIntMultiply);
-  word(body, 2);
-  word(body, kOpIntAdd);
-  word(body, 1);
-  std::vector<uint8_t> code;
-  word(code, kOpRealUnit);
-  code.push_back(uint8_t(column - 1));
-  word(code, row);
-  word(code, int(body.size()));
-  code.insert(code.end(), body.begin(), body.end());
-  return FormulaRecord{int16_t(column), int16_t(row), code};
-}
-
 // The loops' application: the counter C1, the target A1 (also TAB's
 // corner), the loops and their bodies in column H, each macro one cell. With `formulas`, the
 // 10,000 formulas of column E over column D, and no loops.
@@ -72,7 +48,7 @@ std::string applicationPath(bool formulas) {
     for (int row = 1; row <= kRecalcCells; ++row) {
       d.cells.push_back(realCell(4, row, row));
       d.cells.push_back(realCell(5, row, 0, kFormulaMark | kProtectedMark | kValueEmpty));
-      d.formulas.push_back(unit(5, row, 4));
+      d.formulas.push_back(benchapp::doubledPlusOneUnit(5, row, 4, row));
     }
     d.cells.push_back(plainLabelCell(8, 1, "{RECALC E1..E" + std::to_string(kRecalcCells) + "}"));
     d.rangeNames = {{"RECALC", CellRange{8, 1, 8, 1}}};
@@ -113,15 +89,6 @@ bool setUp(bool formulas) {
   return true;
 }
 
-void mainLoop() {
-  for (;;) {
-    setBreakRequest(kBreakNone);
-    int key = nextKeyForMainLoop();
-    if (key == kKeyScriptEnd) return;
-    if (key != kKeyNone) readyKey(key);
-  }
-}
-
 // One typed entry of two digits and Enter into the pointer's cell.
 double typedEntryNanos(int entries) {
   std::vector<BiosKey> script;
@@ -134,7 +101,7 @@ double typedEntryNanos(int entries) {
   scriptKeysClear();
   scriptKeysAppend(script);
   auto start = Clock::now();
-  mainLoop();
+  benchapp::runMainLoop();
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / entries;
 }
 
@@ -142,7 +109,7 @@ double macroNanos(const char* location) {
   scriptKeysClear();
   auto start = Clock::now();
   if (!startMacro(location)) return -1;
-  mainLoop();
+  benchapp::runMainLoop();
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 

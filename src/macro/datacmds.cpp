@@ -30,27 +30,15 @@ const std::string* g_startDirectory = nullptr;
 
 // ---- helpers ------------------------------------------------------------------------
 
-CellAddress topLeft(const CellRange& r) {
-  return CellAddress{std::min(r.firstColumn, r.lastColumn), std::min(r.firstRow, r.lastRow)};
-}
 
-// The range with its corners ordered, the top-left first.
-CellRange ordered(const CellRange& r) {
-  return CellRange{std::min(r.firstColumn, r.lastColumn), std::min(r.firstRow, r.lastRow),
-                   std::max(r.firstColumn, r.lastColumn), std::max(r.firstRow, r.lastRow)};
-}
 
-// A bad location of the commands that report 255 rather than 278.
-int badLocation() {
-  macroError(kMsgMacroBadLocation);
-  return kKeyDone;
-}
 
 // The location argument's top-left cell; false when it names none.
 bool locationCell(std::string_view text, CellAddress* at) {
   CellRange range{};
   if (!locationArgument(text, &range)) return false;
-  *at = topLeft(range);
+  CellRange r = orderedRange(range);
+  *at = CellAddress{r.firstColumn, r.firstRow};
   return at->column >= 1 && at->row >= 1;
 }
 
@@ -114,7 +102,7 @@ int dataPut(const CommandCall& call) {
   if (!numberArgument(args.item[2].text, &row) || !numberArgument(args.item[1].text, &column) ||
       !locationArgument(args.item[0].text, &range))
     return kCommandFailed;
-  CellRange r = ordered(range);
+  CellRange r = orderedRange(range);
   if (column < 0 || row < 0 || column > r.lastColumn - r.firstColumn || row > r.lastRow - r.firstRow)
     return kCommandFailed;
   return assignValue(CellAddress{int16_t(r.firstColumn + column), int16_t(r.firstRow + row)}, args.item[3], false);
@@ -126,7 +114,7 @@ int dataPut(const CommandCall& call) {
 // row, then the next ({RECALC}), or down each column ({RECALCCOL}).
 std::vector<CellAddress> formulaCells(const CellRange& range, bool byRows) {
   std::vector<CellAddress> cells;
-  CellRange r = ordered(range);
+  CellRange r = orderedRange(range);
   RecordVisit visit{};
   visitRecordsStart(visit, r);
   while (visitRecordsNext(visit)) {
@@ -174,7 +162,7 @@ int partialRecalc(const CommandCall& call, bool byRows) {
     if (condition.find_first_not_of(' ') == std::string::npos) return kCommandFailed;
   }
   CellRange range{};
-  if (!locationArgument(args.item[0].text, &range)) return badLocation();
+  if (!locationArgument(args.item[0].text, &range)) return failBadLocation();
   std::vector<CellAddress> cells = formulaCells(range, byRows);
   int mode = recalcHooks.enterWaitMode ? recalcHooks.enterWaitMode() : 0;
   for (;;) {
@@ -220,7 +208,7 @@ void extendRangeNames(const CellRange& area, bool below) {
     CellRange stored{};
     if (!rangeNameEntryText(row, &text) || !decodeRangeNameEntry(text, &name, &stored)) continue;
     if (stored.firstRow == 0 || stored.lastRow == -1) continue;
-    CellRange r = ordered(stored);
+    CellRange r = orderedRange(stored);
     bool ends = below ? r.lastRow == area.firstRow - 1 && r.firstColumn <= area.lastColumn &&
                             r.lastColumn >= area.firstColumn
                       : r.lastColumn == area.firstColumn - 1 && r.firstRow <= area.lastRow &&
@@ -239,7 +227,7 @@ int append(const CommandCall& call, bool below) {
   CellRange target{}, source{};
   if (!locationArgument(args.item[1].text, &source) || !locationArgument(args.item[0].text, &target))
     return kCommandFailed;
-  CellRange t = ordered(target), s = ordered(source);
+  CellRange t = orderedRange(target), s = orderedRange(source);
   int width = s.lastColumn - s.firstColumn + 1, height = s.lastRow - s.firstRow + 1;
   CellRange area = below ? CellRange{t.firstColumn, int16_t(t.lastRow + 1), t.lastColumn, int16_t(t.lastRow + height)}
                          : CellRange{int16_t(t.lastColumn + 1), t.firstRow, int16_t(t.lastColumn + width), t.lastRow};
@@ -337,7 +325,7 @@ int fileReadCommand(const CommandCall& call) {
   MacroArguments args;
   if (splitArguments(call.argument, &args) != 2) return kCommandFailed;
   CellAddress at{};
-  if (!locationCell(args.item[1].text, &at)) return badLocation();
+  if (!locationCell(args.item[1].text, &at)) return failBadLocation();
   int count = 0;
   if (!numberArgument(args.item[0].text, &count)) return kCommandFailed;
   if (count < 0 || count > kMaxFileRead) count = kMaxFileRead;
@@ -345,7 +333,7 @@ int fileReadCommand(const CommandCall& call) {
   char buffer[kMaxFileRead];
   long got = fileRead(g_channel.handle, buffer, count);
   if (got < 0 || (got == 0 && count > 0)) return fileOutcome(false);
-  if (!storeText(at, std::string_view(buffer, size_t(got)))) return badLocation();
+  if (!storeText(at, std::string_view(buffer, size_t(got)))) return failBadLocation();
   return fileOutcome(true);
 }
 
@@ -353,7 +341,7 @@ int fileReadCommand(const CommandCall& call) {
 // without the CR and LF bytes.
 int fileReadLineCommand(const CommandCall& call) {
   CellAddress at{};
-  if (!locationCell(wholeArgument(call.argument), &at)) return badLocation();
+  if (!locationCell(wholeArgument(call.argument), &at)) return failBadLocation();
   if (g_channel.handle == kNoFile) return fileOutcome(false);
   long long start = fileSeek(g_channel.handle, 0, SeekFrom::Current);
   char buffer[kMaxFileRead];
@@ -369,7 +357,7 @@ int fileReadLineCommand(const CommandCall& call) {
   std::string line;
   for (long i = 0; i < used; ++i)
     if (buffer[i] != '\r' && buffer[i] != '\n') line.push_back(buffer[i]);
-  if (!storeText(at, line)) return badLocation();
+  if (!storeText(at, line)) return failBadLocation();
   return fileOutcome(true);
 }
 
@@ -397,22 +385,22 @@ int fileSetPosCommand(const CommandCall& call) {
 
 int fileGetPosCommand(const CommandCall& call) {
   CellAddress at{};
-  if (!locationCell(wholeArgument(call.argument), &at)) return badLocation();
+  if (!locationCell(wholeArgument(call.argument), &at)) return failBadLocation();
   if (g_channel.handle == kNoFile) return fileOutcome(false);
   long long position = fileSeek(g_channel.handle, 0, SeekFrom::Current);
   if (position < 0) return fileOutcome(false);
-  if (!storeNumber(at, double(position))) return badLocation();
+  if (!storeNumber(at, double(position))) return failBadLocation();
   return fileOutcome(true);
 }
 
 int fileSizeCommand(const CommandCall& call) {
   CellAddress at{};
-  if (!locationCell(wholeArgument(call.argument), &at)) return badLocation();
+  if (!locationCell(wholeArgument(call.argument), &at)) return failBadLocation();
   if (g_channel.handle == kNoFile) return fileOutcome(false);
   long long position = fileSeek(g_channel.handle, 0, SeekFrom::Current);
   long long size = position < 0 ? -1 : fileSeek(g_channel.handle, 0, SeekFrom::End);
   if (size < 0 || fileSeek(g_channel.handle, position, SeekFrom::Start) < 0) return fileOutcome(false);
-  if (!storeNumber(at, double(size))) return badLocation();
+  if (!storeNumber(at, double(size))) return failBadLocation();
   return fileOutcome(true);
 }
 

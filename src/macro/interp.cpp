@@ -389,6 +389,16 @@ bool evaluateArgument(std::string_view text) {
   return true;
 }
 
+CellRange orderedRange(const CellRange& r) {
+  return CellRange{std::min(r.firstColumn, r.lastColumn), std::min(r.firstRow, r.lastRow),
+                   std::max(r.firstColumn, r.lastColumn), std::max(r.firstRow, r.lastRow)};
+}
+
+int failBadLocation() {
+  macroError(kMsgMacroBadLocation);
+  return kKeyDone;
+}
+
 bool locationArgument(std::string_view text, CellRange* range) {
   std::string_view t = trimBlanks(text);
   if (t.empty()) return false;

@@ -273,6 +273,12 @@ int splitArguments(std::string_view text, MacroArguments* out, bool keepSecondAs
 // text is one location.
 std::string wholeArgument(std::string_view text);
 
+// The range with its corners ordered, the top-left one first.
+CellRange orderedRange(const CellRange& range);
+// A bad location of the commands that report it with 255 rather than
+// 278: macroError(255); gives kKeyDone for the handler to return.
+int failBadLocation();
+
 // A cell address or range name; failing that, a formula whose string
 // result is one. False when neither.
 bool locationArgument(std::string_view text, CellRange* range);

@@ -29,15 +29,7 @@ constexpr int kSavedViewWords = 8;
 
 const std::string* g_applicationName = nullptr;
 
-CellRange ordered(const CellRange& r) {
-  return CellRange{std::min(r.firstColumn, r.lastColumn), std::min(r.firstRow, r.lastRow),
-                   std::max(r.firstColumn, r.lastColumn), std::max(r.firstRow, r.lastRow)};
-}
 
-int badLocation() {
-  macroError(kMsgMacroBadLocation);
-  return kKeyDone;
-}
 
 std::string messageOf(int number) { return macroHooks.messageText ? macroHooks.messageText(number) : std::string(); }
 
@@ -71,8 +63,8 @@ int viewContents(const CommandCall& call) {
   width = std::max(width, 0);
   CellRange source{}, target{};
   if (!locationArgument(args.item[1].text, &source)) return kCommandFailed;
-  if (!locationArgument(args.item[0].text, &target)) return badLocation();
-  CellRange s = ordered(source), t = ordered(target);
+  if (!locationArgument(args.item[0].text, &target)) return failBadLocation();
+  CellRange s = orderedRange(source), t = orderedRange(target);
   int columnWidth = columnWidthIn(windows.current, s.firstColumn);
   if (width == 0) width = columnWidth;
   CellRecord record{};
@@ -81,7 +73,7 @@ int viewContents(const CommandCall& call) {
   static DisplayText shown;
   cellDisplayText(present ? &record : nullptr, columnWidth, windowNumber(windows.current), &shown);
   std::string_view text = shown.view().substr(0, size_t(width));
-  if (!textToCell(t.firstColumn, t.firstRow, text)) return badLocation();
+  if (!textToCell(t.firstColumn, t.firstRow, text)) return failBadLocation();
   cellsChanged();
   return kKeyDone;
 }
@@ -102,7 +94,7 @@ int wordAt(std::string_view text, int index) {
 int viewSave(const CommandCall& call) {
   CellRange range{};
   if (!locationArgument(wholeArgument(call.argument), &range)) return kCommandFailed;
-  CellRange at = ordered(range);
+  CellRange at = orderedRange(range);
   const WorksheetWindow& w = currentWindow();
   std::string text;
   for (int word : {int(w.pointer.column), int(w.pointer.row), int(w.firstColumn), int(w.firstRow),
@@ -115,16 +107,16 @@ int viewSave(const CommandCall& call) {
 
 int viewRestore(const CommandCall& call) {
   CellRange range{};
-  if (!locationArgument(wholeArgument(call.argument), &range)) return badLocation();
-  CellRange at = ordered(range);
+  if (!locationArgument(wholeArgument(call.argument), &range)) return failBadLocation();
+  CellRange at = orderedRange(range);
   std::string text;
-  if (!isMacroCell(at.firstColumn, at.firstRow, &text)) return badLocation();
+  if (!isMacroCell(at.firstColumn, at.firstRow, &text)) return failBadLocation();
   if (panelState.mode != kModeReady && panelState.mode != kModeMenu) return kCommandFailed;
   int word[kSavedViewWords];
   for (int i = 0; i < kSavedViewWords; ++i) word[i] = wordAt(text, i);
   auto inColumns = [](int c) { return c >= 1 && c <= sheet.lastColumnInUse; };
   auto inRows = [](int r) { return r >= 1 && r <= sheet.lastRowInUse; };
-  if (!inColumns(word[0]) || !inRows(word[1]) || !inColumns(word[2]) || !inRows(word[3])) return badLocation();
+  if (!inColumns(word[0]) || !inRows(word[1]) || !inColumns(word[2]) || !inRows(word[3])) return failBadLocation();
   WorksheetWindow& w = currentWindow();
   w.titleRow = int16_t(word[4]);
   w.titleRows = int16_t(word[5]);
@@ -147,7 +139,7 @@ int viewRestrict(const CommandCall& call) {
   } else {
     CellRange range{};
     if (!locationArgument(argument, &range)) return kCommandFailed;
-    CellRange r = ordered(range);
+    CellRange r = orderedRange(range);
     limits = PointerLimits{r.firstColumn, r.lastColumn, r.firstRow, r.lastRow};
     WorksheetWindow& w = currentWindow();
     auto inside = [&](int column, int row) {
