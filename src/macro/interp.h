@@ -294,8 +294,9 @@ std::string stringArgument(std::string_view text);
 
 // Stores a number or string into a cell as {LET} does and notes it for
 // recalculation; false when the cell cannot take it. A value keeps its
-// kind; a text keeps the cell's label alignment; a number given as a
-// double is a long when the number reader would read it as one.
+// kind; a text becomes a label with the worksheet's default label prefix;
+// a number given as a double is a long when the number reader would read
+// it as one.
 bool valueToCell(int column, int row, const StackEntry& value);
 bool textToCell(int column, int row, std::string_view text);
 bool numberToCell(int column, int row, double value);

@@ -183,6 +183,22 @@ TEST_F(DataCommandTest, ContentsStoresTheCellAsTheScreenShowsItCutToTheWidth) {
   }
 }
 
+TEST_F(DataCommandTest, StoredTextsTakeTheWorksheetsDefaultLabelPrefix) {
+  struct Case {
+    char prefix;
+    const char* shown;   // A1 as the screen shows it, through {CONTENTS}
+  };
+  const Case cases[] = {{'\'', "'ab       "}, {'"', "'      ab "}, {'^', "'   ab    "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    start({label("H1", "{LET A1,\"ab\"}{CONTENTS C1,A1}")});
+    sheet.defaultLabelPrefix = c.prefix;
+    run("H1");
+    EXPECT_TRUE(shown().empty()) << shown().front();
+    EXPECT_EQ(value("C1"), c.shown);
+  }
+}
+
 // ---- partial recalculation -----------------------------------------------------------
 
 // Four formulas that each take the largest of the four plus one: the
