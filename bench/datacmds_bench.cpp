@@ -46,7 +46,7 @@ std::string applicationPath(bool formulas) {
   d.styles.push_back(StyleSpec{});
   if (formulas) {
     for (int row = 1; row <= kRecalcCells; ++row) {
-      d.cells.push_back(realCell(4, row, row));
+      d.cells.push_back(realCell(4, row));
       d.cells.push_back(realCell(5, row, 0, kFormulaMark | kProtectedMark | kValueEmpty));
       d.formulas.push_back(benchapp::doubledPlusOneUnit(5, row, 4, row));
     }

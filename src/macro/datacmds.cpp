@@ -185,12 +185,13 @@ bool cellIsEmpty(int column, int row) {
   return currentCellValue().kind == CellValueKind::kEmpty;
 }
 
-EntryValue entryOf(const CellValue& v) {
+// A cell's value as a copy stores it: a plain label keeps its alignment.
+EntryValue entryOf(const CellValue& v, CellHeader header) {
   switch (v.kind) {
     case CellValueKind::kReal: return realEntry(v.real);
     case CellValueKind::kLong: return longEntry(v.integer);
-    case CellValueKind::kLabel:
-    case CellValueKind::kPlainLabel: return resultTextEntry(v.text);
+    case CellValueKind::kLabel: return resultTextEntry(v.text);
+    case CellValueKind::kPlainLabel: return textEntry(v.text, labelAlignment(header));
     case CellValueKind::kErr: return specialEntry(EntryKind::kErr);
     case CellValueKind::kNa: return specialEntry(EntryKind::kNa);
     case CellValueKind::kEmpty: break;
@@ -240,6 +241,7 @@ int append(const CommandCall& call, bool below) {
   struct Copy {
     int column, row;
     EntryValue value;
+    CellHeader header;   // the source's
   };
   std::vector<Copy> copies;
   for (int column = area.firstColumn; column <= area.lastColumn; ++column)
@@ -247,13 +249,20 @@ int append(const CommandCall& call, bool below) {
       int fromColumn = s.firstColumn + (column - area.firstColumn) % width;
       int fromRow = s.firstRow + (row - area.firstRow) % height;
       if (!findCell(fromColumn, fromRow) || store.current == nullptr) continue;
-      EntryValue value = entryOf(currentCellValue());
-      if (value.kind != EntryKind::kEmpty) copies.push_back(Copy{column, row, std::move(value)});
+      CellHeader header = store.currentHeader;
+      EntryValue value = entryOf(currentCellValue(), header);
+      if (value.kind != EntryKind::kEmpty) copies.push_back(Copy{column, row, std::move(value), header});
     }
   for (const Copy& c : copies) {
     EntryResult result = storeCellValue(c.column, c.row, c.value);
     if (result == EntryResult::kFailed) return kCommandFailed;
-    if (result == EntryResult::kStored) noteChangedCell(c.column, c.row);
+    if (result != EntryResult::kStored) continue;
+    noteChangedCell(c.column, c.row);
+    // The source's style goes with its value, as a copy takes formats.
+    if (!isPlainLabel(c.header) && findCell(c.column, c.row) && store.current != nullptr &&
+        !isPlainLabel(store.currentHeader) &&
+        !setHeader(CellHeader((store.currentHeader & ~kStyleIndexMask) | (c.header & kStyleIndexMask))))
+      return kCommandFailed;
   }
   extendRangeNames(area, below);
   cellsChanged();

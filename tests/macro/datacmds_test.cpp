@@ -295,6 +295,23 @@ TEST_F(DataCommandTest, AppendCopiesTheSourceAndGrowsTheRangesThatEndThere) {
   }
 }
 
+TEST_F(DataCommandTest, AppendedCellsKeepTheirSourcesFormatsAndAlignments) {
+  ApplicationDescription d;
+  StyleWords general, fixed;
+  setFormat(&general, kFormatGeneral, 0);
+  setFormat(&fixed, kFormatFixed, 2);
+  d.styles = {{general.attrWord, general.styleWord, general.numberWord},
+              {fixed.attrWord, fixed.styleWord, fixed.numberWord}};
+  d.cells = {label("H1", "{APPENDBELOW B1..C1,K1..L1}{CONTENTS C9,B2}{CONTENTS C10,C2}"), realCell(11, 1, 1),
+             plainLabelCell(12, 1, "r", kAlignRight)};
+  startDescription(d);
+  setNumber("K1", 2.5);
+  run("H1");
+  EXPECT_TRUE(shown().empty()) << shown().front();
+  EXPECT_EQ(value("C9"), "'    2.50 ");
+  EXPECT_EQ(value("C10"), "'       r ");
+}
+
 TEST_F(DataCommandTest, AppendRefusesANewAreaThatHoldsData) {
   start({label("H1", "{APPENDBELOW DB,NEW}x~"), number("K1"), number("C4")}, {{"DB", "B1..C2"}, {"NEW", "K1..K3"}});
   setNumber("C4", 9);
