@@ -250,6 +250,32 @@ TEST_F(TerminalRunTest, TheCmdIndicatorGoesWhenTheMacroEnds) {
   keys("C-c");
 }
 
+TEST_F(TerminalRunTest, TheShellOfSystemGetsTheTerminalAndTheEngineTakesItBack) {
+  ApplicationDescription d;
+  d.styles.push_back(StyleSpec{});
+  d.cells.push_back(plainLabelCell(8, 1, "{SYSTEM}{LET A1,\"back\"}"));
+  d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
+  d.worksheet.lastColumnInUse = 8;
+  d.worksheet.lastRowInUse = 1;
+  d.settings = defaultSettings();
+  setDataFileExtensionSetting(d.settings, "WK1");
+  d.messages.push_back(MessageSpec{9, "Type EXIT to return to ", true});
+  std::string error;
+  ASSERT_TRUE(writeApplicationFile(d, dir_ + "/SYS.OVR", &error)) << error;
+  start({"SYS"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("Type EXIT to return to ", &shown)) << shown;
+  EXPECT_EQ(paneFormat("#{alternate_on}"), "0");   // the shell's own screen
+  keys("'echo from the' Space child Enter");
+  ASSERT_TRUE(waitForText("from the child", &shown)) << shown;
+  keys("exit Enter");
+  ASSERT_TRUE(waitForText("A1:", &shown)) << shown;
+  ASSERT_TRUE(waitForText("back", &shown)) << shown;
+  EXPECT_EQ(paneFormat("#{alternate_on}"), "1");
+  EXPECT_EQ(shown.find("from the child"), std::string::npos) << shown;
+  keys("C-c");
+}
+
 TEST_F(TerminalRunTest, ASmallTerminalShowsANoticeUntilItIsMadeLarger) {
   start({}, 24);
   std::string shown;
