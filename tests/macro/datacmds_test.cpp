@@ -463,6 +463,15 @@ TEST_F(DataCommandTest, OpenModesCreateTruncateModifyAndAppend) {
   }
 }
 
+TEST_F(DataCommandTest, AFailedWriteGoesOnInTheCell) {
+  // A device that takes no byte: the write fails, and the macro goes on
+  // in the same cell.
+  start({label("H1", "{OPEN \"/dev/full\",\"M\"}"), label("H2", "{WRITELN \"x\"}failed~")});
+  run("H1");
+  EXPECT_TRUE(shown().empty()) << shown().front();
+  EXPECT_EQ(value("A1"), "'failed");
+}
+
 TEST_F(DataCommandTest, AnotherOpenClosesTheFileBefore) {
   std::string a = file("A.TXT"), b = file("B.TXT");
   write(b, "from b");
