@@ -291,9 +291,11 @@ int fileOutcome(bool succeeded) {
   return kKeyDone;
 }
 
-// The file as named in the user's directory: an existing file of that
-// name, else one whose name differs only in case, else the name as given.
-std::string channelPath(const std::string& name) {
+// The file as named in the user's directory, a backslash standing for the
+// directory separator: an existing file of that name, else one whose name
+// differs only in case, else the name as given.
+std::string channelPath(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
   std::string found = fileFindCaseless(name);
   return found.empty() ? name : found;
 }

@@ -395,9 +395,10 @@ TEST_F(DataCommandTest, ReadTakesAtMost240BytesAndReadlnSplitsLongLines) {
   std::string line(300, 'x');
   line.replace(238, 4, "ABCD");
   write(name, line + "\r\nnext\n\nlast\r");
-  // The macro names the file in upper case: the one that differs only in
-  // case is found.
+  // The macro names the file in upper case, with a backslash before it:
+  // the one that differs only in case is found.
   std::string upper = file("LONG.TXT");
+  upper[upper.rfind('/')] = '\\';
   start({label("H1", "{OPEN \"" + upper + "\",\"R\"}"), label("H2", "{READLN C1}"), label("H3", "{READLN C2}"),
          label("H4", "{READLN C3}"), label("H5", "{READLN C4}"), label("H6", "{READLN C5}"),
          label("H7", "{SETPOS 0}"), label("H8", "{READ 500,D1}"), label("H9", "{READ 0,D2}")});
