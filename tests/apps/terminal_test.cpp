@@ -164,6 +164,23 @@ class TerminalRunTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(writeApplicationFile(d, dir_ + "/SHEET.OVR", &error)) << error;
   }
+  // An application whose auto-start macro is the one cell H1, with the
+  // messages given.
+  void writeMacroApplication(const std::string& file, const std::string& macro,
+                             std::vector<MessageSpec> messages = {}) {
+    ApplicationDescription d;
+    d.styles.push_back(StyleSpec{});
+    d.cells.push_back(plainLabelCell(8, 1, macro));
+    d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
+    d.worksheet.lastColumnInUse = 8;
+    d.worksheet.lastRowInUse = 1;
+    d.settings = defaultSettings();
+    setDataFileExtensionSetting(d.settings, "WK1");
+    d.messages = std::move(messages);
+    std::string error;
+    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/" + file, &error)) << error;
+  }
+
   // What the terminal sends for the left button: pressed, dragged with it
   // held, or released, at a screen column and row counted from 1.
   void mouse(const char* what, int column, int row) {
@@ -230,16 +247,7 @@ TEST_F(TerminalRunTest, KeysOfTheCommandLineAnswerTheFirstMessageAndPrompt) {
 TEST_F(TerminalRunTest, TheCmdIndicatorGoesWhenTheMacroEnds) {
   // An auto-start macro moves the pointer down and ends; the user has
   // typed nothing, and the status line must say that no macro runs.
-  ApplicationDescription d;
-  d.styles.push_back(StyleSpec{});
-  d.cells.push_back(plainLabelCell(8, 1, "{D}"));
-  d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
-  d.worksheet.lastColumnInUse = 8;
-  d.worksheet.lastRowInUse = 1;
-  d.settings = defaultSettings();
-  setDataFileExtensionSetting(d.settings, "WK1");
-  std::string error;
-  ASSERT_TRUE(writeApplicationFile(d, dir_ + "/MAC.OVR", &error)) << error;
+  writeMacroApplication("MAC.OVR", "{D}");
   start({"MAC"});
   std::string shown;
   ASSERT_TRUE(waitForText("A2:", &shown)) << shown;
@@ -251,17 +259,7 @@ TEST_F(TerminalRunTest, TheCmdIndicatorGoesWhenTheMacroEnds) {
 }
 
 TEST_F(TerminalRunTest, TheShellOfSystemGetsTheTerminalAndTheEngineTakesItBack) {
-  ApplicationDescription d;
-  d.styles.push_back(StyleSpec{});
-  d.cells.push_back(plainLabelCell(8, 1, "{SYSTEM}{LET A1,\"back\"}"));
-  d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
-  d.worksheet.lastColumnInUse = 8;
-  d.worksheet.lastRowInUse = 1;
-  d.settings = defaultSettings();
-  setDataFileExtensionSetting(d.settings, "WK1");
-  d.messages.push_back(MessageSpec{9, "Type EXIT to return to ", true});
-  std::string error;
-  ASSERT_TRUE(writeApplicationFile(d, dir_ + "/SYS.OVR", &error)) << error;
+  writeMacroApplication("SYS.OVR", "{SYSTEM}{LET A1,\"back\"}", {MessageSpec{9, "Type EXIT to return to ", true}});
   start({"SYS"});
   std::string shown;
   ASSERT_TRUE(waitForText("Type EXIT to return to ", &shown)) << shown;

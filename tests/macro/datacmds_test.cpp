@@ -533,14 +533,8 @@ TEST_F(DataCommandTest, SystemRunsTheCommandAndReportsOneThatIsNotFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.macro);
-    ApplicationDescription d;
-    StyleWords general;
-    setFormat(&general, kFormatGeneral, 0);
-    d.styles = {{general.attrWord, general.styleWord, general.numberWord}};
-    d.cells = {label("H1", c.macro)};
-    d.messages = {{kMsgProgramNotFound, "Program not found", true}};
     std::string directory = currentDirectory();
-    startDescription(d);
+    start({label("H1", c.macro)}, {}, {{kMsgProgramNotFound, "Program not found", true}});
     run("H1");
     EXPECT_EQ(currentDirectory(), directory);
     if (c.message.empty()) {

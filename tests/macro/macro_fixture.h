@@ -113,11 +113,12 @@ class MacroTest : public ScreenAppTest {
     clearStoreError();
   }
 
-  // An application of the given cells and range names, with the
+  // An application of the given cells, range names and messages, with the
   // interpreter's messages in its table; loaded, laid out and painted,
   // with the pointer on A1.
-  void start(std::vector<CellSpec> cells, std::vector<Name> names = {}) {
+  void start(std::vector<CellSpec> cells, std::vector<Name> names = {}, std::vector<MessageSpec> messages = {}) {
     ApplicationDescription d;
+    d.messages = std::move(messages);
     StyleWords general;
     setFormat(&general, kFormatGeneral, 0);
     d.styles = {{general.attrWord, general.styleWord, general.numberWord}};
