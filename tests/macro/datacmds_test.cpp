@@ -133,6 +133,7 @@ TEST_F(DataCommandTest, ArgumentAndLocationFailuresGiveTheirMessages) {
       {"{RESTOREPOS NOWHERE}x~", true, "NOWHERE"},
       {"{RESTOREPOS B9}x~", true, "B9"},             // a number, no saved view
       {"{RESTOREPOS B8}x~", true, "B8"},             // a label whose words name no cell
+      {"{SAVEPOS S1}x{RESTOREPOS S1}x~", false, "S1"},  // while an entry is typed
       {"{RESTRICT NOWHERE}x~", false, "NOWHERE"},
       {"{PRODUCT NOWHERE}x~", false, "NOWHERE"},
       {"{GETDIR NOWHERE}x~", false, "NOWHERE"},
@@ -327,16 +328,17 @@ TEST_F(DataCommandTest, AppendRefusesANewAreaThatHoldsData) {
 // ---- views -----------------------------------------------------------------------
 
 TEST_F(DataCommandTest, RestoreposPutsPointerAndWindowBackWhereSaveposFoundThem) {
-  start({label("H1", "{GOTO}C40~{SAVEPOS S1}{GOTO}M300~{RIGHT 3}{RESTOREPOS S1}")});
+  start({label("H1", "{GOTO}C40~{DOWN 30}{UP 5}{SAVEPOS S1}"), label("H3", "{GOTO}M300~{RESTOREPOS S1}")});
   run("H1");
+  WorksheetWindow saved = currentWindow();
+  EXPECT_EQ(value("S1").size(), 17u);   // "'" and sixteen bytes
+  run("H3");
   EXPECT_TRUE(shown().empty()) << shown().front();
-  EXPECT_EQ(pointerText(), "C40");
-  std::string saved = value("S1");
-  EXPECT_EQ(saved.size(), 17u);   // "'" and sixteen bytes
-  // The window shows C40 as it did when the view was saved.
+  EXPECT_EQ(pointerText(), "C65");
   const WorksheetWindow& w = currentWindow();
-  EXPECT_LE(w.firstRow, 40);
-  EXPECT_GT(w.firstRow, 1);
+  EXPECT_EQ(w.firstRow, saved.firstRow);
+  EXPECT_EQ(w.firstColumn, saved.firstColumn);
+  EXPECT_NE(w.firstRow, 65);   // the pointer is not simply at the top
 }
 
 TEST_F(DataCommandTest, RestrictKeepsThePointerInsideTheRange) {
