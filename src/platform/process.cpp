@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 
@@ -198,16 +199,11 @@ int runProgram(std::string_view program, std::string_view tail, const std::vecto
 int runProgramOnTerminal(std::string_view program, std::string_view tail, std::string_view banner) {
   const DisplayBackend* backend = screenBackend();
   screenClose();
-  bool hooked = breakHooked;
-  breakUnhook();
-  if (!banner.empty()) {
-    std::fwrite(banner.data(), 1, banner.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
+  if (!banner.empty() && consoleIsTerminal()) consoleOut(std::string(banner) + "\n");
   int code = runProgram(program, tail, nullptr, 0, 0);
-  if (hooked) breakHook();
   screenOpen(backend);
+  // The terminal's interrupt key typed for the program is no break of ours.
+  setBreakFlag(0);
   return code;
 }
 

@@ -38,10 +38,11 @@ int runProgram(std::string_view program, std::string_view tail, const std::vecto
 
 // runProgram with the terminal given to the program: the display is given
 // back (the terminal's own screen shows, then `banner` on a line of its
-// own when it is not empty) and the Ctrl-Break hook is taken off; once
-// the program has ended both are taken again and the display shows the
-// text screen as it stands. Headless, only the banner goes to the
-// standard output.
+// own when it is not empty and the output is a terminal); once the
+// program has ended the display is taken again and shows the text screen
+// as it stands. Ctrl-Break stays hooked, since the terminal's interrupt
+// key reaches the engine too: what it set while the program ran is
+// cleared.
 int runProgramOnTerminal(std::string_view program, std::string_view tail, std::string_view banner);
 
 // A command tail as runProgram hands it to a named program: `a "b c"

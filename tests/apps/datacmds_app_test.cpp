@@ -125,8 +125,9 @@ TEST_F(DataCommandEngine, SystemCommandsFailingMissingAndInteractive) {
   EXPECT_EQ(r.cells.find("A2\t"), std::string::npos) << r.cells;
   EXPECT_TRUE(has(r.cells, "A3\tlabel\t'trapped")) << r.cells;
   EXPECT_TRUE(has(r.cells, "A4\tlabel\t'after the shell")) << r.cells;
-  // The shell, given no input, ended at once after the banner.
-  EXPECT_NE(r.out.find("Type EXIT to return to "), std::string::npos) << r.out;
+  // The shell, given no input, ended at once; the banner is for a
+  // terminal only.
+  EXPECT_EQ(r.out.find("Type EXIT to return to "), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -259,9 +259,14 @@ TEST_F(TerminalRunTest, TheCmdIndicatorGoesWhenTheMacroEnds) {
 }
 
 TEST_F(TerminalRunTest, TheShellOfSystemGetsTheTerminalAndTheEngineTakesItBack) {
-  writeMacroApplication("SYS.OVR", "{SYSTEM}{LET A1,\"back\"}", {MessageSpec{9, "Type EXIT to return to ", true}});
+  // The interrupt key typed for a command reaches the engine too, which
+  // neither ends nor takes it for a break of its macro.
+  writeMacroApplication("SYS.OVR", "{SYSTEM \"echo waiting; read x\"}{SYSTEM}{LET A1,\"back\"}",
+                        {MessageSpec{9, "Type EXIT to return to ", true}});
   start({"SYS"});
   std::string shown;
+  ASSERT_TRUE(waitForText("waiting", &shown)) << shown;
+  keys("C-c");
   ASSERT_TRUE(waitForText("Type EXIT to return to ", &shown)) << shown;
   EXPECT_EQ(paneFormat("#{alternate_on}"), "0");   // the shell's own screen
   keys("'echo from the' Space child Enter");
