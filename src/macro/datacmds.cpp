@@ -208,16 +208,7 @@ void extendRangeNames(const CellRange& area, bool below) {
     std::string text, name;
     CellRange stored{};
     if (!rangeNameEntryText(row, &text) || !decodeRangeNameEntry(text, &name, &stored)) continue;
-    if (stored.firstRow == 0 || stored.lastRow == -1) continue;
-    CellRange r = orderedRange(stored);
-    bool ends = below ? r.lastRow == area.firstRow - 1 && r.firstColumn <= area.lastColumn &&
-                            r.lastColumn >= area.firstColumn
-                      : r.lastColumn == area.firstColumn - 1 && r.firstRow <= area.lastRow &&
-                            r.lastRow >= area.firstRow;
-    if (!ends) continue;
-    if (below) r.lastRow = area.lastRow;
-    else r.lastColumn = area.lastColumn;
-    grown.emplace_back(name, r);
+    if (growRangeForAppend(&stored, area, below)) grown.emplace_back(name, stored);
   }
   for (const auto& [name, r] : grown) addRangeName(name, r);
 }
@@ -265,6 +256,7 @@ int append(const CommandCall& call, bool below) {
       return kCommandFailed;
   }
   extendRangeNames(area, below);
+  if (appendHooks.growStoredRanges) appendHooks.growStoredRanges(area, below);
   cellsChanged();
   return kKeyDone;
 }
@@ -488,6 +480,24 @@ constexpr MacroCommandEntry kDataCommands[] = {
 };
 
 }  // namespace
+
+AppendHooks appendHooks;
+
+// A range that row deletion invalidated or that runs to the last row in
+// use stays as it is.
+bool growRangeForAppend(CellRange* range, const CellRange& area, bool below) {
+  if (range->firstRow == 0 || range->lastRow == -1) return false;
+  CellRange r = orderedRange(*range);
+  bool ends = below ? r.lastRow == area.firstRow - 1 && r.firstColumn <= area.lastColumn &&
+                          r.lastColumn >= area.firstColumn
+                    : r.lastColumn == area.firstColumn - 1 && r.firstRow <= area.lastRow &&
+                          r.lastRow >= area.firstRow;
+  if (!ends) return false;
+  if (below) r.lastRow = area.lastRow;
+  else r.lastColumn = area.lastColumn;
+  *range = r;
+  return true;
+}
 
 bool registerDataCommands(const std::string* startDirectory) {
   g_startDirectory = startDirectory;

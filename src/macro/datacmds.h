@@ -22,10 +22,24 @@
 
 #include <string>
 
+#include "store/model.h"
+
 // Puts the family into its slots of the command table. `startDirectory`
 // (start-up owns it) is read when {GETDIR} runs; null: the current
 // directory. False when an entry was refused.
 bool registerDataCommands(const std::string* startDirectory);
+
+// {APPENDBELOW} and {APPENDRIGHT} grow every stored range that ends on the
+// row just above the new area and overlaps it in columns (the column just
+// left of it, overlapping in rows) to the new area's last row (column).
+// The range names are grown here; the ranges other modules keep (the
+// graphs', the data commands' settings) through the hook, which applies
+// growRangeForAppend to each of them. False: the range stays.
+bool growRangeForAppend(CellRange* range, const CellRange& area, bool below);
+struct AppendHooks {
+  void (*growStoredRanges)(const CellRange& area, bool below);
+};
+extern AppendHooks appendHooks;
 
 // Closes the text file if one is open (a new application, tests).
 void closeMacroTextFile();

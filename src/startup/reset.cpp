@@ -78,6 +78,7 @@ void resetScreen() {
 void resetMacro() {
   resetKeyFetch();
   closeMacroTextFile();
+  appendHooks = AppendHooks{};
   macroHooks = MacroHooks{};
   resetCommandTable();
   resetExtensions();

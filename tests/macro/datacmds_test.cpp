@@ -296,6 +296,24 @@ TEST_F(DataCommandTest, AppendCopiesTheSourceAndGrowsTheRangesThatEndThere) {
   }
 }
 
+// Ranges another module keeps, grown through the hook.
+CellRange g_keptRanges[2];
+void growKeptRanges(const CellRange& area, bool below) {
+  for (CellRange& r : g_keptRanges) growRangeForAppend(&r, area, below);
+}
+
+TEST_F(DataCommandTest, AppendGrowsTheRangesOtherModulesKeepThroughTheHook) {
+  start({label("H1", "{APPENDBELOW B1..C2,K1}"), number("K1")});
+  g_keptRanges[0] = rangeOf("C1..D2");   // ends on row 2 and overlaps B..C
+  g_keptRanges[1] = rangeOf("D1..D2");   // ends there, beside the new area
+  appendHooks.growStoredRanges = growKeptRanges;
+  run("H1");
+  appendHooks = AppendHooks{};
+  EXPECT_TRUE(shown().empty()) << shown().front();
+  EXPECT_EQ(rangeText(g_keptRanges[0]), "C1..D3");
+  EXPECT_EQ(rangeText(g_keptRanges[1]), "D1..D2");
+}
+
 TEST_F(DataCommandTest, AppendedCellsKeepTheirSourcesFormatsAndAlignments) {
   ApplicationDescription d;
   StyleWords general, fixed;
