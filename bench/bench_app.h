@@ -3,7 +3,14 @@
 // headless run with a key script.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "compiler/builder.h"
+#include "formula/code.h"
+#include "macro/interp.h"
+#include "macro/nextkey.h"
 
 #include "formula/parser.h"
 #include "functions/functions.h"
@@ -58,6 +65,41 @@ inline void showScreen() {
   keyboardUseSource(&kScriptSource);
   setWindowPointer(0, CellAddress{1, 100});
   repaintAll();
+}
+
+// A formula unit of the cell (column, row) that reads (inputColumn,
+// inputRow): input * 2 + 1, in integer arithmetic.
+inline FormulaRecord doubledPlusOneUnit(int column, int row, int inputColumn, int inputRow) {
+  auto word = [](std::vector<uint8_t>& b, int v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+  };
+  std::vector<uint8_t> body;
+  word(body, kOpCell);
+  body.push_back(uint8_t(inputColumn - 1));
+  word(body, inputRow);
+  word(body, kOpIntMultiply);
+  word(body, 2);
+  word(body, kOpIntAdd);
+  word(body, 1);
+  std::vector<uint8_t> code;
+  word(code, kOpRealUnit);
+  code.push_back(uint8_t(column - 1));
+  word(code, row);
+  word(code, int(body.size()));
+  code.insert(code.end(), body.begin(), body.end());
+  return FormulaRecord{int16_t(column), int16_t(row), code};
+}
+
+// The main loop's part: keys to READY mode until the keyboard is wanted
+// and the script is used up.
+inline void runMainLoop() {
+  for (;;) {
+    setBreakRequest(kBreakNone);
+    int key = nextKeyForMainLoop();
+    if (key == kKeyScriptEnd) return;
+    if (key != kKeyNone) readyKey(key);
+  }
 }
 
 }  // namespace benchapp

@@ -46,31 +46,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kUnits = 100000;
 constexpr int kRows = 32000;
 
-void word(std::vector<uint8_t>& b, int v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-
-// Unit: header, target, length of the expression, then CELL input, * 2,
-// + 1.
-FormulaRecord unit(int column, int row, int inputColumn, int inputRow) {
-  std::vector<uint8_t> body;
-  word(body, kOpCell);
-  body.push_back(uint8_t(inputColumn - 1));
-  word(body, inputRow);
-  word(body, kOpIntMultiply);
-  word(body, 2);
-  word(body, kOpIntAdd);
-  word(body, 1);
-  std::vector<uint8_t> code;
-  word(code, kOpRealUnit);
-  code.push_back(uint8_t(column - 1));
-  word(code, row);
-  word(code, int(body.size()));
-  code.insert(code.end(), body.begin(), body.end());
-  return FormulaRecord{int16_t(column), int16_t(row), code};
-}
-
 std::string applicationPath() {
   static std::string path;
   if (!path.empty()) return path;
@@ -84,7 +59,7 @@ std::string applicationPath() {
     int column = 5 + i / kRows;
     d.cells.push_back(realCell(inputColumn, row));
     d.cells.push_back(realCell(column, row, 0, kFormulaMark | kProtectedMark | kValueEmpty));
-    d.formulas.push_back(unit(column, row, inputColumn, row));
+    d.formulas.push_back(benchapp::doubledPlusOneUnit(column, row, inputColumn, row));
   }
   d.writeDataFile = false;
   std::string error;

@@ -77,17 +77,6 @@ bool setUp() {
   return ready;
 }
 
-// The main loop's part: keys to READY mode until the keyboard is wanted
-// and the script is used up.
-void mainLoop() {
-  for (;;) {
-    setBreakRequest(kBreakNone);
-    int key = nextKeyForMainLoop();
-    if (key == kKeyScriptEnd) return;
-    if (key != kKeyNone) readyKey(key);
-  }
-}
-
 double typedKeyNanos(int keys) {
   std::vector<BiosKey> script;
   BiosKey down = 0, up = 0;
@@ -97,7 +86,7 @@ double typedKeyNanos(int keys) {
   scriptKeysClear();
   scriptKeysAppend(script);
   auto start = Clock::now();
-  mainLoop();
+  benchapp::runMainLoop();
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / keys;
 }
 
@@ -116,7 +105,7 @@ void BM_ForLoopMovingThePointer(benchmark::State& state) {
       state.SkipWithError("the macro did not start");
       return;
     }
-    mainLoop();
+    benchapp::runMainLoop();
     total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     ++runs;
   }

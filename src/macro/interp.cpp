@@ -389,6 +389,16 @@ bool evaluateArgument(std::string_view text) {
   return true;
 }
 
+CellRange orderedRange(const CellRange& r) {
+  return CellRange{std::min(r.firstColumn, r.lastColumn), std::min(r.firstRow, r.lastRow),
+                   std::max(r.firstColumn, r.lastColumn), std::max(r.firstRow, r.lastRow)};
+}
+
+int failBadLocation() {
+  macroError(kMsgMacroBadLocation);
+  return kKeyDone;
+}
+
 bool locationArgument(std::string_view text, CellRange* range) {
   std::string_view t = trimBlanks(text);
   if (t.empty()) return false;
@@ -440,10 +450,21 @@ std::string stringArgument(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// A macro's text goes in as a label with the worksheet's default prefix.
+EntryValue macroLabel(std::string text) {
+  LabelAlignment alignment = kAlignLeft;
+  alignmentForPrefix(sheet.defaultLabelPrefix, &alignment);
+  return textEntry(std::move(text), alignment);
+}
+
+}  // namespace
+
 bool valueToCell(int column, int row, const StackEntry& value) {
   EntryValue entry;
   double number = 0;
-  if (value.kind == ValueKind::kString) entry = resultTextEntry(std::string(entryText(value)));
+  if (value.kind == ValueKind::kString) entry = macroLabel(std::string(entryText(value)));
   else if (value.kind == ValueKind::kNa) entry = specialEntry(EntryKind::kNa);
   else if (value.kind == ValueKind::kErr) entry = specialEntry(EntryKind::kErr);
   else if (value.kind == ValueKind::kInteger) entry = longEntry(value.integer);
@@ -456,7 +477,7 @@ bool valueToCell(int column, int row, const StackEntry& value) {
 }
 
 bool textToCell(int column, int row, std::string_view text) {
-  if (storeCellValue(column, row, resultTextEntry(std::string(text))) != EntryResult::kStored) return false;
+  if (storeCellValue(column, row, macroLabel(std::string(text))) != EntryResult::kStored) return false;
   noteChangedCell(column, row);
   return true;
 }

@@ -273,6 +273,12 @@ int splitArguments(std::string_view text, MacroArguments* out, bool keepSecondAs
 // text is one location.
 std::string wholeArgument(std::string_view text);
 
+// The range with its corners ordered, the top-left one first.
+CellRange orderedRange(const CellRange& range);
+// A bad location of the commands that report it with 255 rather than
+// 278: macroError(255); gives kKeyDone for the handler to return.
+int failBadLocation();
+
 // A cell address or range name; failing that, a formula whose string
 // result is one. False when neither.
 bool locationArgument(std::string_view text, CellRange* range);
@@ -288,8 +294,9 @@ std::string stringArgument(std::string_view text);
 
 // Stores a number or string into a cell as {LET} does and notes it for
 // recalculation; false when the cell cannot take it. A value keeps its
-// kind; a text keeps the cell's label alignment; a number given as a
-// double is a long when the number reader would read it as one.
+// kind; a text becomes a label with the worksheet's default label prefix;
+// a number given as a double is a long when the number reader would read
+// it as one.
 bool valueToCell(int column, int row, const StackEntry& value);
 bool textToCell(int column, int row, std::string_view text);
 bool numberToCell(int column, int row, double value);

@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/screen.h"
 
 extern char** environ;
 
@@ -192,6 +194,17 @@ int runProgram(std::string_view program, std::string_view tail, const std::vecto
     for (std::string& a : splitCommandTail(tail)) arguments.push_back(std::move(a));
   }
   return spawnAndWait(path, arguments, environment);
+}
+
+int runProgramOnTerminal(std::string_view program, std::string_view tail, std::string_view banner) {
+  const DisplayBackend* backend = screenBackend();
+  screenClose();
+  if (!banner.empty() && consoleIsTerminal()) consoleOut(std::string(banner) + "\n");
+  int code = runProgram(program, tail, nullptr, 0, 0);
+  screenOpen(backend);
+  // The terminal's interrupt key typed for the program is no break of ours.
+  setBreakFlag(0);
+  return code;
 }
 
 std::string findProgram(std::string_view name) {

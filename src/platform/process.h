@@ -36,6 +36,15 @@ constexpr int kRunNoEnvironment = 1024;  // environment (or tail) too large
 int runProgram(std::string_view program, std::string_view tail, const std::vector<std::string>* environment,
                int swapMode, unsigned paragraphsNeeded);
 
+// runProgram with the terminal given to the program: the display is given
+// back (the terminal's own screen shows, then `banner` on a line of its
+// own when it is not empty and the output is a terminal); once the
+// program has ended the display is taken again and shows the text screen
+// as it stands. Ctrl-Break stays hooked, since the terminal's interrupt
+// key reaches the engine too: what it set while the program ran is
+// cleared.
+int runProgramOnTerminal(std::string_view program, std::string_view tail, std::string_view banner);
+
 // A command tail as runProgram hands it to a named program: `a "b c"
 // d\"e` gives a, b c and d"e. Backslashes are literal unless they stand
 // before a quote; there each pair gives one backslash.

@@ -9,6 +9,7 @@
 #include "functions/addins.h"
 #include "functions/datetime.h"
 #include "macro/commands.h"
+#include "macro/datacmds.h"
 #include "macro/extension.h"
 #include "macro/interp.h"
 #include "macro/keycodes.h"
@@ -74,9 +75,12 @@ void resetScreen() {
 }
 
 // The macro interpreter: its levels and ring, the fetch, the command
-// slots, the routine slots, registered keywords and the key switches.
+// slots, the routine slots, registered keywords, the key switches and the
+// macros' text file.
 void resetMacro() {
   resetKeyFetch();
+  closeMacroTextFile();
+  appendHooks = AppendHooks{};
   macroHooks = MacroHooks{};
   resetCommandTable();
   resetExtensions();

@@ -6,6 +6,7 @@
 #include "formula/evaluator.h"
 #include "graph/show.h"
 #include "macro/commands.h"
+#include "macro/datacmds.h"
 #include "macro/extension.h"
 #include "macro/flow.h"
 #include "macro/interp.h"
@@ -15,6 +16,7 @@
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
+#include "screen/viewcmds.h"
 #include "screen/window.h"
 #include "startup/graphs.h"
 #include "startup/init.h"
@@ -87,6 +89,7 @@ void installMacroCommands() {
   if (!registerFlowCommands()) assertionFailed("MACRO", 1);
   if (!registerInputCommands()) assertionFailed("MACRO", 2);
   if (!registerGraphMacroCommands()) assertionFailed("MACRO", 3);
+  if (!registerDataCommands(&run.startDir) || !registerViewCommands(&run.appName)) assertionFailed("MACRO", 4);
 }
 
 void installMacroInterpreter() {

@@ -165,8 +165,10 @@ class TerminalRunTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(writeApplicationFile(d, dir_ + "/SHEET.OVR", &error)) << error;
   }
-  // MAC.OVR: the macro named \0 in H1 and an input cell A1.
-  void writeMacroApplication(const std::string& macro) {
+  // An application whose auto-start macro is the one cell H1, beside an
+  // input cell A1, with the messages given.
+  void writeMacroApplication(const std::string& file, const std::string& macro,
+                             std::vector<MessageSpec> messages = {}) {
     ApplicationDescription d;
     d.styles.push_back(StyleSpec{});
     d.cells.push_back(plainLabelCell(8, 1, macro));
@@ -176,9 +178,11 @@ class TerminalRunTest : public ::testing::Test {
     d.worksheet.lastRowInUse = 1;
     d.settings = defaultSettings();
     setDataFileExtensionSetting(d.settings, "WK1");
+    d.messages = std::move(messages);
     std::string error;
-    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/MAC.OVR", &error)) << error;
+    ASSERT_TRUE(writeApplicationFile(d, dir_ + "/" + file, &error)) << error;
   }
+
   // What the terminal sends for the left button: pressed, dragged with it
   // held, or released, at a screen column and row counted from 1.
   void mouse(const char* what, int column, int row) {
@@ -246,16 +250,7 @@ TEST_F(TerminalRunTest, KeysOfTheCommandLineAnswerTheFirstMessageAndPrompt) {
 TEST_F(TerminalRunTest, TheCmdIndicatorGoesWhenTheMacroEnds) {
   // An auto-start macro moves the pointer down and ends; the user has
   // typed nothing, and the status line must say that no macro runs.
-  ApplicationDescription d;
-  d.styles.push_back(StyleSpec{});
-  d.cells.push_back(plainLabelCell(8, 1, "{D}"));
-  d.rangeNames.push_back(RangeNameSpec{"\\0", CellRange{8, 1, 8, 1}});
-  d.worksheet.lastColumnInUse = 8;
-  d.worksheet.lastRowInUse = 1;
-  d.settings = defaultSettings();
-  setDataFileExtensionSetting(d.settings, "WK1");
-  std::string error;
-  ASSERT_TRUE(writeApplicationFile(d, dir_ + "/MAC.OVR", &error)) << error;
+  writeMacroApplication("MAC.OVR", "{D}");
   start({"MAC"});
   std::string shown;
   ASSERT_TRUE(waitForText("A2:", &shown)) << shown;
@@ -263,6 +258,27 @@ TEST_F(TerminalRunTest, TheCmdIndicatorGoesWhenTheMacroEnds) {
   shown = screen();
   EXPECT_NE(shown.find("READY"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("CMD"), std::string::npos) << shown;
+  keys("C-c");
+}
+
+TEST_F(TerminalRunTest, TheShellOfSystemGetsTheTerminalAndTheEngineTakesItBack) {
+  // The interrupt key typed for a command reaches the engine too, which
+  // neither ends nor takes it for a break of its macro.
+  writeMacroApplication("SYS.OVR", "{SYSTEM \"echo waiting; read x\"}{SYSTEM}{LET A1,\"back\"}",
+                        {MessageSpec{9, "Type EXIT to return to ", true}});
+  start({"SYS"});
+  std::string shown;
+  ASSERT_TRUE(waitForText("waiting", &shown)) << shown;
+  keys("C-c");
+  ASSERT_TRUE(waitForText("Type EXIT to return to ", &shown)) << shown;
+  EXPECT_EQ(paneFormat("#{alternate_on}"), "0");   // the shell's own screen
+  keys("'echo from the' Space child Enter");
+  ASSERT_TRUE(waitForText("from the child", &shown)) << shown;
+  keys("exit Enter");
+  ASSERT_TRUE(waitForText("A1:", &shown)) << shown;
+  ASSERT_TRUE(waitForText("back", &shown)) << shown;
+  EXPECT_EQ(paneFormat("#{alternate_on}"), "1");
+  EXPECT_EQ(shown.find("from the child"), std::string::npos) << shown;
   keys("C-c");
 }
 
@@ -360,7 +376,7 @@ TEST_F(TerminalRunTest, TheShellGetsTheTerminalAndTheEngineTakesItBack) {
   std::ofstream(dir_ + "/shell.sh") << "#!/bin/sh\necho IN-THE-SHELL\nread line\necho \"$line\" > typed.txt\nexit 4\n";
   ASSERT_EQ(std::system(("chmod +x " + quote(dir_ + "/shell.sh")).c_str()), 0);
   exports_ = "export SHELL=" + quote(dir_ + "/shell.sh") + "\n";
-  writeMacroApplication("{CHARCODE 1137}back~");
+  writeMacroApplication("MAC.OVR", "{CHARCODE 1137}back~");
   start({"MAC"});
   std::string shown;
   ASSERT_TRUE(waitForText("IN-THE-SHELL", &shown)) << shown;
@@ -377,7 +393,7 @@ TEST_F(TerminalRunTest, TheShellGetsTheTerminalAndTheEngineTakesItBack) {
 
 TEST_F(TerminalRunTest, AClickOnANameOfTheFileListPicksIt) {
   for (const char* name : {"a.dat", "b.dat"}) std::ofstream(dir_ + "/" + name) << "";
-  writeMacroApplication("{GETFILE \"*.DAT\",\"\",A1}");
+  writeMacroApplication("MAC.OVR", "{GETFILE \"*.DAT\",\"\",A1}");
   start({"--keys", "~", "MAC"});
   std::string shown;
   ASSERT_TRUE(waitForText("b.dat", &shown)) << shown;

@@ -298,7 +298,7 @@ TEST_F(MacroTest, MalformedMacroTextStopsWithTheMessageAndTheCell) {
       {"{BRANCH}x~", 278, "{BRANCH}x~"},
       {"{DISPATCH B1}x~", 255, "B1"},
       {"{FOR NOWHERE,1,2,1,H5}x~", 255, "NOWHERE,1,2,1,H5"},
-      {"{LET A1,2}x~", 278, "A1,2"},
+      {"{LET A1,abc:VALUE}x~", 278, "A1,abc:VALUE"},
       {"{ONERROR H5,H6,H7}x~", 278, "H5,H6,H7"},
       {"\x01\x10{\x01\x20", 278, "{\x01\x20"},
   };

@@ -113,20 +113,31 @@ class MacroTest : public ScreenAppTest {
     clearStoreError();
   }
 
-  // An application of the given cells and range names, with the
+  // An application of the given cells, range names and messages, with the
   // interpreter's messages in its table; loaded, laid out and painted,
   // with the pointer on A1.
-  void start(std::vector<CellSpec> cells, std::vector<Name> names = {}) {
+  void start(std::vector<CellSpec> cells, std::vector<Name> names = {}, std::vector<MessageSpec> messages = {}) {
     ApplicationDescription d;
+    d.messages = std::move(messages);
     StyleWords general;
     setFormat(&general, kFormatGeneral, 0);
     d.styles = {{general.attrWord, general.styleWord, general.numberWord}};
     d.cells = std::move(cells);
     for (const Name& n : names) d.rangeNames.push_back({n.name, rangeOf(n.at)});
-    d.messages = {{kMsgMacroNesting, kNestingText, true},
-                  {kMsgMacroBadLocation, kBadLocationText, true},
-                  {kMsgMacroBadCommand, kBadCommandText, true},
-                  {kMsgNoSuchRoutine, kNoRoutineText, true}};
+    startDescription(std::move(d));
+  }
+
+  // The same for an application described elsewhere (compiled from a
+  // source, for instance): the interpreter's messages join its table.
+  void startDescription(ApplicationDescription d) {
+    for (const MessageSpec& m : {MessageSpec{kMsgMacroNesting, kNestingText, true},
+                                 MessageSpec{kMsgMacroBadLocation, kBadLocationText, true},
+                                 MessageSpec{kMsgMacroBadCommand, kBadCommandText, true},
+                                 MessageSpec{kMsgNoSuchRoutine, kNoRoutineText, true}}) {
+      bool given = false;
+      for (const MessageSpec& own : d.messages) given = given || own.number == m.number;
+      if (!given) d.messages.push_back(m);
+    }
     if (loads_ > 0) {
       freshStore();
       resetWindows();
