@@ -194,6 +194,14 @@ int runProgram(std::string_view program, std::string_view tail, const std::vecto
   return spawnAndWait(path, arguments, environment);
 }
 
+int runProgramWithArguments(std::string_view program, const std::vector<std::string>& arguments) {
+  std::string path = findProgram(program);
+  if (path.empty()) return kRunNotFound;
+  std::vector<std::string> all{path};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return spawnAndWait(path, all, nullptr);
+}
+
 std::string findProgram(std::string_view name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return {};
   std::string found = findWithExtensions(std::string(name));

@@ -36,6 +36,10 @@ constexpr int kRunNoEnvironment = 1024;  // environment (or tail) too large
 int runProgram(std::string_view program, std::string_view tail, const std::vector<std::string>* environment,
                int swapMode, unsigned paragraphsNeeded);
 
+// The same for a program found like findProgram, with its arguments given
+// one by one (none is split or read by a shell).
+int runProgramWithArguments(std::string_view program, const std::vector<std::string>& arguments);
+
 // A command tail as runProgram hands it to a named program: `a "b c"
 // d\"e` gives a, b c and d"e. Backslashes are literal unless they stand
 // before a quote; there each pair gives one backslash.

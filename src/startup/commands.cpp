@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "print/print.h"
 #include "startup/appfile.h"
 #include "startup/init.h"
 #include "startup/messages.h"
@@ -33,7 +34,7 @@ constexpr int kMsgDataFileNotHeld = 51;
 BuiltInCommandHandler handlerFor(int code) {
   for (const auto& g : kGroups)
     if (code >= g.first && code < g.first + g.count) return g.handlers[code - g.first];
-  return nullptr;
+  return printCommandHandler(code);
 }
 
 bool endsWithCaseless(std::string_view name, std::string_view tail) {

@@ -257,6 +257,7 @@ void installEngine() {
   registerAllFunctions();   // the @functions take their slots of the dispatch table
   installParser();          // typed numbers and formulas, evaluate-text
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
+  installPrinting();
   installKeywordRegistry();
 }
 

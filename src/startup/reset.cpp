@@ -16,6 +16,7 @@
 #include "menus/resource.h"
 #include "platform/critical.h"
 #include "platform/process.h"
+#include "print/print.h"
 #include "screen/colours.h"
 #include "screen/entry.h"
 #include "screen/layout.h"
@@ -115,6 +116,7 @@ void resetStorage() {
 }  // namespace
 
 void resetEngine() {
+  resetPrinting();
   resetStartup();
   resetScreen();
   resetMacro();

@@ -10,6 +10,7 @@
 #include "macro/interp.h"
 #include "macro/nextkey.h"
 #include "platform/screen.h"
+#include "print/print.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
@@ -106,4 +107,18 @@ void installMacroInterpreter() {
   macroHooks.lineEditorActive = lineEditorActive;
   macroHooks.toggleOverwrite = toggleOverwrite;
   macroHooks.haltBox = haltBox;
+}
+
+namespace {
+void printMessageWithName(int number, const std::string& name) { showMessageWithName(number, name); }
+std::string printStartDirectory() { return run.startDir; }
+std::string printApplicationPath() { return run.appPath; }
+}  // namespace
+
+void installPrinting() {
+  printHooks.showMessage = showMessage;
+  printHooks.showMessageWithName = printMessageWithName;
+  printHooks.startDirectory = printStartDirectory;
+  printHooks.applicationPath = printApplicationPath;
+  closePrintingAtExit();
 }
