@@ -195,6 +195,20 @@ bool spoolerOpen(PrinterPort* port, std::string_view queue, std::string_view cli
   return true;
 }
 
+unsigned serialControlFlags(const SerialLine& line) {
+  constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
+  tcflag_t flags = kSizes[line.wordLength & 3] | CLOCAL | CREAD;
+  if (line.stopBits == 4) flags |= CSTOPB;
+  switch (line.parity) {
+    case 8: flags |= PARENB | PARODD; break;
+    case 24: flags |= PARENB; break;
+    case 40: flags |= PARENB | CMSPAR | PARODD; break;
+    case 56: flags |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  return unsigned(flags);
+}
+
 bool serialOpen(PrinterPort* port, std::string_view device, const SerialLine& line) {
   if (line.baud < 0 || line.baud > 8) return false;
   std::string path(device);
@@ -206,20 +220,14 @@ bool serialOpen(PrinterPort* port, std::string_view device, const SerialLine& li
     return false;
   }
   cfmakeraw(&t);
-  constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
   t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-  t.c_cflag |= kSizes[line.wordLength & 3] | CLOCAL | CREAD;
-  if (line.stopBits == 4) t.c_cflag |= CSTOPB;
-  switch (line.parity) {
-    case 8: t.c_cflag |= PARENB | PARODD; break;
-    case 24: t.c_cflag |= PARENB; break;
-    case 40: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 56: t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
-  }
+  t.c_cflag |= tcflag_t(serialControlFlags(line));
   cfsetispeed(&t, speedOf(line.baud));
   cfsetospeed(&t, speedOf(line.baud));
-  if (tcsetattr(fd, TCSANOW, &t) != 0) {
+  // A line that cannot take every part (a pseudo-terminal keeps 8 bits
+  // without parity) still prints when it took the speed.
+  termios taken{};
+  if (tcsetattr(fd, TCSANOW, &t) != 0 && (tcgetattr(fd, &taken) != 0 || cfgetospeed(&taken) != speedOf(line.baud))) {
     ::close(fd);
     return false;
   }

@@ -52,6 +52,9 @@ constexpr int kSerialSpeeds[9] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19
 // spooler's default) and "-s", reading the job from a pipe. False when the
 // client cannot be started.
 bool spoolerOpen(PrinterPort* port, std::string_view queue, std::string_view client = "lp");
+// The termios control flags of the line: size, parity (mark and space as
+// stick parity), stop bits, receiver on, modem lines ignored.
+unsigned serialControlFlags(const SerialLine& line);
 // Opens a terminal device and sets its line. False when the device cannot
 // be opened or is no terminal, or the speed index is out of range.
 bool serialOpen(PrinterPort* port, std::string_view device, const SerialLine& line);
