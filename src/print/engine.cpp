@@ -59,11 +59,24 @@ PrinterPort* activePort() {
   return printState.destination == PrintDestination::kParallel ? &parallelJob : &printState.port;
 }
 
+// Bytes wait here and go out in blocks: at this size, and at the end of
+// every print command.
+constexpr size_t kSendBlock = 16384;
+std::string pending;
+
+void flushPending() {
+  if (pending.empty()) return;
+  if (!printState.stopped && !printerWrite(activePort(), pending.data(), pending.size())) destinationFailed();
+  pending.clear();
+}
+
 void emit(std::string_view bytes) {
   if (printState.stopped || bytes.empty()) return;
   if (printHooks.capture) printHooks.capture->append(bytes);
   if (printHooks.captureOnly) return;
-  if (!printerWrite(activePort(), bytes.data(), bytes.size())) destinationFailed();
+  pending.append(bytes);
+  // A serial line gets each line at once: its flow control works per line.
+  if (pending.size() >= kSendBlock || printState.destination == PrintDestination::kSerial) flushPending();
 }
 
 // Ctrl-Break ends the work at the next line and is then cleared.
@@ -99,6 +112,7 @@ bool beginWork() {
 
 // Ends it: a parallel printer's job goes to the spooler, which must take it.
 bool endWork() {
+  flushPending();
   if (printerOpen(parallelJob) && !printerClose(&parallelJob) && !printState.stopped) {
     printState.stopped = true;
     message(kMsgPrintDestination);
@@ -563,6 +577,7 @@ void closePrintingAtExit() {
 }
 
 void resetPrinting() {
+  pending.clear();
   // What was printed so far is the user's: jobs and files are completed.
   printerClose(&parallelJob);
   printerClose(&printState.port);
