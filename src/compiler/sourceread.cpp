@@ -82,12 +82,13 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   size_t before = errors->size();
   checkFields(r, root,
               {"application", "settings", "international", "worksheet", "styles", "names", "cells", "rows", "macros",
-               "menu", "title", "addins", "messages"},
+               "menu", "title", "addins", "messages", "print"},
               "the source");
   readApplicationTable(r, root);
   readStyles(r, root);
   readWorksheet(r, root);
   readSettings(r, root);
+  readPrint(r, root);
   readHiddenColumns(r, root);
   SourceNotation notation(app.description.settings);
   readNames(r, root);
