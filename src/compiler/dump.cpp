@@ -33,6 +33,7 @@
 #include "codec/stamp.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
+#include "compiler/print_fields.h"
 #include "store/settings_print.h"
 
 namespace {
@@ -556,78 +557,40 @@ std::string messagesText(const ApplicationDescription& d) {
 // [print]: the fields that differ from the built-in values; the table
 // alone when the block has a print region and nothing else.
 std::string printSettingsText(const ApplicationSettings& s) {
+  using namespace printfields;
   if (!printRegionPresent(s)) return {};
   std::string out = "[print]\n";
-  auto range = [&](const char* name, PrintRangeField f) {
-    CellRange r = printRangeSetting(s, f);
-    if (printRangeIsSet(r)) out += std::string(name) + " = " + quoted(rangeText(r)) + "\n";
-  };
-  range("range", PrintRangeField::kPrintRange);
-  range("border_columns", PrintRangeField::kBorderColumns);
-  range("border_rows", PrintRangeField::kBorderRows);
-  struct Named {
-    const char* name;
-    PrintWord word;
-  };
-  static constexpr Named kNumbers[] = {
-      {"left_margin", PrintWord::kLeftMargin},   {"right_margin", PrintWord::kRightMargin},
-      {"top_margin", PrintWord::kTopMargin},     {"bottom_margin", PrintWord::kBottomMargin},
-      {"page_length", PrintWord::kPageLength},   {"column_gap", PrintWord::kColumnGap},
-      {"default_left_margin", PrintWord::kDefaultLeftMargin}, {"default_right_margin", PrintWord::kDefaultRightMargin},
-      {"default_top_margin", PrintWord::kDefaultTopMargin},   {"default_bottom_margin", PrintWord::kDefaultBottomMargin},
-      {"default_page_length", PrintWord::kDefaultPageLength},
-  };
-  for (const Named& n : kNumbers)
-    if (printWord(s, n.word) != printWordDefault(n.word))
-      out += std::string(n.name) + " = " + std::to_string(printWord(s, n.word)) + "\n";
-  static constexpr Named kSwitches[] = {
-      {"double_spacing", PrintWord::kDoubleSpacing}, {"unformatted", PrintWord::kUnformatted},
-      {"print_manager", PrintWord::kUsePrintManager}, {"crlf", PrintWord::kCrLf},
-      {"pause_per_page", PrintWord::kPausePerPage},
-  };
-  for (const Named& n : kSwitches)
-    if (printWord(s, n.word) != printWordDefault(n.word))
-      out += std::string(n.name) + " = " + (printWord(s, n.word) != 0 ? "true" : "false") + "\n";
-  struct NamedText {
-    const char* name;
-    PrintText text;
-  };
-  static constexpr NamedText kTexts[] = {
-      {"header", PrintText::kHeader},           {"footer", PrintText::kFooter},
-      {"setup", PrintText::kSetupString},       {"page_start", PrintText::kPageStartString},
-      {"after_header", PrintText::kAfterHeaderString}, {"page_end", PrintText::kPageEndString},
-      {"highlight_on", PrintText::kHighlightOn}, {"highlight_off", PrintText::kHighlightOff},
-      {"default_setup", PrintText::kDefaultSetupString}, {"print_manager_program", PrintText::kPrintManagerProgram},
-  };
-  for (const NamedText& n : kTexts)
-    if (!printText(s, n.text).empty()) out += std::string(n.name) + " = " + quoted(printText(s, n.text)) + "\n";
-  static constexpr const char* kPorts[] = {"LPT1:", "COM1:", "LPT2:", "COM2:", "LPT1", "LPT2", "LPT3", "LPT4"};
+  auto line = [&](std::string_view name, const std::string& value) { out += std::string(name) + " = " + value + "\n"; };
+  for (const RangeField& f : kRanges)
+    if (CellRange r = printRangeSetting(s, f.range); printRangeIsSet(r)) line(f.name, quoted(rangeText(r)));
+  for (const WordField& f : kNumbers)
+    if (printWord(s, f.word) != printWordDefault(f.word)) line(f.name, std::to_string(printWord(s, f.word)));
+  for (const SwitchField& f : kSwitches)
+    if (printWord(s, f.word) != printWordDefault(f.word)) line(f.name, printWord(s, f.word) != 0 ? "true" : "false");
+  for (const TextField& f : kTexts)
+    if (!printText(s, f.text).empty()) line(f.name, quoted(printText(s, f.text)));
   if (int port = printWord(s, PrintWord::kPort); port != printWordDefault(PrintWord::kPort) && port >= 0 && port < 8)
-    out += std::string("port = ") + quoted(kPorts[port]) + "\n";
-  static constexpr const char* kBauds[] = {"110", "150", "300", "600", "1200", "2400", "4800", "9600", "19200"};
+    line("port", quoted(kPorts[port]));
   if (int baud = printWord(s, PrintWord::kBaud); baud != printWordDefault(PrintWord::kBaud) && baud >= 0 && baud <= 8)
-    out += std::string("baud = ") + quoted(kBauds[baud]) + "\n";
-  static constexpr int kParities[] = {0, 8, 24, 40, 56};
-  static constexpr const char* kParityNames[] = {"none", "odd", "even", "mark", "space"};
+    line("baud", quoted(kBauds[baud]));
   for (int i = 1; i < 5; ++i)
-    if (printWord(s, PrintWord::kParity) == kParities[i]) out += std::string("parity = ") + quoted(kParityNames[i]) + "\n";
+    if (printWord(s, PrintWord::kParity) == kParityFields[i]) line("parity", quoted(kParities[i]));
   if (int bits = printWord(s, PrintWord::kWordLength); bits != printWordDefault(PrintWord::kWordLength))
-    out += "data_bits = " + std::to_string(5 + (bits & 3)) + "\n";
-  if (printWord(s, PrintWord::kStopBits) == 4) out += "stop_bits = 2\n";
+    line("data_bits", std::to_string(5 + (bits & 3)));
+  if (printWord(s, PrintWord::kStopBits) == 4) line("stop_bits", "2");
   int options = printWord(s, PrintWord::kPrintManagerOptions);
-  if (options & (kPmPortrait | kPmLandscape))
-    out += std::string("orientation = ") + ((options & kPmPortrait) ? "\"portrait\"" : "\"landscape\"") + "\n";
-  if (options & kPmNoFormFeed) out += "no_form_feed = true\n";
-  static constexpr const char* kDirections[] = {"none", "horizontal", "vertical", "fit"};
-  if (int d = (options & kPmHorizontal ? 1 : 0) | (options & kPmVertical ? 2 : 0); d != 0)
-    out += std::string("direction = ") + quoted(kDirections[d]) + "\n";
+  for (int i = 1; i < 3; ++i)
+    if ((options & (kPmPortrait | kPmLandscape)) == kOrientationBits[i]) line("orientation", quoted(kOrientations[i]));
+  if (options & kPmNoFormFeed) line("no_form_feed", "true");
+  for (int i = 1; i < 4; ++i)
+    if ((options & (kPmHorizontal | kPmVertical)) == kDirectionBits[i]) line("direction", quoted(kDirections[i]));
   std::string queues;
   int lastQueue = -1;
   for (int i = 0; i < 4; ++i)
     if (!printText(s, PrintText(int(PrintText::kQueue1) + i)).empty()) lastQueue = i;
   for (int i = 0; i <= lastQueue; ++i)
     queues += std::string(i ? ", " : "") + quoted(printText(s, PrintText(int(PrintText::kQueue1) + i)));
-  if (lastQueue >= 0) out += "queues = [" + queues + "]\n";
+  if (lastQueue >= 0) line("queues", "[" + queues + "]");
   return out + "\n";
 }
 

@@ -79,15 +79,6 @@ class DestinationTest : public PrintTest {
     script("lp", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> " + path("lp.args") + "\ncat >> " +
                      path("lp.job") + "\nexit " + std::to_string(code) + "\n");
   }
-  // The pages as the printer gets them: the golden, with "\r\n" line ends.
-  static std::string salesPages() {
-    std::string out;
-    for (const char* p = kThreePages; *p; ++p) {
-      if (*p == '\n') out += '\r';
-      out += *p;
-    }
-    return out;
-  }
 
   std::string bin_;
   std::unique_ptr<ScopedEnv> path_;
@@ -104,7 +95,7 @@ TEST_F(DestinationTest, TheParallelPrinterIsASpoolerJobPerCommand) {
   EXPECT_TRUE(messages().empty());
   // Two commands, two jobs, each to the queue of the environment.
   EXPECT_EQ(fileText(path("lp.args")), "-d\noffice\n-s\n-d\noffice\n-s\n");
-  EXPECT_EQ(fileText(path("lp.job")), salesPages());
+  EXPECT_EQ(fileText(path("lp.job")), salesPagesCrLf());
 }
 
 TEST_F(DestinationTest, QueuesComeFromTheSettingsThenTheEnvironmentThenTheDefault) {
@@ -130,7 +121,7 @@ TEST_F(DestinationTest, ADeviceIsOneJobUntilQuit) {
   ASSERT_TRUE(printPage());
   EXPECT_EQ(runPrintCommand(5144), 0);
   EXPECT_EQ(fileText(path("lp.args")), "-d\ndev3\n-s\n");
-  EXPECT_EQ(fileText(path("lp.job")), salesPages());
+  EXPECT_EQ(fileText(path("lp.job")), salesPagesCrLf());
   EXPECT_EQ(printState.destination, PrintDestination::kNone);
 }
 
@@ -247,7 +238,7 @@ TEST_F(SerialTest, TheLineGetsSpeedParityBitsAndStopBitsAndTheBytes) {
   got += received();
   ASSERT_TRUE(printPage());
   got += received();
-  EXPECT_EQ(got, salesPages());
+  EXPECT_EQ(got, salesPagesCrLf());
   EXPECT_TRUE(messages().empty());
 }
 
@@ -297,7 +288,7 @@ TEST_F(DestinationTest, APrintFileStaysOpenUntilQuitAndIsReplacedWhole) {
   EXPECT_EQ(fileText(path("SALES.PRN")), "old");
   ASSERT_TRUE(printPage());
   EXPECT_EQ(runPrintCommand(5144), 0);
-  EXPECT_EQ(fileText(path("SALES.PRN")), salesPages());
+  EXPECT_EQ(fileText(path("SALES.PRN")), salesPagesCrLf());
   // Reopened after quit: the second print replaces the first.
   runPrintCommand(5142);
   range(PrintRangeField::kBorderRows, 0, 0, 0, 0);

@@ -128,4 +128,14 @@ inline const char* const kThreePages =
     "\n"
     "\n";
 
+// The same pages as a printer gets them, with "\r\n" line ends.
+inline std::string salesPagesCrLf() {
+  std::string out;
+  for (const char* p = kThreePages; *p; ++p) {
+    if (*p == '\n') out += '\r';
+    out += *p;
+  }
+  return out;
+}
+
 }  // namespace printtest

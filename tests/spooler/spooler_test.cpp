@@ -191,12 +191,7 @@ TEST_F(SpoolerTest, LPT1PrintsThroughTheSpoolerAndTheJobMatchesTheGoldenPages) {
   ASSERT_TRUE(printGo());
   ASSERT_TRUE(printPage());
   EXPECT_TRUE(messages().empty());
-  std::string expected;
-  for (const char* p = kThreePages; *p; ++p) {
-    if (*p == '\n') expected += '\r';
-    expected += *p;
-  }
-  EXPECT_EQ(jobOutput(2), expected) << readText(cups_ + "/log/error_log").substr(0, 3000);
+  EXPECT_EQ(jobOutput(2), salesPagesCrLf()) << readText(cups_ + "/log/error_log").substr(0, 3000);
 }
 
 TEST_F(SpoolerTest, AQueueTheSpoolerDoesNotKnowIsMessage29) {
