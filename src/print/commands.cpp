@@ -1,6 +1,7 @@
 // The print commands: a table of what each code sets, and the handlers,
 // indexed by the code, that run it.
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <string>
 #include <utility>
@@ -371,6 +372,41 @@ constexpr std::array<PrintCommandHandler, sizeof...(I)> handlers(std::integer_se
 constexpr auto kHandlers = handlers(std::make_integer_sequence<int, kCommandCount>{});
 
 }  // namespace
+
+bool setBorderRowsText(std::string_view typed) {
+  CellRange read{};
+  if (!parseRange(typed, &read)) return false;
+  CellRange rows = printRangeSetting(S(), PrintRangeField::kBorderRows);
+  if (!printRangeIsSet(rows)) rows.firstColumn = rows.lastColumn = 1;
+  rows.firstRow = read.firstRow;
+  rows.lastRow = read.lastRow;
+  setPrintRangeSetting(S(), PrintRangeField::kBorderRows, rows);
+  printState.borderRowsText = rangeText(CellRange{1, read.firstRow, 1, read.lastRow});
+  return true;
+}
+
+bool setBorderColumnsText(std::string_view typed) {
+  CellRange read{};
+  if (!parseRange(typed, &read)) return false;
+  CellRange columns = printRangeSetting(S(), PrintRangeField::kBorderColumns);
+  if (!printRangeIsSet(columns)) columns.firstRow = columns.lastRow = 1;
+  columns.firstColumn = read.firstColumn;
+  columns.lastColumn = read.lastColumn;
+  setPrintRangeSetting(S(), PrintRangeField::kBorderColumns, columns);
+  printState.borderColumnsText = rangeText(CellRange{read.firstColumn, 1, read.lastColumn, 1});
+  return true;
+}
+
+bool setPrintFileNameText(std::string_view typed) {
+  std::string name(typed);
+  for (char& c : name) c = char(std::toupper(uint8_t(c)));
+  if (name.find('.') == std::string::npos) name += ".PRN";
+  bool valid = printHooks.pathValid ? printHooks.pathValid(name)
+                                    : !typed.empty() && name.find('\0') == std::string::npos;
+  if (!valid) return false;
+  printState.printFileName = name;
+  return true;
+}
 
 PrintCommandHandler printCommandHandler(int code) {
   for (int i = 0; i < kCommandCount; ++i)

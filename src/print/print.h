@@ -65,6 +65,9 @@ struct PrintHooks {
   // after it; default: none.
   void (*openWaitBox)() = nullptr;
   void (*closeWaitBox)() = nullptr;
+  // The path check of typed file names; default: any name without a zero
+  // byte.
+  bool (*pathValid)(const std::string& path) = nullptr;
   // Tests: every byte sent also goes here, and nothing to the destination
   // when `captureOnly`.
   std::string* capture = nullptr;
@@ -119,6 +122,15 @@ void sendLine(std::string_view text, bool frame = false);
 void sendSetup(std::string_view text, bool always = false);
 // "\ddd" escapes: the character of that decimal code.
 std::string expandSetupString(std::string_view text);
+
+// The print dialog's three checked fields. Border rows: a range text whose
+// rows become those of the border rows (the text kept with column A in
+// both corners); border columns the same with row 1. The print file name:
+// upper-cased, ".PRN" when it has no ".", refused when the path check
+// fails. Each gives false for a text it refuses (nothing changes).
+bool setBorderRowsText(std::string_view typed);
+bool setBorderColumnsText(std::string_view typed);
+bool setPrintFileNameText(std::string_view typed);
 
 // The print manager.
 // The job file as bytes.

@@ -113,6 +113,7 @@ namespace {
 void printMessageWithName(int number, const std::string& name) { showMessageWithName(number, name); }
 std::string printStartDirectory() { return run.startDir; }
 std::string printApplicationPath() { return run.appPath; }
+bool printPathValid(const std::string& path) { return !validateCommandPath(path).empty(); }
 }  // namespace
 
 void installPrinting() {
@@ -120,5 +121,6 @@ void installPrinting() {
   printHooks.showMessageWithName = printMessageWithName;
   printHooks.startDirectory = printStartDirectory;
   printHooks.applicationPath = printApplicationPath;
+  printHooks.pathValid = printPathValid;
   closePrintingAtExit();
 }

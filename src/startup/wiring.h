@@ -18,6 +18,6 @@ void installMacroCommands();
 void installMacroInterpreter();
 
 // Printing's hooks: the message path, the start directory and the
-// application's name for the print manager's job; an open print file is
-// closed at the end of the run.
+// application's name for the print manager's job, the path check of typed
+// names; an open print file is closed at the end of the run.
 void installPrinting();

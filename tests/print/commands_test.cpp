@@ -182,3 +182,27 @@ TEST_F(PrintCommandsTest, APrintFileIsChosenByNameAndClosedByQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrintCommandsTest, TheDialogsFieldsReadRangesAndFileNames) {
+  EXPECT_TRUE(setBorderRowsText("C3..E5"));
+  EXPECT_EQ(printState.borderRowsText, "A3..A5");
+  CellRange rows = printRangeSetting(appSettings, PrintRangeField::kBorderRows);
+  EXPECT_EQ(rows.firstRow, 3);
+  EXPECT_EQ(rows.lastRow, 5);
+  EXPECT_TRUE(setBorderColumnsText("B7..D9"));
+  EXPECT_EQ(printState.borderColumnsText, "B1..D1");
+  EXPECT_EQ(printRangeSetting(appSettings, PrintRangeField::kBorderColumns).lastColumn, 4);
+  EXPECT_FALSE(setBorderRowsText("no range"));
+  EXPECT_EQ(printState.borderRowsText, "A3..A5");
+  EXPECT_TRUE(setPrintFileNameText("report"));
+  EXPECT_EQ(printState.printFileName, "REPORT.PRN");
+  EXPECT_TRUE(setPrintFileNameText("list.txt"));
+  EXPECT_EQ(printState.printFileName, "LIST.TXT");
+  printHooks.pathValid = [](const std::string&) { return false; };
+  EXPECT_FALSE(setPrintFileNameText("other"));
+  EXPECT_EQ(printState.printFileName, "LIST.TXT");
+}
+
+}  // namespace
