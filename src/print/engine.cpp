@@ -501,9 +501,9 @@ std::string spoolerQueue(int printer) {
 
 bool closePrintDestination() {
   bool ok = printerClose(&printState.port);
-  if (printState.destination == PrintDestination::kFile || printState.destination == PrintDestination::kDevice) {
-    printState.printFileName.clear();
-    printState.destination = PrintDestination::kNone;
+  // A closed serial line is opened again by the next print command.
+  if (printState.destination != PrintDestination::kParallel) {
+    forgetDestination();
   }
   if (!ok) message(kMsgPrintDestination);
   return ok;
@@ -565,15 +565,16 @@ bool choosePrintFile(std::string_view typed) {
   return true;
 }
 
-namespace {
-void closeAtExit() {
+void endPrinting() {
+  flushPending();
+  printerClose(&parallelJob);
   if (printerOpen(printState.port)) printerClose(&printState.port);
+  forgetDestination();
 }
-}  // namespace
 
 void closePrintingAtExit() {
   static bool registered = false;
-  if (!registered) registered = registerExitHandler(closeAtExit);
+  if (!registered) registered = registerExitHandler(endPrinting);
 }
 
 void resetPrinting() {

@@ -93,7 +93,11 @@ void resetPrinting();
 // Closes an open print file or device (its job completes); false with
 // message 29 when it cannot.
 bool closePrintDestination();
-// Registers the end of the run as a close of the open print file (once).
+// The end of the run: an open print file is put in place and a spooler
+// job completed, without messages. The engine's ending calls it before
+// it closes its files; closePrintingAtExit registers it as an exit
+// handler too (once), for every other way out.
+void endPrinting();
 void closePrintingAtExit();
 
 // Destinations: the printer of the `port` setting, or a print file. A

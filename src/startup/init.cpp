@@ -20,6 +20,7 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
+#include "print/print.h"
 #include "screen/colours.h"
 #include "screen/layout.h"
 #include "screen/paint.h"
@@ -535,6 +536,7 @@ void fatalExit(int exitCode) {
     if (exitCode == 0) exitCode = 1;
   }
   if (runHooks.releaseMenus) runHooks.releaseMenus();
+  endPrinting();   // a print file is the user's: it is put in place before the files close
   screenClose();
   breakUnhook();
   fileCloseAll();

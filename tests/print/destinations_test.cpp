@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/save.h"
 #include "print_fixture.h"
@@ -240,6 +241,12 @@ TEST_F(SerialTest, TheLineGetsSpeedParityBitsAndStopBitsAndTheBytes) {
   got += received();
   EXPECT_EQ(got, salesPagesCrLf());
   EXPECT_TRUE(messages().empty());
+  // Quit closes the line; the next print command opens it again.
+  EXPECT_EQ(runPrintCommand(5144), 0);
+  runPrintCommand(5142);
+  ASSERT_TRUE(printGo());
+  EXPECT_EQ(received().substr(0, 4), "\r\n\r\n");
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(SerialTest, ABusyLineAndBadSettingsStopWithTheirMessages) {
@@ -298,6 +305,16 @@ TEST_F(DestinationTest, APrintFileStaysOpenUntilQuitAndIsReplacedWhole) {
   ASSERT_TRUE(printGo());
   EXPECT_EQ(runPrintCommand(5144), 0);
   EXPECT_EQ(fileText(path("SALES.PRN")), "  Item 2    \r\n");
+}
+
+TEST_F(DestinationTest, TheEndOfTheRunPutsAnOpenPrintFileInPlace) {
+  ASSERT_TRUE(choosePrintFile(path("END")));
+  ASSERT_TRUE(printGo());
+  ASSERT_TRUE(printPage());
+  EXPECT_FALSE(fileExists(path("END.PRN")));
+  endPrinting();
+  EXPECT_EQ(fileText(path("END.PRN")), salesPagesCrLf());
+  EXPECT_EQ(printState.destination, PrintDestination::kNone);
 }
 
 TEST_F(DestinationTest, AFullDiskStopsPrintingAndKeepsTheOldFile) {
