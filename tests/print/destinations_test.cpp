@@ -165,6 +165,9 @@ TEST_F(DestinationTest, AClientThatNeverReadsEndsInMessage29NotAHang) {
   EXPECT_EQ(messages(), std::vector<std::string>{"29"});
 }
 
+// The far end of the line for the modem-status seam.
+int g_xoffTo = -1;
+
 // The serial line: a pseudo-terminal's far end reads what was sent.
 class SerialTest : public DestinationTest {
  protected:
@@ -271,6 +274,26 @@ TEST_F(SerialTest, ABusyLineAndBadSettingsStopWithTheirMessages) {
   ScopedEnv missing("TALYX_COM2", path("no-such-tty"));
   EXPECT_EQ(runPrintCommand(5115), 0);
   EXPECT_EQ(messages(), (std::vector<std::string>{"171: 9", "179: 2"}));
+}
+
+TEST_F(SerialTest, AnXoffWithoutXonStopsPrintingWithMessage29) {
+  word(PrintWord::kPort, 1);
+  ASSERT_TRUE(choosePrinter());
+  printerPolicy.serialRounds = 3;
+  printerPolicy.pauseMs = 1;
+  // The printer says XOFF before every character it is sent, and never
+  // XON (the modem status check comes before each character).
+  g_xoffTo = master_;
+  serialModemStatus = [](int, bool* ready) {
+    const char xoff = 19;
+    if (write(g_xoffTo, &xoff, 1) != 1) return false;
+    *ready = true;
+    return true;
+  };
+  bool printed = printGo();
+  EXPECT_FALSE(printed);
+  EXPECT_EQ(messages(), std::vector<std::string>{"29"});
+  EXPECT_LT(received().size(), salesPagesCrLf().size());
 }
 
 // Print files: the name rules, one save from choice to quit, a full disk.
