@@ -157,7 +157,7 @@ TEST_F(DestinationTest, ASpoolerThatRefusesOrIsMissingIsMessage29AndTheEngineGoe
 }
 
 TEST_F(DestinationTest, AClientThatNeverReadsEndsInMessage29NotAHang) {
-  script("lp", "#!/bin/sh\nsleep 30\n");
+  script("lp", "#!/bin/sh\nexec sleep 30\n");
   printerPolicy.spoolerWaitMs = 300;
   word(PrintWord::kPort, 0);
   ASSERT_TRUE(choosePrinter());
