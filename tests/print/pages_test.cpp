@@ -224,5 +224,21 @@ TEST_F(PrintTest, AWideRangePrintsInStripsOnNewPages) {
   EXPECT_EQ(lines(out), expected);
 }
 
+// Settings the print commands change are the application's: a save and a
+// new load keep them.
+TEST_F(PagesTest, PrintSettingsAreSavedWithTheApplication) {
+  EXPECT_EQ(runPrintCommand(5158), 1);
+  EXPECT_EQ(runPrintCommand(5276), 1);
+  text(PrintText::kFooter, "saved #");
+  ASSERT_TRUE(saveApplication()) << lastShown();
+  std::string p = run.appPath;
+  freshStore();
+  ASSERT_EQ(openAndLoad(p), AppResult::kOk) << lastShown();
+  EXPECT_EQ(printWord(appSettings, PrintWord::kUnformatted), 1);
+  EXPECT_EQ(printWord(appSettings, PrintWord::kPrintManagerOptions), kPmLandscape);
+  EXPECT_EQ(printText(appSettings, PrintText::kFooter), "saved #");
+  EXPECT_EQ(printRangeSetting(appSettings, PrintRangeField::kPrintRange).lastRow, 25);
+}
+
 }  // namespace
 }  // namespace printtest
