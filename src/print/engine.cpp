@@ -27,7 +27,20 @@ constexpr int kPrintWindow = 1;   // cells print as the first window shows them
 // The spooler job of a parallel printer: open while one print command runs.
 PrinterPort parallelJob;
 
-int setting(PrintWord field) { return printWord(appSettings, field); }
+// A damaged block cannot put a line outside its bounds: the numbers are
+// kept to the ranges the prompts allow.
+int setting(PrintWord field) {
+  int v = printWord(appSettings, field);
+  switch (field) {
+    case PrintWord::kLeftMargin:
+    case PrintWord::kRightMargin:
+    case PrintWord::kColumnGap: return std::clamp(v, 0, 240);
+    case PrintWord::kTopMargin:
+    case PrintWord::kBottomMargin: return std::clamp(v, 0, 32);
+    case PrintWord::kPageLength: return std::clamp(v, 1, 100);
+    default: return v;
+  }
+}
 std::string textSetting(PrintText field) { return printText(appSettings, field); }
 CellRange rangeSetting(PrintRangeField field) { return printRangeSetting(appSettings, field); }
 bool formatted() { return setting(PrintWord::kUnformatted) == 0; }
@@ -391,7 +404,7 @@ void sendLine(std::string_view text, bool frame) {
   bool doubled = !frame && setting(PrintWord::kDoubleSpacing) != 0;
   if (doubled) out += '\n';
   emit(out);
-  int pageLength = std::max(setting(PrintWord::kPageLength), 1);
+  int pageLength = setting(PrintWord::kPageLength);
   printState.lineNumber += doubled ? 2 : 1;
   while (printState.lineNumber > pageLength) printState.lineNumber -= pageLength;
 }

@@ -240,5 +240,21 @@ TEST_F(PagesTest, PrintSettingsAreSavedWithTheApplication) {
   EXPECT_EQ(printRangeSetting(appSettings, PrintRangeField::kPrintRange).lastRow, 25);
 }
 
+// Numbers a damaged settings block holds are kept to their bounds: the
+// range still prints, and nothing breaks.
+TEST_F(PagesTest, DamagedNumbersPrintWithinTheirBounds) {
+  struct Case {
+    PrintWord field;
+    int value;
+  } cases[] = {{PrintWord::kLeftMargin, -5},   {PrintWord::kRightMargin, 30000}, {PrintWord::kColumnGap, -1},
+               {PrintWord::kPageLength, -20},  {PrintWord::kTopMargin, 999},     {PrintWord::kLeftMargin, 200}};
+  word(PrintWord::kUnformatted, 1);
+  for (const Case& c : cases) {
+    word(c.field, c.value);
+    std::string out = captured([] { printGo(); });
+    EXPECT_FALSE(out.empty()) << int(c.field) << " " << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace printtest
