@@ -373,29 +373,29 @@ constexpr auto kHandlers = handlers(std::make_integer_sequence<int, kCommandCoun
 
 }  // namespace
 
-bool setBorderRowsText(std::string_view typed) {
+// A border field's text read as a range: the rows (or the columns) of the
+// border range from it, the text kept with column A (or row 1).
+bool setBorderText(std::string_view typed, bool rows) {
   CellRange read{};
   if (!parseRange(typed, &read)) return false;
-  CellRange rows = printRangeSetting(S(), PrintRangeField::kBorderRows);
-  if (!printRangeIsSet(rows)) rows.firstColumn = rows.lastColumn = 1;
-  rows.firstRow = read.firstRow;
-  rows.lastRow = read.lastRow;
-  setPrintRangeSetting(S(), PrintRangeField::kBorderRows, rows);
-  printState.borderRowsText = rangeText(CellRange{1, read.firstRow, 1, read.lastRow});
+  PrintRangeField field = rows ? PrintRangeField::kBorderRows : PrintRangeField::kBorderColumns;
+  CellRange border = printRangeSetting(S(), field);
+  CellRange kept = rows ? CellRange{1, read.firstRow, 1, read.lastRow} : CellRange{read.firstColumn, 1, read.lastColumn, 1};
+  if (!printRangeIsSet(border)) border = kept;
+  if (rows) {
+    border.firstRow = read.firstRow;
+    border.lastRow = read.lastRow;
+  } else {
+    border.firstColumn = read.firstColumn;
+    border.lastColumn = read.lastColumn;
+  }
+  setPrintRangeSetting(S(), field, border);
+  (rows ? printState.borderRowsText : printState.borderColumnsText) = rangeText(kept);
   return true;
 }
 
-bool setBorderColumnsText(std::string_view typed) {
-  CellRange read{};
-  if (!parseRange(typed, &read)) return false;
-  CellRange columns = printRangeSetting(S(), PrintRangeField::kBorderColumns);
-  if (!printRangeIsSet(columns)) columns.firstRow = columns.lastRow = 1;
-  columns.firstColumn = read.firstColumn;
-  columns.lastColumn = read.lastColumn;
-  setPrintRangeSetting(S(), PrintRangeField::kBorderColumns, columns);
-  printState.borderColumnsText = rangeText(CellRange{read.firstColumn, 1, read.lastColumn, 1});
-  return true;
-}
+bool setBorderRowsText(std::string_view typed) { return setBorderText(typed, true); }
+bool setBorderColumnsText(std::string_view typed) { return setBorderText(typed, false); }
 
 bool setPrintFileNameText(std::string_view typed) {
   std::string name(typed);
