@@ -61,7 +61,7 @@ TEST(TalyxcPrint, BadValuesAreReported) {
   const char* cases[] = {
       "[print]\npage_length = 0\n",           "[print]\nleft_margin = 241\n",
       "[print]\nrange = \"nowhere\"\n",        "[print]\nport = \"LPT5\"\n",
-      "[print]\nbaud = \"9601\"\n",            "[print]\nsetup = \"" "0123456789012345678901234567890123456789\"\n",
+      "[print]\nbaud = \"9601\"\n",            "[print]\nsetup = \"0123456789012345678901234567890123456789\"\n",
       "[print]\nqueues = [\"a\", \"b\", \"c\", \"d\", \"e\"]\n", "[print]\ncolour = 1\n",
   };
   for (const char* source : cases) EXPECT_FALSE(compileText(source).ok) << source;
