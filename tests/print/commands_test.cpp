@@ -87,6 +87,17 @@ TEST_F(PrintCommandsTest, NumberPromptsKeepToTheirBounds) {
   keys("{BS}7~");
   EXPECT_EQ(runPrintCommand(5159), 1);
   EXPECT_EQ(get(PrintWord::kColumnGap), 7);
+  // Left lowers the shown value by one, another movement key raises it,
+  // and the prompt is shown again; the bounds hold there too.
+  keys("{LEFT}{LEFT}~");
+  runPrintCommand(5159);
+  EXPECT_EQ(get(PrintWord::kColumnGap), 5);
+  keys("{RIGHT}{UP}{DOWN}~");
+  runPrintCommand(5159);
+  EXPECT_EQ(get(PrintWord::kColumnGap), 8);
+  keys("{BS}0{LEFT}~");
+  runPrintCommand(5159);
+  EXPECT_EQ(get(PrintWord::kColumnGap), 0);
 }
 
 TEST_F(PrintCommandsTest, TextPromptsOfferTheTextAndCutLongAnswers) {
