@@ -32,6 +32,8 @@
 #include "codec/stamp.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
+#include "compiler/print_fields.h"
+#include "store/settings_print.h"
 
 namespace {
 
@@ -649,12 +651,53 @@ std::string graphsText(const ApplicationDescription& d) {
   return out;
 }
 
+// [print]: the fields that differ from the built-in values; the table
+// alone when the block has a print region and nothing else.
+std::string printSettingsText(const ApplicationSettings& s) {
+  using namespace printfields;
+  if (!printRegionPresent(s)) return {};
+  std::string out = "[print]\n";
+  auto line = [&](std::string_view name, const std::string& value) { out += std::string(name) + " = " + value + "\n"; };
+  for (const RangeField& f : kRanges)
+    if (CellRange r = printRangeSetting(s, f.range); printRangeIsSet(r)) line(f.name, quoted(rangeText(r)));
+  for (const WordField& f : kNumbers)
+    if (printWord(s, f.word) != printWordDefault(f.word)) line(f.name, std::to_string(printWord(s, f.word)));
+  for (const SwitchField& f : kSwitches)
+    if (printWord(s, f.word) != printWordDefault(f.word)) line(f.name, printWord(s, f.word) != 0 ? "true" : "false");
+  for (const TextField& f : kTexts)
+    if (!printText(s, f.text).empty()) line(f.name, quoted(printText(s, f.text)));
+  if (int port = printWord(s, PrintWord::kPort); port != printWordDefault(PrintWord::kPort) && port >= 0 && port < 8)
+    line("port", quoted(kPorts[port]));
+  if (int baud = printWord(s, PrintWord::kBaud); baud != printWordDefault(PrintWord::kBaud) && baud >= 0 && baud <= 8)
+    line("baud", quoted(kBauds[baud]));
+  for (int i = 1; i < 5; ++i)
+    if (printWord(s, PrintWord::kParity) == kParityFields[i]) line("parity", quoted(kParities[i]));
+  if (int bits = printWord(s, PrintWord::kWordLength); bits != printWordDefault(PrintWord::kWordLength))
+    line("data_bits", std::to_string(5 + (bits & 3)));
+  if (printWord(s, PrintWord::kStopBits) == 4) line("stop_bits", "2");
+  int options = printWord(s, PrintWord::kPrintManagerOptions);
+  for (int i = 1; i < 3; ++i)
+    if ((options & (kPmPortrait | kPmLandscape)) == kOrientationBits[i]) line("orientation", quoted(kOrientations[i]));
+  if (options & kPmNoFormFeed) line("no_form_feed", "true");
+  for (int i = 1; i < 4; ++i)
+    if ((options & (kPmHorizontal | kPmVertical)) == kDirectionBits[i]) line("direction", quoted(kDirections[i]));
+  std::string queues;
+  int lastQueue = -1;
+  for (int i = 0; i < 4; ++i)
+    if (!printText(s, PrintText(int(PrintText::kQueue1) + i)).empty()) lastQueue = i;
+  for (int i = 0; i <= lastQueue; ++i)
+    queues += std::string(i ? ", " : "") + quoted(printText(s, PrintText(int(PrintText::kQueue1) + i)));
+  if (lastQueue >= 0) line("queues", "[" + queues + "]");
+  return out + "\n";
+}
+
 // The whole application as source, one section after the other.
 std::string sourceText(Dumper& dm, const Extras& extras, const std::string& programName) {
   const ApplicationDescription& d = dm.app.description;
   std::string out = applicationText(d, programName);
   out += settingsText(d.settings, extras);
   out += internationalText(d.settings);
+  out += printSettingsText(d.settings);
   out += worksheetText(d, extras);
   out += stylesText(dm);
   out += namesText(d);

@@ -83,12 +83,13 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   size_t before = errors->size();
   checkFields(r, root,
               {"application", "settings", "international", "worksheet", "styles", "names", "cells", "rows", "macros",
-               "menu", "named_menus", "title", "addins", "messages", "graph", "graphs"},
+               "menu", "named_menus", "title", "addins", "messages", "graph", "graphs", "print"},
               "the source");
   readApplicationTable(r, root);
   readStyles(r, root);
   readWorksheet(r, root);
   readSettings(r, root);
+  readPrint(r, root);
   readHiddenColumns(r, root);
   SourceNotation notation(app.description.settings);
   readNames(r, root);

@@ -105,6 +105,7 @@ void readWorksheet(Reader& r, const toml::table& root);
 // Reads [international] too, into the same block.
 void readSettings(Reader& r, const toml::table& root);
 void readInternational(Reader& r, const toml::table& root);
+void readPrint(Reader& r, const toml::table& root);
 // [worksheet] hidden, once the settings block exists.
 void readHiddenColumns(Reader& r, const toml::table& root);
 void readNames(Reader& r, const toml::table& root);

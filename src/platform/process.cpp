@@ -207,6 +207,14 @@ int runProgramOnTerminal(std::string_view program, std::string_view tail, std::s
   return code;
 }
 
+int runProgramWithArguments(std::string_view program, const std::vector<std::string>& arguments) {
+  std::string path = findProgram(program);
+  if (path.empty()) return kRunNotFound;
+  std::vector<std::string> all{path};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return spawnAndWait(path, all, nullptr);
+}
+
 std::string findProgram(std::string_view name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return {};
   std::string found = findWithExtensions(std::string(name));

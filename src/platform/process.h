@@ -44,6 +44,9 @@ int runProgram(std::string_view program, std::string_view tail, const std::vecto
 // key reaches the engine too: what it set while the program ran is
 // cleared.
 int runProgramOnTerminal(std::string_view program, std::string_view tail, std::string_view banner);
+// The same for a program found like findProgram, with its arguments given
+// one by one (none is split or read by a shell).
+int runProgramWithArguments(std::string_view program, const std::vector<std::string>& arguments);
 
 // A command tail as runProgram hands it to a named program: `a "b c"
 // d\"e` gives a, b c and d"e. Backslashes are literal unless they stand

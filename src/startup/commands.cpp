@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "print/print.h"
 #include "startup/appfile.h"
 #include "startup/filecommands.h"
 #include "startup/graphs.h"
@@ -120,6 +121,19 @@ constexpr BuiltInCommandEntry kSecondGroup[] = {
 
 bool builtInCommandExists(int code) { return handlerFor(code) != nullptr; }
 
+namespace {
+
+// The print module keeps its own table of the numbers it serves (in the
+// first and fifth groups); each of them runs through it.
+bool registerPrintCommands() {
+  for (const auto& g : kGroups)
+    for (int i = 0; i < g.count; ++i)
+      if (printCommandHandler(g.first + i) != nullptr) g.handlers[i] = [](int code) { return runPrintCommand(code); };
+  return true;
+}
+
+}  // namespace
+
 bool registerBuiltInCommands(std::span<const BuiltInCommandEntry> family) {
   bool all = true;
   for (const BuiltInCommandEntry& e : family) {
@@ -135,7 +149,7 @@ void installBuiltInCommands() {
   for (const auto& g : kGroups)
     for (int i = 0; i < g.count; ++i) g.handlers[i] = nullptr;
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
-             registerGraphCommands();
+             registerGraphCommands() && registerPrintCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);

@@ -22,6 +22,7 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
+#include "print/print.h"
 #include "screen/colours.h"
 #include "screen/layout.h"
 #include "screen/paint.h"
@@ -270,6 +271,7 @@ void installEngine() {
   readOnlyOffer = readOnlyDecision;   // a write-protected data file: the "RO" menu
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
   installGraphHooks();         // F10 shows the current graph
+  installPrinting();
   installKeywordRegistry();
   installBuiltInCommands();
 }
@@ -576,6 +578,7 @@ void fatalExit(int exitCode) {
   }
   if (!writeGraphDump() && exitCode == 0) exitCode = 1;
   if (runHooks.releaseMenus) runHooks.releaseMenus();
+  endPrinting();   // a print file is the user's: it is put in place before the files close
   screenClose();
   breakUnhook();
   fileCloseAll();

@@ -18,6 +18,7 @@
 #include "menus/resource.h"
 #include "platform/critical.h"
 #include "platform/process.h"
+#include "print/print.h"
 #include "screen/colours.h"
 #include "screen/entry.h"
 #include "screen/layout.h"
@@ -121,6 +122,7 @@ void resetStorage() {
 }  // namespace
 
 void resetEngine() {
+  resetPrinting();
   resetStartup();
   resetScreen();
   resetMacro();

@@ -13,6 +13,7 @@
 #include "macro/nextkey.h"
 #include "menus/inputcmds.h"
 #include "platform/screen.h"
+#include "print/print.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
@@ -117,4 +118,20 @@ void installMacroInterpreter() {
   macroHooks.toggleOverwrite = toggleOverwrite;
   macroHooks.haltBox = haltBox;
   inputHooks.letGoOfRunFile = letGoOfRunFile;
+}
+
+namespace {
+void printMessageWithName(int number, const std::string& name) { showMessageWithName(number, name); }
+std::string printStartDirectory() { return run.startDir; }
+std::string printApplicationPath() { return run.appPath; }
+bool printPathValid(const std::string& path) { return !validateCommandPath(path).empty(); }
+}  // namespace
+
+void installPrinting() {
+  printHooks.showMessage = showMessage;
+  printHooks.showMessageWithName = printMessageWithName;
+  printHooks.startDirectory = printStartDirectory;
+  printHooks.applicationPath = printApplicationPath;
+  printHooks.pathValid = printPathValid;
+  closePrintingAtExit();
 }

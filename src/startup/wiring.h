@@ -16,3 +16,8 @@ void installMacroCommands();
 // the auto-start macros, the main loop's key fetch, READY's Esc macro, the
 // message box's direct key read and every hook of `macroHooks`.
 void installMacroInterpreter();
+
+// Printing's hooks: the message path, the start directory and the
+// application's name for the print manager's job, the path check of typed
+// names; an open print file is closed at the end of the run.
+void installPrinting();

@@ -1,0 +1,88 @@
+// The [print] table of the source: each field sets its print setting, bad
+// values are reported, and a dump gives the table back so that compiling
+// it gives the same file byte for byte.
+#include "compiler/dump.h"
+#include "compiler/output.h"
+#include "store/settings_print.h"
+#include "talyxc_fixture.h"
+
+namespace {
+
+using talyxctest::compileText;
+using talyxctest::problems;
+
+constexpr const char* kPrintSource =
+    "[print]\n"
+    "range = \"A1..C20\"\nborder_columns = \"A1..A1\"\nborder_rows = \"A1..C2\"\n"
+    "left_margin = 2\nright_margin = 70\ntop_margin = 1\nbottom_margin = 3\npage_length = 60\ncolumn_gap = 1\n"
+    "default_left_margin = 5\ndefault_right_margin = 75\ndefault_top_margin = 4\ndefault_bottom_margin = 0\n"
+    "default_page_length = 72\n"
+    "double_spacing = true\nunformatted = true\nprint_manager = true\ncrlf = false\npause_per_page = true\n"
+    "header = \"Orders|#|@\"\nfooter = \"|- # -|\"\nsetup = \"\\\\027E\"\npage_start = \"<P>\"\n"
+    "after_header = \"<H>\"\npage_end = \"<E>\"\nhighlight_on = \"[\"\nhighlight_off = \"]\"\n"
+    "default_setup = \"\\\\027@\"\nprint_manager_program = \"pmgr\"\n"
+    "port = \"COM2:\"\nbaud = \"2400\"\nparity = \"even\"\ndata_bits = 7\nstop_bits = 2\n"
+    "orientation = \"landscape\"\nno_form_feed = true\ndirection = \"fit\"\nqueues = [\"office\", \"\", \"lab\"]\n";
+
+TEST(TalyxcPrint, EveryFieldSetsItsSetting) {
+  auto compiled = compileText(kPrintSource);
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  const ApplicationSettings& s = compiled.description.settings;
+  CellRange r = printRangeSetting(s, PrintRangeField::kBorderRows);
+  EXPECT_EQ(r.lastColumn, 3);
+  EXPECT_EQ(r.lastRow, 2);
+  EXPECT_EQ(printWord(s, PrintWord::kRightMargin), 70);
+  EXPECT_EQ(printWord(s, PrintWord::kDefaultPageLength), 72);
+  EXPECT_EQ(printWord(s, PrintWord::kCrLf), 0);
+  EXPECT_EQ(printWord(s, PrintWord::kUsePrintManager), 1);
+  EXPECT_EQ(printWord(s, PrintWord::kPort), 3);
+  EXPECT_EQ(printWord(s, PrintWord::kBaud), 5);
+  EXPECT_EQ(printWord(s, PrintWord::kParity), 24);
+  EXPECT_EQ(printWord(s, PrintWord::kWordLength), 2);
+  EXPECT_EQ(printWord(s, PrintWord::kStopBits), 4);
+  EXPECT_EQ(printWord(s, PrintWord::kPrintManagerOptions), kPmLandscape | kPmNoFormFeed | kPmHorizontal | kPmVertical);
+  EXPECT_EQ(printText(s, PrintText::kSetupString), "\\027E");
+  EXPECT_EQ(printText(s, PrintText::kHeader), "Orders|#|@");
+  EXPECT_EQ(printText(s, PrintText::kQueue1), "office");
+  EXPECT_EQ(printText(s, PrintText::kQueue3), "lab");
+}
+
+TEST(TalyxcPrint, AnEmptyTableGivesTheRegionAndNoTableNone) {
+  auto empty = compileText("[print]\n");
+  ASSERT_TRUE(empty.ok) << problems(empty.errors);
+  EXPECT_TRUE(printRegionPresent(empty.description.settings));
+  EXPECT_EQ(printWord(empty.description.settings, PrintWord::kPageLength), 66);
+  auto none = compileText("[settings]\nquit_confirmation = true\n");
+  ASSERT_TRUE(none.ok);
+  EXPECT_FALSE(printRegionPresent(none.description.settings));
+}
+
+TEST(TalyxcPrint, BadValuesAreReported) {
+  const char* cases[] = {
+      "[print]\npage_length = 0\n",           "[print]\nleft_margin = 241\n",
+      "[print]\nrange = \"nowhere\"\n",        "[print]\nport = \"LPT5\"\n",
+      "[print]\nbaud = \"9601\"\n",            "[print]\nsetup = \"0123456789012345678901234567890123456789\"\n",
+      "[print]\nqueues = [\"a\", \"b\", \"c\", \"d\", \"e\"]\n", "[print]\ncolour = 1\n",
+  };
+  for (const char* source : cases) EXPECT_FALSE(compileText(source).ok) << source;
+}
+
+class PrintDump : public talyxctest::FileTest {};
+
+TEST_F(PrintDump, TheDumpGivesTheTableBackAndTheSameFile) {
+  auto compiled = compileText(kPrintSource);
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
+  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  EXPECT_NE(text.find("[print]\nrange = \"A1..C20\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("queues = [\"office\", \"\", \"lab\"]\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("raw"), std::string::npos) << "the named fields say it all\n" << text;
+  auto back = compileText(text);
+  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
+  back.description.writeDataFile = false;
+  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
+  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
+}
+
+}  // namespace
