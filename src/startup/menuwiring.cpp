@@ -10,6 +10,7 @@
 #include "menus/menupaths.h"
 #include "menus/resource.h"
 #include "startup/commands.h"
+#include "startup/filecommands.h"
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "startup/runcommands.h"
@@ -22,33 +23,53 @@ void releaseMenus() {
   releaseMenuResource();
 }
 
-// The quit confirmation: the "VQ" menu of the resource, boxed at the menu
-// bar's place with pull-down menus and on the panel with the ring; its
-// items choose 1139 (quit) or 1140 (do not). An application without it
-// quits as when no confirmation is wanted.
-int askQuitConfirmation() {
-  int32_t confirmation = findResource(menuResource, "VQ");
-  if (confirmation == kNoRecord) return kQuitChoice;
-  // The "VQ" record itself holds the boxed flag of its menu.
-  int32_t holder = menuResource.items[static_cast<size_t>(confirmation)].parent;
+// A named menu of the application that asks a question ("VQ" before
+// quitting, "FER" before a save replaces a file, "RO" before a load opens
+// a file read-only): run by the menu engine, boxed at the place given with
+// pull-down menus and on the panel with the ring. The item chosen answers
+// with its command number, which is not run; 0 for Esc, -1 when the
+// application has no menu of that name.
+bool g_asking = false;
+int g_answer = 0;
+
+int askNamedMenu(std::string_view name, int boxColumn) {
+  int32_t menu = findResource(menuResource, name);
+  if (menu == kNoRecord) return -1;
+  // The named record itself holds the boxed flag of its menu.
+  int32_t holder = menuResource.items[static_cast<size_t>(menu)].parent;
   if (holder > 0) {
-    MenuItem& vq = menuResource.items[static_cast<size_t>(holder)];
+    MenuItem& named = menuResource.items[static_cast<size_t>(holder)];
     if (applicationScreenLayout(appSettings)) {
-      vq.x = 10;
-      vq.y = 0;
-      vq.height = 1;
+      named.x = uint8_t(boxColumn);
+      named.y = 0;
+      named.height = 1;
     } else {
-      vq.height = 0;
+      named.height = 0;
     }
   }
-  takeQuitChoice();
-  runMenuOrDialog(confirmation);
-  return takeQuitChoice();
+  g_asking = true;
+  g_answer = 0;
+  runMenuOrDialog(menu);
+  g_asking = false;
+  return g_answer;
 }
+
+// The quit confirmation: 1139 quits, 1140 does not. An application
+// without "VQ" quits as when no confirmation is wanted.
+int askQuitConfirmation() {
+  int choice = askNamedMenu("VQ", 10);
+  return choice < 0 ? kQuitChoice : choice;
+}
+
+int askFileMenu(std::string_view name) { return askNamedMenu(name, 27); }
 
 }  // namespace
 
 int runMenuCommand(int number) {
+  if (g_asking) {   // a question's answer: given back, not run
+    g_answer = number;
+    return kMenuResultClose;
+  }
   if (!builtInCommandExists(number)) {
     showMessage(kMessageBadMacro);
     return kMenuResultStay;
@@ -65,6 +86,7 @@ void startCommandMenus() {
   menuSettings.width = menuSettings.pullDown ? 72 : 80;
   menuHooks.runCommand = runMenuCommand;
   runCommandHooks.quitConfirmation = askQuitConfirmation;
+  namedMenu = askFileMenu;
   runHooks.runMainMenu = runApplicationMenu;
   runHooks.releaseMenus = releaseMenus;
   installMenuMacroCommands();

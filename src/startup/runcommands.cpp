@@ -319,12 +319,6 @@ int quitCommand(int) {
 
 int nothingHappens(int) { return kResultStay; }
 
-// The quit confirmation's answer, for the one who asked.
-int g_quitChoice = 0;
-int chooseQuit(int code) {
-  g_quitChoice = code;
-  return kResultClose;
-}
 
 // ---- the family's registration table ---------------------------------------------------
 
@@ -362,20 +356,14 @@ constexpr BuiltInCommandEntry kRunCommands[] = {
     {1051, resultClosing}, {1052, resultClosing}, {1053, resultClosing}, {1054, resultClosing},
     {1137, commandShell},
     {1138, quitCommand},
-    {1139, chooseQuit},          // the quit confirmation's "quit"
-    {1140, chooseQuit},          // and its "do not"
+    {1139, resultClosing},       // the quit confirmation's "quit"
+    {1140, resultClosing},       // and its "do not"
     {1141, nothingBack},
     {1142, nothingBackTwo},
     {2004, restoreFormulas},
 };
 
 }  // namespace
-
-int takeQuitChoice() {
-  int choice = g_quitChoice;
-  g_quitChoice = 0;
-  return choice;
-}
 
 bool unsavedWork() {
   return (changedCells.count != 0 && changedCells.count != kChangedAfterLoad) || recalcState.recalculatedSinceSave;

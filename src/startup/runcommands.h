@@ -35,11 +35,9 @@ extern RunCommandHooks runCommandHooks;
 // it); false when an entry was refused.
 bool registerRunCommands();
 
-// The quit confirmation's choices, and the one its menu made last (1139
-// or 1140; 0 when none was made since the last call), which it forgets.
+// The quit confirmation's choices.
 constexpr int kQuitChoice = 1139;
 constexpr int kStayChoice = 1140;
-int takeQuitChoice();
 
 // Whether the worksheet holds work that a save has not kept: cells changed
 // since the data file was last loaded or saved, or a recalculation run.
