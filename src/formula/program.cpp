@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formula/decoded.h"
 #include "formula/internal.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
@@ -111,6 +112,7 @@ void releaseProgram() {
   noteProgramRewritten();
   for (int block : recalcProgram.blocks) releaseBuffer(block);
   recalcProgram = RecalcProgram{};
+  forgetDecodedProgram();
 }
 
 bool findUnitLocation(int column, int row, UnitLocation* location) {
@@ -135,6 +137,7 @@ bool findUnitLocation(int column, int row, UnitLocation* location) {
 RunEnd runRecalcProgram() {
   if (!recalcProgram.exists) return RunEnd::kProgramEnd;
   resolveProgram();
+  if (decodedRunPossible()) return runDecodedProgram();
   return runProgram(recalcProgram.start.block, recalcProgram.start.offset);
 }
 
