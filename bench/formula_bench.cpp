@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "compiler/builder.h"
+#include "formula/decoded.h"
 #include "formula/program.h"
 #include "formula/recalc.h"
 #include "functions/functions.h"
@@ -296,6 +297,14 @@ void BM_FullRecalc(benchmark::State& state) {
   unitCounters(state, recalcStats.unitsEvaluated - before);
 }
 
+// The same through the plain interpreter: the baseline of the decoded
+// program, measured in the same run.
+void BM_FullRecalcInterpreted(benchmark::State& state) {
+  decodedRecalcEnabled = false;
+  BM_FullRecalc(state);
+  decodedRecalcEnabled = true;
+}
+
 void BM_RecalcAfterOneChange(benchmark::State& state) {
   int which = int(state.range(0));
   freshEngine();
@@ -344,6 +353,7 @@ void BM_ProgramWalkBaseline(benchmark::State& state) {
 BENCHMARK(BM_ProgramWalkBaseline) TALYX_WORKLOADS;
 BENCHMARK(BM_LoadWithFirstRecalc) TALYX_WORKLOADS->Iterations(3);
 BENCHMARK(BM_FullRecalc) TALYX_WORKLOADS;
+BENCHMARK(BM_FullRecalcInterpreted) TALYX_WORKLOADS;
 BENCHMARK(BM_RecalcAfterOneChange) TALYX_WORKLOADS;
 
 }  // namespace

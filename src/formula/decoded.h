@@ -29,9 +29,28 @@
 // interpreter (the tests compare the two).
 extern bool decodedRecalcEnabled;
 
+// How a step runs: through the primitive's handler, or by a fused form
+// that gives the handler's result for the common operands and hands any
+// other case to the handler.
+enum class StepForm : uint8_t {
+  kHandler,
+  kResolvedPush,    // 263, 264, 267: a resolved cell's number
+  kConstantOp,      // a number constant then "+", "-", "*" or a comparison, on a real
+  kSumColumn,       // 462 behind a "RANGE" over part of one column
+};
+
 struct DecodedStep {
   const uint8_t* operands;   // inside a resident code block
   uint16_t code;
+  StepForm form;
+  uint8_t op;                // kConstantOp: the operator's code
+  union {
+    int32_t slot;            // kResolvedPush: the handle
+    double constant;         // kConstantOp
+    struct {
+      int32_t first, count;  // kSumColumn: the slots of the column's records in the range
+    } span;
+  };
 };
 
 enum class DecodedKind : uint8_t {
@@ -43,9 +62,10 @@ struct DecodedUnit {
   DecodedKind kind;
   bool integerMode;
   bool resolvedTarget;
-  int16_t targetColumn;       // resolved targets: the column of the handle
+  int16_t targetColumn;       // resolved targets: the column of the handle (0: look it up)
   int16_t block;              // the unit's code block
   uint16_t offset;            // the header's offset in the block
+  uint16_t length;            // the bytes behind the flags word
   int32_t targetSlot;         // resolved targets: the handle
   const uint8_t* header;      // the header's operands (target, flags, ...)
   uint32_t firstStep;

@@ -109,6 +109,9 @@ class SheetMaker {
         switch (pick(20)) {
           case 0: code = "Int 1 Int 2"; break;   // two values: ERR
           case 1: code = "Add"; break;           // too few values: ERR
+          case 2:   // the same after steps that leave range register 1 loaded
+            code = "Range " + anyRange() + " Cell " + anyCell() + " RealAdd 0.25 IntMultiply 3 Add";
+            break;
           default: code = expression(1 + pick(3)); break;
         }
         bool integerMode = chance(20);
