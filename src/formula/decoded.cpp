@@ -201,6 +201,9 @@ bool decode() {
         unit.kind = DecodedKind::kInterpreted;
         unit.stepCount = 0;
       }
+      if (offset == 0 || decodedProgram.blockFirstUnit.empty() ||
+          decodedProgram.blockFirstUnit.back().block != block)
+        decodedProgram.blockFirstUnit.push_back({block, uint32_t(decodedProgram.units.size())});
       decodedProgram.units.push_back(unit);
       offset += kUnitHeaderBytes + length;
     }
@@ -405,11 +408,53 @@ bool decodedRunPossible() {
   return false;
 }
 
-RunEnd runDecodedProgram() {
+RunEnd runDecodedProgram() { return runDecodedFrom(0); }
+
+bool findDecodedUnit(int block, int offset, size_t* index) {
+  const std::vector<DecodedUnit>& units = decodedProgram.units;
+  // Units are in program order: blocks in the program's order, offsets
+  // rising within a block.
+  size_t low = 0, high = units.size();
+  size_t blockFirst = units.size();
+  for (size_t i = 0; i < decodedProgram.blockFirstUnit.size(); ++i) {
+    if (decodedProgram.blockFirstUnit[i].block == block) {
+      low = decodedProgram.blockFirstUnit[i].firstUnit;
+      high = i + 1 < decodedProgram.blockFirstUnit.size() ? decodedProgram.blockFirstUnit[i + 1].firstUnit : units.size();
+      blockFirst = low;
+      break;
+    }
+  }
+  if (blockFirst == units.size()) return false;
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    if (units[middle].offset < offset)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low >= units.size() || units[low].block != block || units[low].offset != offset) return false;
+  *index = low;
+  return true;
+}
+
+bool handOverToDecoded(const uint8_t* header) {
+  int block = evaluator.block;
+  if (block < 0 || block >= kBufferCount || !(vmTable[block].flags & kBufferResident)) return false;
+  if (!decodedRunPossible()) return false;
+  ptrdiff_t offset = header - vmTable[block].address;
+  size_t index;
+  if (offset < 0 || offset > kCodeBlockCapacity || !findDecodedUnit(block, int(offset), &index))
+    return false;
+  evaluator.end = runDecodedFrom(index);
+  return true;
+}
+
+RunEnd runDecodedFrom(size_t first) {
   ensurePrimitiveHandlers();
   const DecodedUnit* units = decodedProgram.units.data();
   size_t count = decodedProgram.units.size();
-  int block = recalcProgram.start.block;
+  if (first >= count) return RunEnd::kBadCode;
+  int block = units[first].block;
   if (bufferAddressReadOnly(block) == nullptr) return RunEnd::kBadCode;
   EvaluatorState outer = evaluator;
   evaluator.base = valueStack.level + 1;
@@ -424,7 +469,7 @@ RunEnd runDecodedProgram() {
   lockCodeBlock(block);
 
   RunEnd end = RunEnd::kProgramEnd;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = first; i < count; ++i) {
     if ((i & kInterruptPollMask) == 0 && evaluatorHooks.interruptRequested != nullptr &&
         evaluatorHooks.interruptRequested()) {
       end = RunEnd::kInterrupted;

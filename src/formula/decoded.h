@@ -80,6 +80,11 @@ struct DecodedProgram {
   uint32_t layout = 0;        // storeLayoutCount() at the decoding
   std::vector<DecodedUnit> units;
   std::vector<DecodedStep> steps;
+  struct BlockStart {
+    int block;
+    uint32_t firstUnit;
+  };
+  std::vector<BlockStart> blockFirstUnit;   // in program order
 };
 extern DecodedProgram decodedProgram;
 
@@ -89,5 +94,15 @@ bool decodedRunPossible();
 // Runs the whole program in full mode from its start; the same results,
 // stores and order of side effects as the interpreter's run.
 RunEnd runDecodedProgram();
+// The same from the unit at `index` in program order.
+RunEnd runDecodedFrom(size_t index);
+// The index of the unit whose header is at that place; false for none.
+bool findDecodedUnit(int block, int offset, size_t* index);
+// Inside an interpreter's run that turns into full evaluation at the
+// unit header `header` (the lists overflowed, or the switch-over unit):
+// the decoded program runs the rest of the program from that unit, and
+// evaluator.end tells how it ended. False when it cannot (the
+// interpreter goes on).
+bool handOverToDecoded(const uint8_t* header);
 // Forgets the decoding (the program was released).
 void forgetDecodedProgram();

@@ -49,6 +49,9 @@ RunEnd runCode(const uint8_t* pc, int block, bool standalone);
 // or full from the switch-over position, and evaluator.restarting set),
 // the program's end code, or nullptr when the run ends there.
 const uint8_t* scanFromHeader(const uint8_t* header);
+// Makes the scan's block summaries of the program's resident blocks now
+// (after building the program), so that the first scan finds them made.
+void summariseProgramBlocks();
 // A unit evaluated within a scan has stored its result: its cell joins
 // the changed lists.
 void noteEvaluatedUnit(const UnitTarget& unit);

@@ -105,6 +105,7 @@ BuildReport buildProgram(const FormulaList& list, CellAddress switchOverCell) {
     recalcProgram.switchOver = recalcProgram.end;
   noteProgramRewritten();
   resolveProgram();
+  summariseProgramBlocks();
   return BuildReport{BuildResult::kBuilt, -1, CodeCheck::kOk};
 }
 

@@ -2,7 +2,9 @@
 // random formulas over random cells (numbers, longs, texts, blanks, NA,
 // ERR, ranges, control flow, stores into other cells), recalculated in
 // full and selectively, must leave every cell the same to the last bit.
+#include <algorithm>
 #include <bit>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -149,12 +151,17 @@ class Decoded : public RecalcTest {
  public:
   void SetUp() override {
     RecalcTest::SetUp();
+    // The functions are registered for this test only: the other tests
+    // of this binary expect the unregistered slots.
+    std::copy(std::begin(primitiveHandlers), std::end(primitiveHandlers), saved_);
     registerAllFunctions();
   }
   void TearDown() override {
     decodedRecalcEnabled = true;
+    std::copy(std::begin(saved_), std::end(saved_), primitiveHandlers);
     RecalcTest::TearDown();
   }
+  PrimitiveHandler saved_[kPrimitiveCount];
 
   // The inputs of one step, the same for both engines.
   static void setInputs(unsigned seed, int changed) {
