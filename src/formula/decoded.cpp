@@ -1,6 +1,7 @@
 // Decoding the recalculation program and running it in full mode.
 #include "formula/decoded.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -20,55 +21,59 @@ namespace {
 // included: often enough for Ctrl-Break, rarely enough to cost nothing.
 constexpr unsigned kInterruptPollMask = 63;
 
-// Primitives whose next step is not the one behind them, that call out of
-// the evaluator, or that write cells: their units run in the interpreter.
-bool interpretedOnly(uint16_t code) {
-  const PrimitiveInfo& info = primitiveTable[code];
-  switch (info.operand) {
-    case Operand::kJump:
-    case Operand::kChoose:
-    case Operand::kBlock:
-    case Operand::kUnit:
-    case Operand::kApp: return true;
-    default: break;
+// How a step runs.
+enum class Form : uint8_t {
+  kHandler,       // through the primitive's handler
+  kInterpreted,   // its unit is the interpreter's: the next step is not the one behind it,
+                  // it calls out of the evaluator, or it writes cells
+  kResolvedPush,  // 263, 264
+  kConstantOp,    // a number constant then "+", "-", "*" or a comparison
+  kSumRange,      // 462: a column span when a "RANGE" stands in front
+};
+
+struct FormInfo {
+  Form form;
+  uint8_t op;     // kConstantOp: the operator
+};
+
+std::array<FormInfo, kPrimitiveCount> makeForms() {
+  std::array<FormInfo, kPrimitiveCount> forms{};
+  for (int code = 0; code < kPrimitiveCount; ++code) {
+    const PrimitiveInfo& info = primitiveTable[size_t(code)];
+    bool interpreted = info.operand == Operand::kJump || info.operand == Operand::kChoose ||
+                       info.operand == Operand::kBlock || info.operand == Operand::kUnit ||
+                       info.operand == Operand::kApp || info.scan == Scan::kEnd ||
+                       info.scan == Scan::kLink || info.scan == Scan::kUnit || code == kOpStoreCell;
+    forms[size_t(code)] = {interpreted ? Form::kInterpreted : Form::kHandler, 0};
   }
-  if (info.scan == Scan::kEnd || info.scan == Scan::kLink || info.scan == Scan::kUnit) return true;
-  return code == kOpStoreCell;
+  forms[kOpResolvedCell] = forms[kOpResolvedCellArith] = {Form::kResolvedPush, 0};
+  // Each family is its real, long and integer form in a row.
+  static constexpr uint16_t families[][2] = {
+      {270, kOpAdd},      {273, kOpSubtract},  {276, kOpMultiply},     {335, kOpEqual}, {338, kOpNotEqual},
+      {346, kOpLessEqual}, {349, kOpGreaterEqual}, {352, kOpLess}, {365, kOpGreater},
+  };
+  for (const auto& f : families)
+    for (int i = 0; i < 3; ++i) forms[size_t(f[0] + i)] = {Form::kConstantOp, uint8_t(f[1])};
+  forms[kOpSumRange] = {Form::kSumRange, 0};
+  return forms;
 }
+const std::array<FormInfo, kPrimitiveCount> kForms = makeForms();
 
 bool isUnitHeaderCode(uint16_t code) {
   return code == kOpRealUnit || code == kOpIntUnit || code == kOpResolvedRealUnit ||
          code == kOpResolvedIntUnit;
 }
 
-// The operator of a number constant's fused form (the forms whose fast
-// case is a real on the top), or 0.
-uint8_t constantOperator(uint16_t code) {
-  struct Family {
-    uint16_t real, op;
-  };
-  static constexpr Family families[] = {
-      {270, kOpAdd},       {273, kOpSubtract}, {276, kOpMultiply}, {335, kOpEqual},
-      {338, kOpNotEqual},  {346, kOpLessEqual}, {349, kOpGreaterEqual}, {352, kOpLess},
-      {365, kOpGreater},
-  };
-  // Each family is its real, long and integer form in a row.
-  for (const Family& f : families)
-    if (code >= f.real && code < f.real + 3) return uint8_t(f.op);
-  return 0;
-}
-
 // The slots of the records of one column inside rows first..last, when
-// they lie in one resident page; false otherwise. `before`: the record
-// in front of the first lies in the same column (a run there could reach
-// into the rows).
-bool columnSpan(int column, int first, int last, int32_t* firstSlot, int32_t* count, bool* before) {
+// they lie in one resident page; a negative count otherwise.
+ColumnSpan columnSpan(int column, int first, int last) {
+  ColumnSpan none{0, -1, 0};
   int32_t start = columnStartSlot(column), end = columnStartSlot(column + 1);
   int32_t low = start, high = end;   // the first slot whose row is at or below `first`
   while (low < high) {
     int32_t middle = low + (high - low) / 2;
     const CellRecord* record = residentSlotRecord(middle);
-    if (record == nullptr) return false;
+    if (record == nullptr) return none;
     if (record->row < first)
       low = middle + 1;
     else
@@ -77,90 +82,60 @@ bool columnSpan(int column, int first, int last, int32_t* firstSlot, int32_t* co
   int32_t n = 0;
   for (int32_t slot = low; slot < end; ++slot, ++n) {
     const CellRecord* record = residentSlotRecord(slot);
-    if (record == nullptr) return false;
+    if (record == nullptr) return none;
     if (record->row > last) break;
   }
-  if (n > 0 && slotPageOf(low) != slotPageOf(low + n - 1)) return false;
-  if (low > start && residentSlotRecord(low - 1) == nullptr) return false;
-  *firstSlot = low;
-  *count = n;
-  *before = low > start;
-  return true;
+  if (n > 0 && slotPageOf(low) != slotPageOf(low + n - 1)) return none;
+  if (low > start && residentSlotRecord(low - 1) == nullptr) return none;
+  return ColumnSpan{low, n, low > start ? 1u : 0u};
 }
 
-// Gives a step its fused form where one applies.
-void chooseForm(DecodedStep& step, const DecodedStep* previous) {
-  uint16_t code = step.code;
-  if (code == kOpResolvedCell || code == kOpResolvedCellArith) {
-    step.form = StepForm::kResolvedPush;
-    step.slot = readHandle(step.operands);
-    return;
-  }
-  if (uint8_t op = constantOperator(code)) {
-    switch (primitiveTable[code].operand) {
-      case Operand::kReal: step.constant = readReal(step.operands); break;
-      case Operand::kLong: step.constant = double(readInt32(step.operands)); break;
-      case Operand::kInteger: step.constant = double(readInt16(step.operands)); break;
-      default: return;
-    }
-    step.form = StepForm::kConstantOp;
-    step.op = op;
-    return;
-  }
-  if (code == kOpSumRange && previous != nullptr && previous->code == kOpRange) {
-    const uint8_t* range = previous->operands;
-    int first = readInt16(range + 2), last = readInt16(range + 4);
-    if (range[0] != range[1] || first < 1 || last < first) return;
-    int32_t slot, count;
-    bool before;
-    if (!columnSpan(range[0] + 1, first, last, &slot, &count, &before)) return;
-    step.form = StepForm::kSumColumn;
-    step.op = before ? 1 : 0;
-    step.span = {slot, count};
-  }
+// The span of a sum step behind the range operand `range`.
+ColumnSpan sumSpan(const uint8_t* range) {
+  int first = readInt16(range + 2), last = readInt16(range + 4);
+  if (range[0] != range[1] || first < 1 || last < first) return ColumnSpan{0, -1, 0};
+  return columnSpan(range[0] + 1, first, last);
 }
 
-// The steps of one unit's expression; false when the unit is to be
-// interpreted.
+// Walks a unit's expression once: whether the decoded run can take it, the
+// step at which the stack check fails, and the sum spans.
 bool decodeSteps(DecodedUnit& unit, const uint8_t* code, int length) {
-  unit.firstStep = uint32_t(decodedProgram.steps.size());
   int depth = 0;   // values above an empty stack: the run's base is 1
   int abandonAt = -1;
-  int offset = 0;
+  int offset = 0, steps = 0;
+  uint16_t previous = 0xFFFF;
   while (offset < length) {
     const uint8_t* pc = code + offset;
     uint16_t word = readWord(pc) & (kPrimitiveCount - 1);
-    if (interpretedOnly(word)) return false;
+    if (kForms[word].form == Form::kInterpreted) return false;
     int size = stepBytes(word, pc + 2, length - offset - 2);
     if (size <= 0) return false;
     const StepShape& shape = stepShapes[word];
     if (abandonAt < 0) {
       if (depth < shape.pops || depth - shape.pops + shape.pushes > kStackEntries)
-        abandonAt = int(decodedProgram.steps.size() - unit.firstStep);
+        abandonAt = steps;
       else
         depth += shape.pushes - shape.pops;
     }
-    DecodedStep step{};
-    step.operands = pc + 2;
-    step.code = word;
-    size_t index = decodedProgram.steps.size();
-    chooseForm(step, index > unit.firstStep ? &decodedProgram.steps[index - 1] : nullptr);
-    decodedProgram.steps.push_back(step);
+    if (word == kOpSumRange && previous == kOpRange) decodedProgram.spans.push_back(sumSpan(code + offset - 6));
+    previous = word;
     offset += size;
+    if (++steps >= kNoAbandon) return false;
   }
-  unit.stepCount = uint16_t(decodedProgram.steps.size() - unit.firstStep);
-  unit.abandonAt = abandonAt < 0 ? unit.stepCount : uint16_t(abandonAt);
+  unit.abandonAt = abandonAt < 0 ? kNoAbandon : uint8_t(abandonAt);
   return true;
 }
 
 // Takes the program apart; false when a block cannot be read in place.
 bool decode() {
   decodedProgram = DecodedProgram{};
-  decodedProgram.units.reserve(size_t(recalcProgram.unitCount));
-  decodedProgram.steps.reserve(size_t(recalcProgram.unitCount) * 3);
+  DecodedProgram& d = decodedProgram;
+  d.units.reserve(size_t(recalcProgram.unitCount));
   for (int block : recalcProgram.blocks) {
     if (!(vmTable[block].flags & kBufferResident)) return false;
     const uint8_t* memory = vmTable[block].address;
+    uint16_t blockIndex = uint16_t(d.blocks.size());
+    d.blocks.push_back(block);
     int offset = 0;
     for (;;) {
       if (offset < 0 || offset > kCodeBlockCapacity) return false;
@@ -171,45 +146,32 @@ bool decode() {
       int flags = readWord(op + 3);
       int length = flags & kUnitLengthMask;
       DecodedUnit unit{};
-      unit.integerMode = word == kOpIntUnit || word == kOpResolvedIntUnit;
-      unit.resolvedTarget = word == kOpResolvedRealUnit || word == kOpResolvedIntUnit;
-      unit.block = int16_t(block);
+      unit.firstSpan = uint32_t(d.spans.size());
       unit.offset = uint16_t(offset);
-      unit.header = op;
+      unit.blockIndex = blockIndex;
       unit.length = uint16_t(length);
-      if (unit.resolvedTarget) {
-        unit.targetSlot = readHandle(op);
-        int column = columnOfSlot(unit.targetSlot);
+      unit.abandonAt = kNoAbandon;
+      if (word == kOpIntUnit || word == kOpResolvedIntUnit) unit.flags |= kUnitIntegerMode;
+      if (word == kOpResolvedRealUnit || word == kOpResolvedIntUnit) {
+        unit.flags |= kUnitResolvedTarget;
+        int column = columnOfSlot(readHandle(op));
         if (column >= kFirstWorksheetColumn && column <= kLastWorksheetColumn)
           unit.targetColumn = int16_t(column);
       }
-      unit.firstStep = uint32_t(decodedProgram.steps.size());
       if (flags & kUnitSingleReference) {
-        // The single reference is pushed as "CELL" or its resolved form pushes it.
-        DecodedStep step{};
-        step.operands = op + 5;
-        step.code = (flags & kUnitSingleResolved) ? kOpResolvedCell : kOpCell;
-        chooseForm(step, nullptr);
-        decodedProgram.steps.push_back(step);
-        unit.stepCount = 1;
-        unit.abandonAt = 1;
-        unit.kind = DecodedKind::kSteps;
-      } else if (decodeSteps(unit, op + 5, length)) {
-        unit.kind = DecodedKind::kSteps;
-      } else {
-        decodedProgram.steps.resize(unit.firstStep);
-        unit.kind = DecodedKind::kInterpreted;
-        unit.stepCount = 0;
+        unit.flags |= kUnitSingle;
+      } else if (!decodeSteps(unit, op + 5, length)) {
+        d.spans.resize(unit.firstSpan);
+        unit.flags |= kUnitInterpreted;
       }
-      if (offset == 0 || decodedProgram.blockFirstUnit.empty() ||
-          decodedProgram.blockFirstUnit.back().block != block)
-        decodedProgram.blockFirstUnit.push_back({block, uint32_t(decodedProgram.units.size())});
-      decodedProgram.units.push_back(unit);
+      d.units.push_back(unit);
       offset += kUnitHeaderBytes + length;
     }
   }
-  decodedProgram.revision = programRevision();
-  decodedProgram.layout = storeLayoutCount();
+  d.units.shrink_to_fit();
+  d.spans.shrink_to_fit();
+  d.revision = programRevision();
+  d.layout = storeLayoutCount();
   return true;
 }
 
@@ -218,8 +180,8 @@ bool decodingCurrent() {
          decodedProgram.layout == storeLayoutCount();
 }
 
-// The previous unit's result goes into its cell, as at the next header of
-// the interpreter's run.
+// The unit's result goes into its cell, as at the next header of the
+// interpreter's run.
 void completeUnit() {
   int base = evaluator.base;
   if (valueStack.level >= base) {
@@ -245,16 +207,10 @@ T payloadAs(const CellRecord& record) {
 static_assert(std::endian::native == std::endian::little,
               "the fused forms read payloads in the store's little-endian layout");
 
-void pushRealEntry(double value) {
-  StackEntry& entry = valueStack.entry[++valueStack.level];
-  entry.kind = ValueKind::kReal;
-  entry.real = value;
-}
-
 // A resolved cell holding a number, pushed as "CELL" or code 264 push it;
 // false for every other case (the handler's).
-bool resolvedPush(const DecodedStep& step) {
-  const CellRecord* record = residentSlotRecord(step.slot);
+bool resolvedPush(const uint8_t* operand) {
+  const CellRecord* record = residentSlotRecord(readHandle(operand));
   if (record == nullptr) return false;
   CellHeader header = record->header;
   if (valueState(header) != kValuePresent || isLabel(header)) return false;
@@ -265,25 +221,33 @@ bool resolvedPush(const DecodedStep& step) {
     return true;
   }
   if (evaluator.integerMode) return false;   // rounded to a long
-  pushRealEntry(payloadAs<double>(*record));
+  StackEntry& entry = valueStack.entry[++valueStack.level];
+  entry.kind = ValueKind::kReal;
+  entry.real = payloadAs<double>(*record);
   return true;
 }
 
-// A real on the top and a number constant (as the fused handler's own
-// fast case). False for any other top; *fault for a result that is no
-// finite number.
-bool constantOp(const DecodedStep& step, bool* fault) {
+// A real on the top and a number constant (the fused handler's own fast
+// case). False for any other top; *fault for a result that is no finite
+// number.
+bool constantOp(uint16_t code, const uint8_t* operand, int op, bool* fault) {
   StackEntry& top = stackTop();
   if (top.kind != ValueKind::kReal) return false;
-  double x = top.real, c = step.constant;
-  if (step.op >= kOpEqual) {
-    int truth = comparisonHolds(step.op, compareReals(x, c)) ? 1 : 0;
+  double c;
+  switch (primitiveTable[code].operand) {
+    case Operand::kReal: c = readReal(operand); break;
+    case Operand::kLong: c = double(readInt32(operand)); break;
+    default: c = double(readInt16(operand)); break;
+  }
+  double x = top.real;
+  if (op >= kOpEqual) {
+    int truth = comparisonHolds(op, compareReals(x, c)) ? 1 : 0;
     top = StackEntry{};
     top.kind = ValueKind::kInteger;
     top.integer = int16_t(truth);
     return true;
   }
-  double value = step.op == kOpAdd ? x + c : step.op == kOpSubtract ? x - c : x * c;
+  double value = op == kOpAdd ? x + c : op == kOpSubtract ? x - c : x * c;
   if (!std::isfinite(value)) {
     *fault = true;
     return true;
@@ -297,16 +261,16 @@ bool constantOp(const DecodedStep& step, bool* fault) {
 // A sum step over the records of part of one column, all numbers: added
 // in the order and the way the range step adds them. False when any
 // record is something else (the handler's).
-bool sumColumn(const DecodedStep& step) {
+bool sumColumn(const ColumnSpan& span) {
   StackEntry& top = stackTop();
-  if (top.kind != ValueKind::kSum) return false;
-  if (step.op) {
-    const CellRecord* before = residentSlotRecord(step.span.first - 1);
+  if (span.count < 0 || top.kind != ValueKind::kSum) return false;
+  if (span.before) {
+    const CellRecord* before = residentSlotRecord(span.first - 1);
     if (before == nullptr || isLabelRun(before->header)) return false;
   }
-  int32_t count = step.span.count;
+  int32_t count = span.count;
   if (count == 0) return true;
-  const CellRecord* records = residentSlotRecord(step.span.first);
+  const CellRecord* records = residentSlotRecord(span.first);
   if (records == nullptr) return false;
   int32_t longPart = top.longValue;
   double realPart = top.real;
@@ -334,48 +298,86 @@ bool sumColumn(const DecodedStep& step) {
 
 // The unit's target when it is resolved and its page resident; false to
 // leave it to openTarget.
-bool openResolvedTarget(const DecodedUnit& unit, bool* open) {
+bool openResolvedTarget(const DecodedUnit& unit, const uint8_t* op, bool* open) {
   if (unit.targetColumn == 0) return false;
-  const CellRecord* record = residentSlotRecord(unit.targetSlot);
+  int32_t slot = readHandle(op);
+  const CellRecord* record = residentSlotRecord(slot);
   if (record == nullptr) return false;
   CellHeader header = record->header;
   *open = !(header & kFormulaDetached) && !isLabelRun(header);
-  if (*open)
-    evaluator.unit = UnitTarget{unit.targetColumn, record->row, unit.targetSlot, storeLayoutCount()};
+  if (*open) evaluator.unit = UnitTarget{unit.targetColumn, record->row, slot, storeLayoutCount()};
   return true;
 }
 
-// Runs one decoded unit. False when the run ends in it (*end says why).
-bool runSteps(const DecodedUnit& unit, RunEnd* end) {
-  evaluator.integerMode = unit.integerMode;
+// Runs one decoded unit whose header operands are at `op`. False when
+// the run ends in it (*end says why).
+bool runSteps(const DecodedUnit& unit, const uint8_t* op, RunEnd* end) {
+  evaluator.integerMode = unit.flags & kUnitIntegerMode;
   evaluator.backwardJumps = 0;
-  const uint8_t* op = unit.header;
+  bool resolved = unit.flags & kUnitResolvedTarget;
   bool open;
-  if (!openResolvedTarget(unit, &open)) open = openTarget(op, unit.resolvedTarget, &evaluator.unit);
+  if (!resolved || !openResolvedTarget(unit, op, &open)) open = openTarget(op, resolved, &evaluator.unit);
   if (!open) return true;
+  const uint8_t* pc = op + 5;
+  const uint8_t* stop = pc + unit.length;
   evaluator.unitOpen = true;
-  evaluator.unitEnd = op + 5 + unit.length;
-  const DecodedStep* step = decodedProgram.steps.data() + unit.firstStep;
-  const DecodedStep* stop = step + unit.abandonAt;
-  // The stack check fails at `stop` when it lies before the end.
-  bool fault = unit.abandonAt < unit.stepCount;
-  for (; step < stop; ++step) {
-    bool overflow = false;
-    switch (step->form) {
-      case StepForm::kResolvedPush:
-        if (resolvedPush(*step)) continue;
-        break;
-      case StepForm::kConstantOp:
-        if (!constantOp(*step, &overflow)) break;
-        if (!overflow) continue;
-        fault = true;   // no resume point: the unit is abandoned
-        goto recover;
-      case StepForm::kSumColumn:
-        if (sumColumn(*step)) continue;
-        break;
-      case StepForm::kHandler: break;
+  evaluator.unitEnd = stop;
+  if (unit.flags & kUnitSingle) {
+    // Pushed as "CELL" or its resolved form (263) push it.
+    int flags = readWord(op + 3);
+    if (flags & kUnitSingleResolved) {
+      if (!resolvedPush(pc)) pushResolvedOperand(pc, CellPush::kValue);
+    } else {
+      pushCellOperand(pc, CellPush::kValue);
     }
-    if (primitiveHandlers[step->code](step->code, step->operands) != nullptr) continue;
+    completeUnit();
+    return true;
+  }
+  const ColumnSpan* span = decodedProgram.spans.data() + unit.firstSpan;
+  uint16_t previous = 0xFFFF;
+  bool fault = false;
+  for (int index = 0; pc < stop; ++index) {
+    if (index == unit.abandonAt) {
+      fault = true;   // the stack check fails here
+      break;
+    }
+    uint16_t code = readWord(pc) & (kPrimitiveCount - 1);
+    const uint8_t* operand = pc + 2;
+    FormInfo info = kForms[code];
+    switch (info.form) {
+      case Form::kResolvedPush:
+        if (resolvedPush(operand)) {
+          pc = operand + 3;
+          previous = code;
+          continue;
+        }
+        break;
+      case Form::kConstantOp: {
+        bool overflow = false;
+        if (!constantOp(code, operand, info.op, &overflow)) break;
+        if (overflow) {
+          fault = true;   // no resume point: the unit is abandoned
+          goto recover;
+        }
+        pc = operand + fixedOperandBytes(primitiveTable[code].operand);
+        previous = code;
+        continue;
+      }
+      case Form::kSumRange:
+        if (previous == kOpRange && sumColumn(*span++)) {
+          pc = operand;
+          previous = code;
+          continue;
+        }
+        break;
+      default: break;
+    }
+    previous = code;
+    const uint8_t* next = primitiveHandlers[code](code, operand);
+    if (next != nullptr) {
+      pc = next;
+      continue;
+    }
     if (evaluator.end != RunEnd::kFault) {
       *end = evaluator.end;
       return false;
@@ -412,27 +414,22 @@ RunEnd runDecodedProgram() { return runDecodedFrom(0); }
 
 bool findDecodedUnit(int block, int offset, size_t* index) {
   const std::vector<DecodedUnit>& units = decodedProgram.units;
-  // Units are in program order: blocks in the program's order, offsets
-  // rising within a block.
+  const std::vector<int>& blocks = decodedProgram.blocks;
+  size_t blockIndex = 0;
+  while (blockIndex < blocks.size() && blocks[blockIndex] != block) ++blockIndex;
+  if (blockIndex == blocks.size()) return false;
+  // Units are in program order: by block index, then by offset.
   size_t low = 0, high = units.size();
-  size_t blockFirst = units.size();
-  for (size_t i = 0; i < decodedProgram.blockFirstUnit.size(); ++i) {
-    if (decodedProgram.blockFirstUnit[i].block == block) {
-      low = decodedProgram.blockFirstUnit[i].firstUnit;
-      high = i + 1 < decodedProgram.blockFirstUnit.size() ? decodedProgram.blockFirstUnit[i + 1].firstUnit : units.size();
-      blockFirst = low;
-      break;
-    }
-  }
-  if (blockFirst == units.size()) return false;
   while (low < high) {
     size_t middle = low + (high - low) / 2;
-    if (units[middle].offset < offset)
+    const DecodedUnit& u = units[middle];
+    if (u.blockIndex < blockIndex || (u.blockIndex == blockIndex && u.offset < offset))
       low = middle + 1;
     else
       high = middle;
   }
-  if (low >= units.size() || units[low].block != block || units[low].offset != offset) return false;
+  if (low >= units.size() || units[low].blockIndex != blockIndex || units[low].offset != offset)
+    return false;
   *index = low;
   return true;
 }
@@ -452,9 +449,10 @@ bool handOverToDecoded(const uint8_t* header) {
 RunEnd runDecodedFrom(size_t first) {
   ensurePrimitiveHandlers();
   const DecodedUnit* units = decodedProgram.units.data();
+  const int* blocks = decodedProgram.blocks.data();
   size_t count = decodedProgram.units.size();
   if (first >= count) return RunEnd::kBadCode;
-  int block = units[first].block;
+  int block = blocks[units[first].blockIndex];
   if (bufferAddressReadOnly(block) == nullptr) return RunEnd::kBadCode;
   EvaluatorState outer = evaluator;
   evaluator.base = valueStack.level + 1;
@@ -476,27 +474,26 @@ RunEnd runDecodedFrom(size_t first) {
       break;
     }
     const DecodedUnit& unit = units[i];
-    if (unit.block != evaluator.block) {
-      // The link behind the previous block's last unit.
-      if (followBlockLink(unit.block) == nullptr) {
-        end = RunEnd::kBadCode;
-        break;
-      }
-    }
-    if (!decodingCurrent() || !(vmTable[unit.block].flags & kBufferResident)) {
-      // A unit changed the store's layout (or paging moved a block): the
-      // interpreter runs the rest of the program from this header.
-      RunEnd rest = runProgram(unit.block, unit.offset);
-      end = rest;
+    int unitBlock = blocks[unit.blockIndex];
+    // The link behind the previous block's last unit.
+    if (unitBlock != evaluator.block && followBlockLink(unitBlock) == nullptr) {
+      end = RunEnd::kBadCode;
       break;
     }
-    if (unit.kind == DecodedKind::kInterpreted) {
-      RunEnd one = runUnit(unit.block, unit.offset);
+    const BufferEntry& entry = vmTable[unitBlock];
+    if (!decodingCurrent() || !(entry.flags & kBufferResident)) {
+      // A unit changed the store's layout (or paging moved a block): the
+      // interpreter runs the rest of the program from this header.
+      end = runProgram(unitBlock, unit.offset);
+      break;
+    }
+    if (unit.flags & kUnitInterpreted) {
+      RunEnd one = runUnit(unitBlock, unit.offset);
       if (one == RunEnd::kStopped) continue;
       end = one;
       break;
     }
-    if (!runSteps(unit, &end)) break;
+    if (!runSteps(unit, entry.address + unit.offset + 2, &end)) break;
   }
 
   if (evaluator.block >= 0) unlockCodeBlock(evaluator.block);

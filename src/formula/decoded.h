@@ -1,5 +1,6 @@
 // The decoded program: the recalculation program taken apart once into
-// fixed-width steps, kept beside the stored code and used by full runs.
+// fixed-width unit records, kept beside the stored code and used by full
+// runs.
 //
 // Owns `decodedProgram` and the switch that turns it off. Reads the code
 // blocks of `recalcProgram` (never writes them) and runs the evaluator's
@@ -29,62 +30,45 @@
 // interpreter (the tests compare the two).
 extern bool decodedRecalcEnabled;
 
-// How a step runs: through the primitive's handler, or by a fused form
-// that gives the handler's result for the common operands and hands any
-// other case to the handler.
-enum class StepForm : uint8_t {
-  kHandler,
-  kResolvedPush,    // 263, 264, 267: a resolved cell's number
-  kConstantOp,      // a number constant then "+", "-", "*" or a comparison, on a real
-  kSumColumn,       // 462 behind a "RANGE" over part of one column
-};
-
-struct DecodedStep {
-  const uint8_t* operands;   // inside a resident code block
-  uint16_t code;
-  StepForm form;
-  uint8_t op;                // kConstantOp: the operator's code
-  union {
-    int32_t slot;            // kResolvedPush: the handle
-    double constant;         // kConstantOp
-    struct {
-      int32_t first, count;  // kSumColumn: the slots of the column's records in the range
-    } span;
-  };
-};
-
-enum class DecodedKind : uint8_t {
-  kSteps,        // the steps below, from an empty stack
-  kInterpreted,  // run by the interpreter (control flow, calls, stores)
-};
-
+// One unit, 16 bytes: what its header says, decided once. Its steps are
+// read from the stored code as it runs; the fused forms (a resolved
+// number cell, a number constant with an operator on a real, a sum over
+// part of one column) are chosen by code, and each gives the handler's
+// result for its common case and hands every other case to the handler.
 struct DecodedUnit {
-  DecodedKind kind;
-  bool integerMode;
-  bool resolvedTarget;
-  int16_t targetColumn;       // resolved targets: the column of the handle (0: look it up)
-  int16_t block;              // the unit's code block
-  uint16_t offset;            // the header's offset in the block
+  uint32_t firstSpan;         // its first entry in `spans`
+  uint16_t offset;            // the header's offset in its block
+  uint16_t blockIndex;        // into `blocks`
   uint16_t length;            // the bytes behind the flags word
-  int32_t targetSlot;         // resolved targets: the handle
-  const uint8_t* header;      // the header's operands (target, flags, ...)
-  uint32_t firstStep;
-  uint16_t stepCount;
+  int16_t targetColumn;       // resolved targets: the handle's column (0: look it up)
+  uint8_t flags;              // kUnit... below
   // The step at which the stack check fails (the unit's result is then
-  // ERR); stepCount when it never does.
-  uint16_t abandonAt;
+  // ERR); kNoAbandon when it never does.
+  uint8_t abandonAt;
+  uint16_t unused;
+};
+constexpr uint8_t kUnitInterpreted = 0x01;   // control flow, calls, stores: the interpreter's
+constexpr uint8_t kUnitIntegerMode = 0x02;
+constexpr uint8_t kUnitResolvedTarget = 0x04;
+constexpr uint8_t kUnitSingle = 0x08;        // a single reference
+constexpr uint8_t kNoAbandon = 255;
+
+// The records of part of one column that a sum step behind a "RANGE"
+// adds: `count` slots from `first`; a negative count: no such span (the
+// handler sums). `before`: the slot in front lies in the same column (a
+// label run there would reach into the rows).
+struct ColumnSpan {
+  int32_t first;
+  int32_t count : 31;
+  uint32_t before : 1;
 };
 
 struct DecodedProgram {
   uint32_t revision = 0;      // programRevision() it was decoded at; 0 none
   uint32_t layout = 0;        // storeLayoutCount() at the decoding
+  std::vector<int> blocks;    // the program's blocks in order
   std::vector<DecodedUnit> units;
-  std::vector<DecodedStep> steps;
-  struct BlockStart {
-    int block;
-    uint32_t firstUnit;
-  };
-  std::vector<BlockStart> blockFirstUnit;   // in program order
+  std::vector<ColumnSpan> spans;
 };
 extern DecodedProgram decodedProgram;
 
