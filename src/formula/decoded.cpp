@@ -1,7 +1,9 @@
 // Decoding the recalculation program and running it in full mode.
 #include "formula/decoded.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -64,12 +66,33 @@ bool isUnitHeaderCode(uint16_t code) {
          code == kOpResolvedIntUnit;
 }
 
+// Where the last span of each worksheet column began: sums down a column
+// find their start by a few steps from there.
+int32_t spanCursor[kLastWorksheetColumn + 1];
+
 // The slots of the records of one column inside rows first..last, when
 // they lie in one resident page; a negative count otherwise.
 ColumnSpan columnSpan(int column, int first, int last) {
   ColumnSpan none{0, -1, 0};
   int32_t start = columnStartSlot(column), end = columnStartSlot(column + 1);
   int32_t low = start, high = end;   // the first slot whose row is at or below `first`
+  int32_t hint = spanCursor[column];
+  if (hint >= start && hint < end) {
+    const CellRecord* record = residentSlotRecord(hint);
+    if (record == nullptr) return none;
+    if (record->row <= first) {
+      for (low = hint; low < end && low < hint + 16; ++low) {
+        const CellRecord* next = residentSlotRecord(low);
+        if (next == nullptr) return none;
+        if (next->row >= first) {
+          high = low;
+          break;
+        }
+      }
+    } else {
+      high = hint;
+    }
+  }
   while (low < high) {
     int32_t middle = low + (high - low) / 2;
     const CellRecord* record = residentSlotRecord(middle);
@@ -79,6 +102,7 @@ ColumnSpan columnSpan(int column, int first, int last) {
     else
       high = middle;
   }
+  spanCursor[column] = low;
   int32_t n = 0;
   for (int32_t slot = low; slot < end; ++slot, ++n) {
     const CellRecord* record = residentSlotRecord(slot);
@@ -130,6 +154,7 @@ bool decodeSteps(DecodedUnit& unit, const uint8_t* code, int length) {
 bool decode() {
   decodedProgram = DecodedProgram{};
   DecodedProgram& d = decodedProgram;
+  std::fill(std::begin(spanCursor), std::end(spanCursor), -1);
   d.units.reserve(size_t(recalcProgram.unitCount));
   for (int block : recalcProgram.blocks) {
     if (!(vmTable[block].flags & kBufferResident)) return false;

@@ -3,6 +3,7 @@
 // rows. Every pass keeps each step's size, so positions held elsewhere
 // (code records, a run in progress) stay valid.
 #include <algorithm>
+#include <iterator>
 
 #include "formula/internal.h"
 #include "formula/program.h"
@@ -47,12 +48,77 @@ int plainForm(int code) {
   }
 }
 
-// The slot of an existing cell that may be named by handle.
-bool resolvableSlot(const uint8_t* operand, int32_t* slot) {
+// Where the resolve pass found its last record in each worksheet column:
+// references down a column are found by a short step from there instead
+// of a search of the whole column.
+struct ResolveCursors {
+  int32_t slot[kLastWorksheetColumn + 1];
+  CodeCell last;        // the last cell looked up; column 0: none
+};
+
+// The record at exactly (column, row) on resident pages: 1 found (*slot),
+// 0 none, -1 a page is not resident (the store's search decides).
+int exactRecord(ResolveCursors& cursors, int column, int row, int32_t* slot) {
+  int32_t start = columnStartSlot(column), end = columnStartSlot(column + 1);
+  if (start >= end) return 0;
+  int32_t low = start, high = end;
+  int32_t hint = cursors.slot[column];
+  if (hint >= start && hint < end) {
+    const CellRecord* record = residentSlotRecord(hint);
+    if (record == nullptr) return -1;
+    if (record->row <= row) {
+      low = hint;
+      // A few steps down the column before searching the rest.
+      for (int n = 0; n < 8 && low < end; ++n, ++low) {
+        const CellRecord* next = residentSlotRecord(low);
+        if (next == nullptr) return -1;
+        if (next->row >= row) {
+          high = low;
+          break;
+        }
+      }
+    } else {
+      high = hint;
+    }
+  }
+  while (low < high) {   // the first slot whose row is at or below `row`
+    int32_t middle = low + (high - low) / 2;
+    const CellRecord* record = residentSlotRecord(middle);
+    if (record == nullptr) return -1;
+    if (record->row < row)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  cursors.slot[column] = low < end ? low : end - 1;
+  if (low >= end) return 0;
+  const CellRecord* record = residentSlotRecord(low);
+  if (record == nullptr) return -1;
+  if (record->row != row) return 0;
+  *slot = low;
+  return 1;
+}
+
+// The slot of an existing cell that may be named by handle: a record at
+// exactly that row that is no label run (a row inside a run is found by
+// the store as the run itself).
+bool resolvableSlot(ResolveCursors& cursors, const uint8_t* operand, int32_t* slot) {
   CodeCell cell = readCodeCell(operand);
   if (cell.row < 1 || cell.row > kLastSheetRow) return false;
-  if (!findCell(cell.column, cell.row) || isLabelRun(store.currentHeader)) return false;
-  int32_t at = slotIndexOf(store.currentPage, store.currentOffset);
+  cursors.last = cell;
+  int32_t at = -1;
+  switch (exactRecord(cursors, cell.column, cell.row, &at)) {
+    case 0: return false;
+    case 1: {
+      const CellRecord* record = residentSlotRecord(at);
+      if (isLabelRun(record->header)) return false;
+      break;
+    }
+    default:
+      if (!findCell(cell.column, cell.row) || isLabelRun(store.currentHeader)) return false;
+      at = slotIndexOf(store.currentPage, store.currentOffset);
+      break;
+  }
   if (at < 0 || at > kMaxHandle) return false;
   *slot = at;
   return true;
@@ -130,6 +196,9 @@ void resolveProgram() {
   ProgramWalk walk;
   if (!startPass(walk)) return;
   raiseReadOnly();
+  ResolveCursors cursors;
+  std::fill(std::begin(cursors.slot), std::end(cursors.slot), -1);
+  cursors.last = CodeCell{0, 0};
   CodeStep step;
   int32_t slot;
   while (programWalkNext(walk, &step)) {
@@ -138,16 +207,18 @@ void resolveProgram() {
     if (isUnitHeader(step.code)) {
       int flags = readWord(operand + 3);
       if ((flags & kUnitSingleReference) && !(flags & kUnitSingleResolved) &&
-          resolvableSlot(operand + 5, &slot)) {
+          resolvableSlot(cursors, operand + 5, &slot)) {
         writeHandle(operand + 5, slot);
         writeWord(operand + 3, flags | kUnitSingleResolved);
       }
     }
-    if (resolved != 0 && resolvableSlot(operand, &slot)) {
+    if (resolved != 0 && resolvableSlot(cursors, operand, &slot)) {
       writeWord(step.at, resolved);
       writeHandle(operand, slot);
     }
   }
+  // The store's position as a lookup of every reference would leave it.
+  if (cursors.last.column != 0) findCell(cursors.last.column, cursors.last.row);
   programWalkStop(walk);
   lowerReadOnly();
   recalcProgram.resolved = true;
