@@ -487,6 +487,19 @@ void BM_ProcessLoadAndQuit(benchmark::State& state) {
   state.counters["memory_ratio"] = (peak - emptyPeak) / (size.cells * 12 + size.codeBytes);
 }
 
+// The same two with the selective run past an overflow of the changed
+// lists switched on (the engine ships with it off).
+void BM_RecalcAfterOneChangeSelective(benchmark::State& state) {
+  selectiveAfterOverflow = true;
+  BM_RecalcAfterOneChange(state);
+  selectiveAfterOverflow = false;
+}
+void BM_FirstEditAfterLoadSelective(benchmark::State& state) {
+  selectiveAfterOverflow = true;
+  BM_FirstEditAfterLoad(state);
+  selectiveAfterOverflow = false;
+}
+
 // The floor: one walk over the program that only steps from code word to
 // code word, as every scan must at least.
 void BM_ProgramWalkBaseline(benchmark::State& state) {
@@ -516,6 +529,8 @@ BENCHMARK(BM_FullRecalc) TALYX_WORKLOADS;
 BENCHMARK(BM_FullRecalcInterpreted) TALYX_WORKLOADS;
 BENCHMARK(BM_RecalcAfterOneChange) TALYX_WORKLOADS;
 BENCHMARK(BM_FirstEditAfterLoad) TALYX_WORKLOADS->Iterations(5);
+BENCHMARK(BM_RecalcAfterOneChangeSelective) TALYX_WORKLOADS;
+BENCHMARK(BM_FirstEditAfterLoadSelective) TALYX_WORKLOADS->Iterations(5);
 BENCHMARK(BM_ProcessLoadAndQuit) TALYX_WORKLOADS->Iterations(5)->UseRealTime();
 
 }  // namespace

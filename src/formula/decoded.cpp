@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "formula/internal.h"
 #include "formula/recalc.h"
@@ -15,6 +17,7 @@
 #include "vm/vm.h"
 
 bool decodedRecalcEnabled = true;
+bool selectiveAfterOverflow = false;
 DecodedProgram decodedProgram;
 
 namespace {
@@ -421,6 +424,250 @@ recover:
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Who reads what: the index behind the selective run after an overflow.
+
+constexpr uint32_t kNoCell = 0xFFFFFFFF;
+
+struct RangeReader {
+  int firstColumn, lastColumn;   // 0-based, as the operand has them
+  int firstRow, lastRow;         // an open end reaches every row
+  uint32_t unit;
+};
+
+struct ReaderIndex {
+  uint32_t revision = 0, layout = 0;   // the decoding it was made from
+  bool usable = false;                 // false: a unit writes other cells
+  std::unordered_map<uint32_t, std::vector<uint32_t>> readers;   // cell: its units in order
+  std::vector<RangeReader> ranges;
+  std::vector<std::vector<uint32_t>> rangesByColumn;             // into `ranges`
+  std::vector<uint8_t> always;         // per unit: evaluated whatever changed
+};
+ReaderIndex readerIndex;
+
+// The cell a reference names now; kNoCell when it names none.
+uint32_t cellKeyOf(const uint8_t* operand, bool resolved) {
+  if (!resolved) {
+    CodeCell cell = readCodeCell(operand);
+    return changedKey(cell.column, cell.row);
+  }
+  int32_t slot = readHandle(operand);
+  int column = columnOfSlot(slot);
+  const CellRecord* record = residentSlotRecord(slot);
+  if (record == nullptr || column < kFirstWorksheetColumn || column > kLastWorksheetColumn) return kNoCell;
+  return changedKey(column, record->row);
+}
+
+const uint8_t* unitOperands(const DecodedUnit& unit) {
+  return vmTable[decodedProgram.blocks[unit.blockIndex]].address + unit.offset + 2;
+}
+
+// Walks every unit once. A unit is evaluated whatever changed when the
+// index cannot see what it reads (always-recalculated functions, text
+// naming cells, record-relative references) or when it reads a cell that
+// a unit at or behind it in the program computes (a full evaluation gives
+// it that cell's value of the previous pass, which may have changed).
+bool buildReaderIndex() {
+  ReaderIndex& x = readerIndex;
+  x = ReaderIndex{};
+  x.revision = decodedProgram.revision;
+  x.layout = decodedProgram.layout;
+  const std::vector<DecodedUnit>& units = decodedProgram.units;
+  size_t count = units.size();
+  for (int block : decodedProgram.blocks)
+    if (!(vmTable[block].flags & kBufferResident)) return false;
+  std::vector<uint32_t> targets(count, kNoCell);
+  std::unordered_map<uint32_t, uint32_t> lastComputing;   // cell: the last unit computing it
+  std::vector<std::vector<std::pair<int, uint32_t>>> targetRows(kLastWorksheetColumn);
+  for (size_t j = 0; j < count; ++j) {
+    uint32_t key = cellKeyOf(unitOperands(units[j]), units[j].flags & kUnitResolvedTarget);
+    targets[j] = key;
+    if (key == kNoCell) continue;
+    lastComputing[key] = uint32_t(j);
+    targetRows[key >> 16].push_back({int(key & 0xFFFF), uint32_t(j)});
+  }
+  for (auto& rows : targetRows) std::sort(rows.begin(), rows.end());
+  auto computedAtOrBehind = [&](uint32_t key, size_t j) {
+    auto it = lastComputing.find(key);
+    return it != lastComputing.end() && it->second >= j;
+  };
+  x.always.assign(count, 0);
+  x.rangesByColumn.resize(kLastWorksheetColumn);
+  // The range registers outlive units: a unit must load what it reads, and
+  // the last unit loading each register is evaluated, so that the
+  // registers end as a full evaluation leaves them.
+  size_t lastLoader[4] = {count, count, count, count};
+  for (size_t j = 0; j < count; ++j) {
+    const DecodedUnit& unit = units[j];
+    unsigned loaded = 0;   // bit r: register r loaded in this unit
+    const uint8_t* op = unitOperands(unit);
+    auto listed = [&](uint32_t key) {
+      std::vector<uint32_t>& list = x.readers[key];
+      if (list.empty() || list.back() != j) list.push_back(uint32_t(j));
+    };
+    auto reads = [&](uint32_t key) {
+      if (key == kNoCell) return;
+      listed(key);
+      if (computedAtOrBehind(key, j)) x.always[j] = 1;
+    };
+    // A noted change of its own cell is undone by its evaluation.
+    if (targets[j] != kNoCell) listed(targets[j]);
+    int flags = readWord(op + 3);
+    if (flags & kUnitSingleReference) {
+      reads(cellKeyOf(op + 5, flags & kUnitSingleResolved));
+      continue;
+    }
+    const uint8_t* pc = op + 5;
+    const uint8_t* end = pc + unit.length;
+    while (pc < end) {
+      uint16_t code = readWord(pc) & (kPrimitiveCount - 1);
+      const PrimitiveInfo& info = primitiveTable[code];
+      const uint8_t* operand = pc + 2;
+      if (code == kOpStoreCell) return false;
+      unsigned loads = 0;
+      switch (code) {
+        case kOpRange: case kOpRecordRange: case kOpRangeFromText: loads = 1u << 1; break;
+        case kOpRange2: case kOpRecordRange2: case kOpRangeFromText2: loads = (1u << 1) | (1u << 2); break;
+        case kOpRange3: case kOpRecordRange3: case kOpRangeFromText3: loads = (1u << 1) | (1u << 3); break;
+        default: break;
+      }
+      if (code == kOpRange2 || code == kOpRecordRange2) loads = 1u << 2;
+      if (code == kOpRange3 || code == kOpRecordRange3) loads = 1u << 3;
+      loaded |= loads;
+      for (int r = 1; r <= 3; ++r)
+        if (loads & (1u << r)) lastLoader[r] = j;
+      bool readsRegister1 = (code >= kOpSumRange && code <= kOpVarRange) || code == kOpVlookup ||
+                            code == kOpHlookup || code == kOpNpv || code == kOpIrr ||
+                            code == kOpIndex || code == kOpCols || code == kOpRows;
+      if (readsRegister1 && !(loaded & (1u << 1))) return false;
+      if (code >= kOpDsum && code <= kOpDstd) return false;   // three registers and criteria
+      if (code == kOpIndirect || code == kOpRangeFromText || code == kOpRangeFromText2 ||
+          code == kOpRangeFromText3 || code == kOpRangeValueFromText ||
+          info.operand == Operand::kRecordCell || info.operand == Operand::kRecordRange ||
+          info.scan == Scan::kVolatile)
+        x.always[j] = 1;
+      else if (info.scan == Scan::kCell)
+        reads(cellKeyOf(operand, false));
+      else if (info.scan == Scan::kResolved)
+        reads(cellKeyOf(operand, true));
+      else if (info.scan == Scan::kRange) {
+        RangeReader r{operand[0], operand[1], readInt16(operand + 2), readInt16(operand + 4), uint32_t(j)};
+        if (r.lastRow <= 0) r.lastRow = 0x7FFF;
+        x.ranges.push_back(r);
+        for (int c = r.firstColumn; c <= r.lastColumn && c < kLastWorksheetColumn; ++c) {
+          x.rangesByColumn[size_t(c)].push_back(uint32_t(x.ranges.size() - 1));
+          // A cell inside that a unit at or behind this one computes.
+          const std::vector<std::pair<int, uint32_t>>& rows = targetRows[size_t(c)];
+          auto at = std::lower_bound(rows.begin(), rows.end(), std::pair<int, uint32_t>{r.firstRow, 0});
+          for (; at != rows.end() && at->first <= r.lastRow; ++at)
+            if (at->second >= j) x.always[j] = 1;
+        }
+      }
+      int size = stepBytes(code, operand, int(end - operand));
+      if (size <= 0) return false;
+      pc += size;
+    }
+  }
+  for (int r = 1; r <= 3; ++r)
+    if (lastLoader[r] < count) x.always[lastLoader[r]] = 1;
+  x.usable = true;
+  return true;
+}
+
+// The rest of the program from the unit at `first`, evaluating only the
+// units that read a cell changed in this pass (directly, through a range,
+// or through a unit evaluated before them in it) and those the index
+// marks as always evaluated, from the switch-over unit on every unit.
+// The units left out would store the value they hold.
+RunEnd runSelectiveFrom(size_t first) {
+  const std::vector<DecodedUnit>& units = decodedProgram.units;
+  size_t count = units.size();
+  ReaderIndex& x = readerIndex;
+  std::vector<uint8_t> marked(x.always);
+  size_t switchOver = count;
+  size_t at;
+  if (recalcProgram.switchOver.block >= 0 &&
+      findDecodedUnit(recalcProgram.switchOver.block, recalcProgram.switchOver.offset, &at))
+    switchOver = at;
+  std::unordered_set<uint32_t> changed;
+  auto change = [&](uint32_t key) {
+    if (key == kNoCell || !changed.insert(key).second) return;
+    auto it = x.readers.find(key);
+    if (it != x.readers.end())
+      for (uint32_t u : it->second) marked[u] = 1;
+    size_t column = key >> 16;
+    int row = int(key & 0xFFFF);
+    if (column >= x.rangesByColumn.size()) return;
+    for (uint32_t r : x.rangesByColumn[column]) {
+      const RangeReader& range = x.ranges[r];
+      if (row >= range.firstRow && row <= range.lastRow) marked[range.unit] = 1;
+    }
+  };
+  for (uint32_t key : changedInPass) change(key);
+
+  int block = decodedProgram.blocks[units[first].blockIndex];
+  if (bufferAddressReadOnly(block) == nullptr) return RunEnd::kBadCode;
+  EvaluatorState outer = evaluator;
+  evaluator.base = valueStack.level + 1;
+  evaluator.block = block;
+  evaluator.standalone = false;
+  evaluator.unitOpen = false;
+  evaluator.unitEnd = nullptr;
+  evaluator.headerSeen = false;
+  evaluator.restarting = false;
+  evaluator.end = RunEnd::kNone;
+  lockCodeBlock(block);
+  RunEnd end = RunEnd::kProgramEnd;
+  size_t evaluated = 0;
+  for (size_t i = first; i < count; ++i) {
+    if ((i & kInterruptPollMask) == 0 && evaluatorHooks.interruptRequested != nullptr &&
+        evaluatorHooks.interruptRequested()) {
+      end = RunEnd::kInterrupted;
+      break;
+    }
+    // When most units are evaluated anyway (a long chain), evaluating
+    // every unit costs less than finding them: the rest goes in full.
+    if (((i - first) & 1023) == 1023 && evaluated * 2 > i - first) {
+      end = runDecodedFrom(i);
+      break;
+    }
+    const DecodedUnit& unit = units[i];
+    int unitBlock = decodedProgram.blocks[unit.blockIndex];
+    if (unitBlock != evaluator.block && followBlockLink(unitBlock) == nullptr) {
+      end = RunEnd::kBadCode;
+      break;
+    }
+    if (!marked[i] && i < switchOver) continue;
+    ++evaluated;
+    const BufferEntry& entry = vmTable[unitBlock];
+    if (!decodingCurrent() || !(entry.flags & kBufferResident)) {
+      end = runProgram(unitBlock, unit.offset);   // every unit from here, as without the index
+      break;
+    }
+    const uint8_t* op = entry.address + unit.offset + 2;
+    if (unit.flags & kUnitInterpreted) {
+      RunEnd one = runUnit(unitBlock, unit.offset);
+      if (one != RunEnd::kStopped) {
+        end = one;
+        break;
+      }
+    } else if (!runSteps(unit, op, &end)) {
+      break;
+    }
+    change(cellKeyOf(op, unit.flags & kUnitResolvedTarget));
+  }
+  if (evaluator.block >= 0) unlockCodeBlock(evaluator.block);
+  CellRange registers[4];
+  for (int r = 0; r < 4; ++r) registers[r] = evaluator.rangeRegister[r];
+  int recordOffset = evaluator.currentRecordOffset;
+  bool stop = evaluator.stopAfterUnit;
+  evaluator = outer;
+  for (int r = 0; r < 4; ++r) evaluator.rangeRegister[r] = registers[r];
+  evaluator.currentRecordOffset = recordOffset;
+  evaluator.stopAfterUnit = stop;
+  return end;
+}
+
 }  // namespace
 
 bool decodedRunPossible() {
@@ -459,7 +706,7 @@ bool findDecodedUnit(int block, int offset, size_t* index) {
   return true;
 }
 
-bool handOverToDecoded(const uint8_t* header) {
+bool handOverToDecoded(const uint8_t* header, bool overflowed) {
   int block = evaluator.block;
   if (block < 0 || block >= kBufferCount || !(vmTable[block].flags & kBufferResident)) return false;
   if (!decodedRunPossible()) return false;
@@ -467,6 +714,14 @@ bool handOverToDecoded(const uint8_t* header) {
   size_t index;
   if (offset < 0 || offset > kCodeBlockCapacity || !findDecodedUnit(block, int(offset), &index))
     return false;
+  if (overflowed && selectiveAfterOverflow) {
+    bool current = readerIndex.revision == decodedProgram.revision &&
+                   readerIndex.layout == decodedProgram.layout;
+    if (current ? readerIndex.usable : buildReaderIndex()) {
+      evaluator.end = runSelectiveFrom(index);
+      return true;
+    }
+  }
   evaluator.end = runDecodedFrom(index);
   return true;
 }

@@ -29,6 +29,15 @@
 // Host switch: false runs every recalculation through the plain
 // interpreter (the tests compare the two).
 extern bool decodedRecalcEnabled;
+// Host switch: when a scan's lists overflow, evaluate only the rest's
+// units that read a cell changed in the pass (found through an index of
+// the units that read each cell, walked in program order), those that
+// read what the index cannot see, and none else, instead of every unit.
+// The same values in the same order as evaluating every unit, as long as
+// every change of a cell outside recalculation is noted as a change; off
+// while a change made behind the engine's back must still be caught by
+// the overflow's full evaluation.
+extern bool selectiveAfterOverflow;
 
 // One unit, 16 bytes: what its header says, decided once. Its steps are
 // read from the stored code as it runs; the fused forms (a resolved
@@ -83,10 +92,10 @@ RunEnd runDecodedFrom(size_t index);
 // The index of the unit whose header is at that place; false for none.
 bool findDecodedUnit(int block, int offset, size_t* index);
 // Inside an interpreter's run that turns into full evaluation at the
-// unit header `header` (the lists overflowed, or the switch-over unit):
-// the decoded program runs the rest of the program from that unit, and
-// evaluator.end tells how it ended. False when it cannot (the
-// interpreter goes on).
-bool handOverToDecoded(const uint8_t* header);
+// unit header `header` (`overflowed`: the lists overflowed; else the
+// switch-over unit): the decoded program runs the rest of the program
+// from that unit, and evaluator.end tells how it ended. False when it
+// cannot (the interpreter goes on).
+bool handOverToDecoded(const uint8_t* header, bool overflowed);
 // Forgets the decoding (the program was released).
 void forgetDecodedProgram();

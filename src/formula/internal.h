@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "formula/evaluator.h"
 
@@ -55,6 +56,9 @@ void summariseProgramBlocks();
 // A unit evaluated within a scan has stored its result: its cell joins
 // the changed lists.
 void noteEvaluatedUnit(const UnitTarget& unit);
+// Every cell changed in the current scan pass: the noted ones and every
+// unit evaluated in it so far (the lists stop at 31; this does not).
+extern std::vector<uint32_t> changedInPass;
 // The lists overflowed during the run: every remaining unit is evaluated.
 bool changedListsOverflowed();
 // Counts every rewrite of the program's code (build, resolve, unresolve,

@@ -47,7 +47,7 @@ const uint8_t* unitHeader(uint16_t code, const uint8_t* op) {
   if (evaluator.restarting) {
     evaluator.restarting = false;
     // The switch-over unit: the rest of the program is evaluated in full.
-    if (evaluator.mode == RunMode::kFull && handOverToDecoded(op - 2)) return nullptr;
+    if (evaluator.mode == RunMode::kFull && handOverToDecoded(op - 2, false)) return nullptr;
   } else {
     completeOpenUnit();
     if (evaluator.stopAfterUnit && evaluator.headerSeen) {
@@ -61,7 +61,7 @@ const uint8_t* unitHeader(uint16_t code, const uint8_t* op) {
     evaluator.headerSeen = true;
     if (evaluator.mode == RunMode::kEvaluateThisUnit) {
       evaluator.mode = changedListsOverflowed() ? RunMode::kFull : RunMode::kScan;
-      if (evaluator.mode == RunMode::kFull && handOverToDecoded(op - 2)) return nullptr;
+      if (evaluator.mode == RunMode::kFull && handOverToDecoded(op - 2, true)) return nullptr;
     }
     if (evaluator.mode == RunMode::kScan) return scanFromHeader(op - 2);
   }

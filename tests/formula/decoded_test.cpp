@@ -1,7 +1,8 @@
 // The decoded program against the plain interpreter: random sheets of
 // random formulas over random cells (numbers, longs, texts, blanks, NA,
 // ERR, ranges, control flow, stores into other cells), recalculated in
-// full and selectively, must leave every cell the same to the last bit.
+// full and selectively (also with the selective run past an overflow of
+// the changed lists), must leave every cell the same to the last bit.
 #include <algorithm>
 #include <bit>
 #include <iterator>
@@ -26,7 +27,11 @@ std::string name(char column, int row) { return std::string(1, column) + std::to
 // One random sheet: its formulas and, per scenario step, its inputs.
 class SheetMaker {
  public:
-  explicit SheetMaker(unsigned seed) : random_(seed) {}
+  // Every third sheet stores into other cells (which keeps the selective
+  // run past an overflow from being used on it).
+  // and every third reads range register 1 where its unit did not load
+  // it (what the unit before left there).
+  explicit SheetMaker(unsigned seed) : random_(seed), stores_(seed % 3 == 0), leaks_(seed % 3 == 2) {}
 
   int pick(int n) { return int(random_() % unsigned(n)); }
   bool chance(int percent) { return pick(100) < percent; }
@@ -62,7 +67,8 @@ class SheetMaker {
       case 3: return constant();
       case 4: return "SumAccumulator Range " + anyRange() + " SumRange Sum";
       case 5: return std::string("MaxAccumulator Range ") + anyRange() + (chance(50) ? " MaxRange Max" : " MinRange Min");
-      case 6: return "SumAccumulator SumCell " + anyCell() + " CountRange Count";
+      case 6:
+        return "SumAccumulator SumCell " + anyCell() + (leaks_ ? "" : " Range " + anyRange()) + " CountRange Count";
       case 7: return "SumAccumulator Range " + anyRange() + " VarRange Avg";
       default: return "Rand IntMultiply 0";
     }
@@ -95,7 +101,7 @@ class SheetMaker {
                n + " le" + n + ": " + expression(depth - 1) + " ld" + n + ":";
       }
       default: {
-        if (chance(50)) return expression(depth - 1) + " StoreCell " + name('E', 1 + pick(kStoreRows));
+        if (stores_ && chance(50)) return expression(depth - 1) + " StoreCell " + name('E', 1 + pick(kStoreRows));
         std::string n = std::to_string(labels_++);
         return expression(depth - 1) + " Choose 2 la" + n + " lb" + n + " ld" + n + " la" + n + ": " +
                expression(depth - 1) + " Jump ld" + n + " lb" + n + ": " + expression(depth - 1) + " ld" + n + ":";
@@ -134,6 +140,7 @@ class SheetMaker {
   }
 
   std::mt19937 random_;
+  bool stores_, leaks_;
   int labels_ = 0;
   std::map<std::string, std::string> sources;   // for the failure messages
 };
@@ -158,6 +165,7 @@ class Decoded : public RecalcTest {
   }
   void TearDown() override {
     decodedRecalcEnabled = true;
+    selectiveAfterOverflow = false;
     std::copy(std::begin(saved_), std::end(saved_), primitiveHandlers);
     RecalcTest::TearDown();
   }
@@ -204,8 +212,9 @@ class Decoded : public RecalcTest {
   // Loads the sheet afresh, recalculates in full, then after a few
   // changes, after more than the lists hold, and after changes whose
   // dependents overflow the lists during the scan.
-  std::vector<std::vector<Content>> runSheet(unsigned seed, bool decoded) {
+  std::vector<std::vector<Content>> runSheet(unsigned seed, bool decoded, bool selective = false) {
     decodedRecalcEnabled = decoded;
+    selectiveAfterOverflow = selective;
     // The range registers outlive runs: both engines start from the same.
     for (CellRange& r : evaluator.rangeRegister) r = CellRange{};
     for (int row = 1; row <= kStoreRows; ++row) {
@@ -243,17 +252,19 @@ class Decoded : public RecalcTest {
 TEST_F(Decoded, RandomSheetsGiveTheInterpretersValuesBitForBit) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     std::vector<std::vector<Content>> plain = runSheet(seed, false);
-    std::vector<std::vector<Content>> decoded = runSheet(seed, true);
+    for (bool selective : {false, true}) {
+    std::vector<std::vector<Content>> decoded = runSheet(seed, true, selective);
     ASSERT_EQ(plain.size(), decoded.size());
     for (size_t step = 0; step < plain.size(); ++step) {
       for (size_t i = 0; i < plain[step].size(); ++i) {
         const Content& p = plain[step][i];
         const Content& d = decoded[step][i];
         std::string cellName = name("ABCE"[i / 50], int(i % 50 + 1));
-        EXPECT_EQ(p, d) << "seed " << seed << " step " << step << " cell " << cellName << " = "
+        EXPECT_EQ(p, d) << "seed " << seed << (selective ? " selective" : "") << " step " << step << " cell " << cellName << " = "
                         << sources_[cellName] << ": kind " << p.kind << "/" << d.kind << " text '" << p.text
                         << "'/'" << d.text << "'";
       }
+    }
     }
   }
 }
