@@ -259,31 +259,13 @@ bool resolvedPush(const uint8_t* operand) {
 // case). False for any other top; *fault for a result that is no finite
 // number.
 bool constantOp(uint16_t code, const uint8_t* operand, int op, bool* fault) {
-  StackEntry& top = stackTop();
-  if (top.kind != ValueKind::kReal) return false;
   double c;
   switch (primitiveTable[code].operand) {
     case Operand::kReal: c = readReal(operand); break;
     case Operand::kLong: c = double(readInt32(operand)); break;
     default: c = double(readInt16(operand)); break;
   }
-  double x = top.real;
-  if (op >= kOpEqual) {
-    int truth = comparisonHolds(op, compareReals(x, c)) ? 1 : 0;
-    top = StackEntry{};
-    top.kind = ValueKind::kInteger;
-    top.integer = int16_t(truth);
-    return true;
-  }
-  double value = op == kOpAdd ? x + c : op == kOpSubtract ? x - c : x * c;
-  if (!std::isfinite(value)) {
-    *fault = true;
-    return true;
-  }
-  top = StackEntry{};
-  top.kind = ValueKind::kReal;
-  top.real = value;
-  return true;
+  return applyToRealTop(op, c, fault);
 }
 
 // A sum step over the records of part of one column, all numbers: added
@@ -607,15 +589,7 @@ RunEnd runSelectiveFrom(size_t first) {
 
   int block = decodedProgram.blocks[units[first].blockIndex];
   if (bufferAddressReadOnly(block) == nullptr) return RunEnd::kBadCode;
-  EvaluatorState outer = evaluator;
-  evaluator.base = valueStack.level + 1;
-  evaluator.block = block;
-  evaluator.standalone = false;
-  evaluator.unitOpen = false;
-  evaluator.unitEnd = nullptr;
-  evaluator.headerSeen = false;
-  evaluator.restarting = false;
-  evaluator.end = RunEnd::kNone;
+  EvaluatorState outer = enterRun(block, false);
   lockCodeBlock(block);
   RunEnd end = RunEnd::kProgramEnd;
   size_t evaluated = 0;
@@ -656,15 +630,7 @@ RunEnd runSelectiveFrom(size_t first) {
     }
     change(cellKeyOf(op, unit.flags & kUnitResolvedTarget));
   }
-  if (evaluator.block >= 0) unlockCodeBlock(evaluator.block);
-  CellRange registers[4];
-  for (int r = 0; r < 4; ++r) registers[r] = evaluator.rangeRegister[r];
-  int recordOffset = evaluator.currentRecordOffset;
-  bool stop = evaluator.stopAfterUnit;
-  evaluator = outer;
-  for (int r = 0; r < 4; ++r) evaluator.rangeRegister[r] = registers[r];
-  evaluator.currentRecordOffset = recordOffset;
-  evaluator.stopAfterUnit = stop;
+  leaveRun(outer);
   return end;
 }
 
@@ -734,16 +700,7 @@ RunEnd runDecodedFrom(size_t first) {
   if (first >= count) return RunEnd::kBadCode;
   int block = blocks[units[first].blockIndex];
   if (bufferAddressReadOnly(block) == nullptr) return RunEnd::kBadCode;
-  EvaluatorState outer = evaluator;
-  evaluator.base = valueStack.level + 1;
-  evaluator.block = block;
-  evaluator.standalone = false;
-  evaluator.unitOpen = false;
-  evaluator.unitEnd = nullptr;
-  evaluator.backwardJumps = 0;
-  evaluator.headerSeen = false;
-  evaluator.restarting = false;
-  evaluator.end = RunEnd::kNone;
+  EvaluatorState outer = enterRun(block, false);
   lockCodeBlock(block);
 
   RunEnd end = RunEnd::kProgramEnd;
@@ -776,15 +733,7 @@ RunEnd runDecodedFrom(size_t first) {
     if (!runSteps(unit, entry.address + unit.offset + 2, &end)) break;
   }
 
-  if (evaluator.block >= 0) unlockCodeBlock(evaluator.block);
-  CellRange registers[4];
-  for (int r = 0; r < 4; ++r) registers[r] = evaluator.rangeRegister[r];
-  int recordOffset = evaluator.currentRecordOffset;
-  bool stop = evaluator.stopAfterUnit;
-  evaluator = outer;
-  for (int r = 0; r < 4; ++r) evaluator.rangeRegister[r] = registers[r];
-  evaluator.currentRecordOffset = recordOffset;
-  evaluator.stopAfterUnit = stop;
+  leaveRun(outer);
   return end;
 }
 

@@ -40,6 +40,13 @@ void makeTruthInteger(StackEntry& entry);
 // nullptr (evaluator.end bad code) when the block cannot be reached.
 const uint8_t* followBlockLink(int next);
 
+// The start and end of every run: its own state starts afresh (stack base
+// at the level now plus one) and goes back at the end, when the block it
+// ran in is unlocked; the range registers, the current-record offset and
+// the stop request stay as the run left them.
+EvaluatorState enterRun(int block, bool standalone);
+void leaveRun(const EvaluatorState& outer);
+
 // A run from `pc`, in block `block` (-1: code in memory that is not a
 // block). The result of a stand-alone run is left at the entry level + 1.
 RunEnd runCode(const uint8_t* pc, int block, bool standalone);

@@ -29,5 +29,11 @@ void applyConcat();
 // Unary "-" and "#NOT#" on the top.
 void applyNegate();
 void applyNot();
+// A real on the top and a number constant, with "+", "-", "*" (codes 9..11)
+// or a comparison (14..19): what the push and the rule give (a real and
+// any number make a real; reals compare as reals, giving integer 1 or 0),
+// computed in the top entry. False when the top is no real; *overflow
+// when the result is no finite number (the unit is abandoned).
+bool applyToRealTop(int op, double constant, bool* overflow);
 // Exchanges the two top entries (the swapped forms).
 void swapTopTwo();
