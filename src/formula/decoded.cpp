@@ -200,6 +200,7 @@ bool decode() {
   d.spans.shrink_to_fit();
   d.revision = programRevision();
   d.layout = storeLayoutCount();
+  d.changes = derivedStateChanges;
   return true;
 }
 
@@ -207,6 +208,9 @@ bool decodingCurrent() {
   return decodedProgram.revision != 0 && decodedProgram.revision == programRevision() &&
          decodedProgram.layout == storeLayoutCount();
 }
+
+// The same inside a run, where it is asked before every unit.
+inline bool decodingStillCurrent() { return decodedProgram.changes == derivedStateChanges; }
 
 // The unit's result goes into its cell, as at the next header of the
 // interpreter's run.
@@ -614,7 +618,7 @@ RunEnd runSelectiveFrom(size_t first) {
     if (!marked[i] && i < switchOver) continue;
     ++evaluated;
     const BufferEntry& entry = vmTable[unitBlock];
-    if (!decodingCurrent() || !(entry.flags & kBufferResident)) {
+    if (!decodingStillCurrent() || !(entry.flags & kBufferResident)) {
       end = runProgram(unitBlock, unit.offset);   // every unit from here, as without the index
       break;
     }
@@ -718,7 +722,7 @@ RunEnd runDecodedFrom(size_t first) {
       break;
     }
     const BufferEntry& entry = vmTable[unitBlock];
-    if (!decodingCurrent() || !(entry.flags & kBufferResident)) {
+    if (!decodingStillCurrent() || !(entry.flags & kBufferResident)) {
       // A unit changed the store's layout (or paging moved a block): the
       // interpreter runs the rest of the program from this header.
       end = runProgram(unitBlock, unit.offset);

@@ -75,6 +75,7 @@ struct ColumnSpan {
 struct DecodedProgram {
   uint32_t revision = 0;      // programRevision() it was decoded at; 0 none
   uint32_t layout = 0;        // storeLayoutCount() at the decoding
+  uint32_t changes = 0;       // derivedStateChanges at the decoding
   std::vector<int> blocks;    // the program's blocks in order
   std::vector<DecodedUnit> units;
   std::vector<ColumnSpan> spans;

@@ -73,3 +73,6 @@ bool changedListsOverflowed();
 // out of date. Never 0.
 uint32_t programRevision();
 void noteProgramRewritten();
+// Counts both: every rewrite of the program and every layout change of
+// the store, one load for what needs to know that neither happened.
+extern uint32_t derivedStateChanges;

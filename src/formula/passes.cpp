@@ -186,9 +186,12 @@ uint32_t revision = 1;
 
 }  // namespace
 
+uint32_t derivedStateChanges = 0;
+
 uint32_t programRevision() { return revision; }
 void noteProgramRewritten() {
   if (++revision == 0) revision = 1;
+  ++derivedStateChanges;
 }
 
 void resolveProgram() {
@@ -252,6 +255,7 @@ void unresolveProgram() {
 
 void formulaLayoutChanging() {
   noteStoreLayoutChange();
+  ++derivedStateChanges;
   unresolveProgram();
 }
 
