@@ -263,16 +263,6 @@ void lzwReaderStart(LzwReader* reader, ByteSource source) {
 
 size_t lzwRead(LzwReader* reader, uint8_t* out, size_t n) {
   size_t done = 0;
-  // Positions recorded in earlier calls name other buffers.
-  uint32_t call = ++reader->call;
-  if (call == 0) {
-    std::memset(reader->placedIn, 0, sizeof reader->placedIn);
-    call = reader->call = 1;
-  }
-  // Where the previous code's string stands in `out`; none when it went
-  // to `pending` or came in an earlier call.
-  bool previousPlaced = false;
-  size_t previousAt = 0;
   while (done < n) {
     if (reader->pendingStart < reader->pendingEnd) {
       size_t take = std::min(n - done, static_cast<size_t>(reader->pendingEnd - reader->pendingStart));
@@ -303,8 +293,6 @@ size_t lzwRead(LzwReader* reader, uint8_t* out, size_t n) {
         reader->damaged = true;
         break;
       }
-      previousPlaced = true;
-      previousAt = done;
       out[done++] = static_cast<uint8_t>(code);
       reader->previous = code;
       continue;
@@ -324,10 +312,6 @@ size_t lzwRead(LzwReader* reader, uint8_t* out, size_t n) {
     reader->suffix[added] = static_cast<uint8_t>(firstByte);
     reader->first[added] = static_cast<uint8_t>(firstOf(reader, previous));
     reader->length[added] = static_cast<uint16_t>(lengthOf(reader, previous) + 1);
-    // The new string is the previous one and the first byte of this one,
-    // which follows it in the output: it stands where the previous one does.
-    reader->placedIn[added] = previousPlaced && previousAt <= UINT32_MAX ? call : 0;
-    reader->placedAt[added] = static_cast<uint32_t>(previousAt);
     if (reader->nextCode >= reader->limit && reader->width < kLzwMaxWidth) {
       ++reader->width;
       reader->limit = std::min(reader->limit * 2, kLzwCodeLimit);
@@ -336,27 +320,12 @@ size_t lzwRead(LzwReader* reader, uint8_t* out, size_t n) {
 
     int length = lengthOf(reader, code);
     if (static_cast<size_t>(length) <= n - done) {
-      uint8_t* dst = out + done;
-      if (code >= 256 && reader->placedIn[code] == call) {
-        const uint8_t* src = out + reader->placedAt[code];
-        if (src + length <= dst) {
-          std::memcpy(dst, src, static_cast<size_t>(length));
-        } else {
-          // The string just made, read while it is written: its last byte
-          // is its own first one.
-          for (int i = 0; i < length; ++i) dst[i] = src[i];
-        }
-      } else {
-        spell(reader, code, dst, length);
-      }
-      previousPlaced = true;
-      previousAt = done;
+      spell(reader, code, out + done, length);
       done += static_cast<size_t>(length);
     } else {
       spell(reader, code, reader->pending, length);
       reader->pendingStart = 0;
       reader->pendingEnd = length;
-      previousPlaced = false;
     }
   }
   return done;

@@ -128,13 +128,6 @@ struct LzwReader {
   uint8_t first[kLzwCodeLimit];
   uint16_t length[kLzwCodeLimit];
 
-  // Where each code's string stands in the caller's buffer of the current
-  // lzwRead call (`placedIn` equal to `call`): it is copied from there
-  // instead of spelled through the dictionary.
-  uint32_t placedAt[kLzwCodeLimit];
-  uint32_t placedIn[kLzwCodeLimit];
-  uint32_t call = 0;
-
   // Bytes of the last string that the caller has not taken yet.
   uint8_t pending[kLzwCodeLimit];
   int pendingStart = 0;
@@ -142,7 +135,7 @@ struct LzwReader {
 };
 
 // Begins reading a stream at the source's position. The record takes
-// about 50 KB.
+// about 23 KB.
 void lzwReaderStart(LzwReader* reader, ByteSource source);
 // Delivers up to n bytes; fewer means the stream was damaged (`damaged`)
 // or ended before (`ended`). Asking for more than the stream holds is the
