@@ -149,28 +149,6 @@ const uint8_t* fusedOperator(uint16_t code, const uint8_t* op) {
 
 }  // namespace
 
-bool applyToRealTop(int op, double constant, bool* overflow) {
-  StackEntry& top = stackTop();
-  if (top.kind != ValueKind::kReal) return false;
-  double x = top.real;
-  if (op >= kOpEqual && op <= kOpGreater) {
-    int truth = comparisonHolds(op, compareReals(x, constant)) ? 1 : 0;
-    top = StackEntry{};
-    top.kind = ValueKind::kInteger;
-    top.integer = int16_t(truth);
-    return true;
-  }
-  double value = op == kOpAdd ? x + constant : op == kOpSubtract ? x - constant : x * constant;
-  if (!std::isfinite(value)) {
-    *overflow = true;
-    return true;
-  }
-  top = StackEntry{};
-  top.kind = ValueKind::kReal;
-  top.real = value;
-  return true;
-}
-
 void installOperatorPrimitives(PrimitiveHandler* table) {
   for (int code = kOpNegate; code <= kOpConcat; ++code)
     if (primitiveTable[code].family == Family::kCore) table[code] = plainOperator;
