@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formula/evaluator.h"
+#include "store/cellfunc.h"
 
 // Pushes the cell of a plain cell operand; a row above 32000 gives ERR.
 void pushCellOperand(const uint8_t* operand, CellPush how);
@@ -23,6 +24,16 @@ int columnOfSlot(int32_t slot);
 bool openTarget(const uint8_t* operand, bool resolved, UnitTarget* target);
 // Stores the value into the target cell (ERR for kinds a cell cannot hold).
 bool storeIntoTarget(const StackEntry& value, UnitTarget& target);
+
+// Finding records by their place near the last one found in the same
+// store column: passes over many references look up cells that lie close
+// together. findRecordNear gives 1 (the record at exactly that row, its
+// slot in *slot), 0 (none there) or -1 (a page is not resident: ask the
+// store). Rows inside a label run are no record of their own here.
+struct RecordCursor {
+  std::vector<int32_t> slot = std::vector<int32_t>(size_t(kEndStoreColumn), -1);
+};
+int findRecordNear(RecordCursor& cursor, int column, int row, int32_t* slot);
 
 // Fills the core entries of the dispatch table (once).
 void ensurePrimitiveHandlers();

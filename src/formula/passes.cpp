@@ -48,56 +48,11 @@ int plainForm(int code) {
   }
 }
 
-// Where the resolve pass found its last record in each worksheet column:
-// references down a column are found by a short step from there instead
-// of a search of the whole column.
+// Where the resolve pass found its last record in each worksheet column.
 struct ResolveCursors {
-  int32_t slot[kLastWorksheetColumn + 1];
+  RecordCursor cursor;
   CodeCell last;        // the last cell looked up; column 0: none
 };
-
-// The record at exactly (column, row) on resident pages: 1 found (*slot),
-// 0 none, -1 a page is not resident (the store's search decides).
-int exactRecord(ResolveCursors& cursors, int column, int row, int32_t* slot) {
-  int32_t start = columnStartSlot(column), end = columnStartSlot(column + 1);
-  if (start >= end) return 0;
-  int32_t low = start, high = end;
-  int32_t hint = cursors.slot[column];
-  if (hint >= start && hint < end) {
-    const CellRecord* record = residentSlotRecord(hint);
-    if (record == nullptr) return -1;
-    if (record->row <= row) {
-      low = hint;
-      // A few steps down the column before searching the rest.
-      for (int n = 0; n < 8 && low < end; ++n, ++low) {
-        const CellRecord* next = residentSlotRecord(low);
-        if (next == nullptr) return -1;
-        if (next->row >= row) {
-          high = low;
-          break;
-        }
-      }
-    } else {
-      high = hint;
-    }
-  }
-  while (low < high) {   // the first slot whose row is at or below `row`
-    int32_t middle = low + (high - low) / 2;
-    const CellRecord* record = residentSlotRecord(middle);
-    if (record == nullptr) return -1;
-    if (record->row < row)
-      low = middle + 1;
-    else
-      high = middle;
-  }
-  cursors.slot[column] = low < end ? low : end - 1;
-  if (low >= end) return 0;
-  const CellRecord* record = residentSlotRecord(low);
-  if (record == nullptr) return -1;
-  if (record->row != row) return 0;
-  *slot = low;
-  return 1;
-}
 
 // The slot of an existing cell that may be named by handle: a record at
 // exactly that row that is no label run (a row inside a run is found by
@@ -107,7 +62,7 @@ bool resolvableSlot(ResolveCursors& cursors, const uint8_t* operand, int32_t* sl
   if (cell.row < 1 || cell.row > kLastSheetRow) return false;
   cursors.last = cell;
   int32_t at = -1;
-  switch (exactRecord(cursors, cell.column, cell.row, &at)) {
+  switch (findRecordNear(cursors.cursor, cell.column, cell.row, &at)) {
     case 0: return false;
     case 1: {
       const CellRecord* record = residentSlotRecord(at);
@@ -186,6 +141,67 @@ uint32_t revision = 1;
 
 }  // namespace
 
+int findRecordNear(RecordCursor& cursor, int column, int row, int32_t* slot) {
+  if (column < 0 || column >= kEndStoreColumn) return -1;
+  int32_t start = columnStartSlot(column), end = columnStartSlot(column + 1);
+  if (start >= end) return 0;
+  auto rowOf = [](int32_t at, int* out) {
+    const CellRecord* record = residentSlotRecord(at);
+    if (record == nullptr) return false;
+    *out = record->row;
+    return true;
+  };
+  // The first slot whose row is at or below `row` lies in [low, high], and
+  // high is it when no slot of [low, high) is.
+  int32_t low = start, high = end;
+  int32_t hint = cursor.slot[size_t(column)];
+  int hintRow = 0;
+  bool found = false;
+  if (hint >= start && hint < end) {
+    if (!rowOf(hint, &hintRow)) return -1;
+    if (hintRow < row) {
+      for (low = hint + 1; low < end && low <= hint + 8; ++low) {
+        int r;
+        if (!rowOf(low, &r)) return -1;
+        if (r >= row) {
+          found = true;
+          break;
+        }
+      }
+      if (found) high = low;
+    } else {
+      for (high = hint; high > start && high > hint - 8; --high) {
+        int r;
+        if (!rowOf(high - 1, &r)) return -1;
+        if (r < row) {
+          found = true;
+          break;
+        }
+      }
+      if (found) low = high;
+    }
+  }
+  while (low < high) {
+    int32_t middle = low + (high - low) / 2;
+    int r;
+    if (!rowOf(middle, &r)) return -1;
+    if (r < row)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  int r = 0;
+  if (low >= end) {
+    cursor.slot[size_t(column)] = end - 1;
+    return 0;
+  }
+  cursor.slot[size_t(column)] = low;
+  if (!rowOf(low, &r)) return -1;
+  if (r != row) return 0;
+  *slot = low;
+  return 1;
+}
+
 uint32_t derivedStateChanges = 0;
 
 uint32_t programRevision() { return revision; }
@@ -200,7 +216,6 @@ void resolveProgram() {
   if (!startPass(walk)) return;
   raiseReadOnly();
   ResolveCursors cursors;
-  std::fill(std::begin(cursors.slot), std::end(cursors.slot), -1);
   cursors.last = CodeCell{0, 0};
   CodeStep step;
   int32_t slot;
