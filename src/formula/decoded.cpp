@@ -34,6 +34,7 @@ enum class Form : uint8_t {
   kResolvedPush,  // 263, 264
   kConstantOp,    // a number constant then "+", "-", "*" or a comparison
   kSumRange,      // 462: a column span when a "RANGE" stands in front
+  kRangeLoad,     // 2: range register 1 from the operand
 };
 
 struct FormInfo {
@@ -60,6 +61,7 @@ std::array<FormInfo, kPrimitiveCount> makeForms() {
   for (const auto& f : families)
     for (int i = 0; i < 3; ++i) forms[size_t(f[0] + i)] = {Form::kConstantOp, uint8_t(f[1])};
   forms[kOpSumRange] = {Form::kSumRange, 0};
+  forms[kOpRange] = {Form::kRangeLoad, 0};
   return forms;
 }
 const std::array<FormInfo, kPrimitiveCount> kForms = makeForms();
@@ -374,6 +376,16 @@ bool runSteps(const DecodedUnit& unit, const uint8_t* op, RunEnd* end) {
           goto recover;
         }
         pc = operand + fixedOperandBytes(primitiveTable[code].operand);
+        previous = code;
+        continue;
+      }
+      case Form::kRangeLoad: {
+        // As "RANGE" loads it: a last row of 0 or less reaches the last row in use.
+        int last = readInt16(operand + 4);
+        evaluator.rangeRegister[1] = CellRange{int16_t(operand[0] + 1), readInt16(operand + 2),
+                                               int16_t(operand[1] + 1),
+                                               int16_t(last <= 0 ? sheet.lastRowInUse : last)};
+        pc = operand + 6;
         previous = code;
         continue;
       }
