@@ -2,17 +2,20 @@
 // fixed-width unit records, kept beside the stored code and used by full
 // runs.
 //
-// Owns `decodedProgram` and the switch that turns it off. Reads the code
-// blocks of `recalcProgram` (never writes them) and runs the evaluator's
-// own primitive handlers on the stored operands, so every primitive keeps
-// its one definition; what the decoding saves is the host's cost of
-// reading code words, of the stack checks (done once, at decoding, for
-// units that run from an empty stack) and of the unit headers.
+// Owns `decodedProgram`, the index of who reads what behind the selective
+// run after an overflow, and the two host switches. Reads the code blocks
+// of `recalcProgram` (never writes them) and runs the evaluator's own
+// primitive handlers on the stored operands, so every primitive keeps its
+// one definition; what the decoding saves is the host's cost of the unit
+// headers, of the stack checks (done once, at decoding, for units that
+// run from an empty stack), of the interrupt poll (every 64th unit) and,
+// through the fused forms, of the commonest steps.
 //
-// A decoded unit holds its target, its arithmetic mode, where its code
-// lies and its steps. A unit whose code jumps, chooses, calls out or
-// writes other cells is marked to be run by the interpreter, one unit at
-// a time, so that those primitives stay where they are defined.
+// A decoded unit holds its arithmetic mode, its target's column, where
+// its code lies and where its stack check fails. A unit whose code jumps,
+// chooses, calls out or writes other cells is marked to be run by the
+// interpreter, one unit at a time, so that those primitives stay where
+// they are defined.
 //
 // The decoding follows the code: it is made anew after every rewrite of
 // the program (resolving, unresolving, the row passes) and after every
