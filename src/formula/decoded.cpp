@@ -753,4 +753,7 @@ RunEnd runDecodedFrom(size_t first) {
   return end;
 }
 
-void forgetDecodedProgram() { decodedProgram = DecodedProgram{}; }
+void forgetDecodedProgram() {
+  decodedProgram = DecodedProgram{};
+  readerIndex = ReaderIndex{};
+}
