@@ -16,13 +16,22 @@
 // units one recalculation evaluated.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "compiler/builder.h"
+#include "formula/decoded.h"
 #include "formula/program.h"
 #include "formula/recalc.h"
 #include "functions/functions.h"
@@ -201,9 +210,24 @@ Workload independentWorkload() {
 
 void quietBox(const std::string&) {}
 
-std::string workloadPath(int which) {
-  static std::string paths[4];
-  std::string& path = paths[which];
+// Workload 4 is the empty application: one number cell, no formulas.
+Workload emptyWorkload() {
+  Workload w;
+  w.description.cells.push_back(realCell(1, 1));
+  return w;
+}
+
+// The cells' own size: 12 bytes a cell, and the formulas' code bytes.
+struct WorkloadSize {
+  double cells = 0, codeBytes = 0;
+};
+WorkloadSize workloadSizes[5];
+
+// `withData`: with the data file beside it, as a whole engine process
+// loads it (the in-process loads below need none).
+std::string workloadPath(int which, bool withData = false) {
+  static std::string paths[2][5];
+  std::string& path = paths[withData][which];
   if (!path.empty()) return path;
   char pattern[] = "/tmp/talyx-formula-XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
@@ -211,10 +235,14 @@ std::string workloadPath(int which) {
   Workload w = which == 0   ? chainWorkload()
                : which == 1 ? sumWorkload()
                : which == 2 ? mixWorkload()
-                            : independentWorkload();
+               : which == 3 ? independentWorkload()
+                            : emptyWorkload();
   ApplicationDescription& d = w.description;
   d.styles.push_back(StyleSpec{});
-  d.writeDataFile = false;
+  d.writeDataFile = withData;
+  workloadSizes[which].cells = double(d.cells.size());
+  workloadSizes[which].codeBytes = 0;
+  for (const FormulaRecord& f : d.formulas) workloadSizes[which].codeBytes += double(f.code.size());
   std::string error;
   if (!writeApplicationFile(d, path, &error)) {
     std::fprintf(stderr, "cannot build workload %d: %s\n", which + 1, error.c_str());
@@ -291,6 +319,14 @@ void BM_FullRecalc(benchmark::State& state) {
   unitCounters(state, recalcStats.unitsEvaluated - before);
 }
 
+// The same through the plain interpreter: the baseline of the decoded
+// program, measured in the same run.
+void BM_FullRecalcInterpreted(benchmark::State& state) {
+  decodedRecalcEnabled = false;
+  BM_FullRecalc(state);
+  decodedRecalcEnabled = true;
+}
+
 void BM_RecalcAfterOneChange(benchmark::State& state) {
   int which = int(state.range(0));
   freshEngine();
@@ -311,6 +347,152 @@ void BM_RecalcAfterOneChange(benchmark::State& state) {
     recalculate();
   }
   unitCounters(state, recalcStats.unitsEvaluated - before);
+}
+
+// The first edit after loading: the same change as above, but on an
+// engine that has just loaded the application and run its first full
+// recalculation (beside BM_RecalcAfterOneChange, the later edits).
+void BM_FirstEditAfterLoad(benchmark::State& state) {
+  int which = int(state.range(0));
+  workloadPath(which);
+  Address input = changedInput(which);
+  uint64_t evaluated = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshEngine();
+    bool loaded = loadWorkload(which);
+    uint64_t before = recalcStats.unitsEvaluated;
+    state.ResumeTiming();
+    if (!loaded || !findCell(input.column, input.row) || !setReal(7)) {
+      state.SkipWithError("the workload did not load");
+      break;
+    }
+    noteChangedCell(input.column, input.row);
+    recalculate();
+    evaluated += recalcStats.unitsEvaluated - before;
+  }
+  unitCounters(state, evaluated);
+}
+
+// A whole engine process: start, load the application and its data file,
+// the first full recalculation, paint, quit. Counters: the peak resident
+// memory less that of the empty application (measured in the same run)
+// over the cells' own size (12 bytes a cell plus the code bytes), and the
+// empty application's time, the floor of any start.
+struct ProcessRun {
+  double seconds = 0;
+  double peakBytes = 0;
+  bool ok = false;
+};
+
+// The engine processes are started by a launcher forked before the
+// benchmarks grow: a child's peak resident memory begins with that of
+// the process it was forked from, and the launcher's is small and the
+// same for every application.
+class Launcher {
+ public:
+  Launcher() {
+    int requests[2], answers[2];
+    if (pipe(requests) != 0 || pipe(answers) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(requests[1]);
+      close(answers[0]);
+      serve(requests[0], answers[1]);
+      _exit(0);
+    }
+    close(requests[0]);
+    close(answers[1]);
+    if (pid > 0) {
+      requests_ = requests[1];
+      answers_ = answers[0];
+    }
+  }
+  ~Launcher() {
+    if (requests_ >= 0) close(requests_);
+  }
+
+  ProcessRun run(const std::string& application) {
+    ProcessRun result;
+    uint32_t length = uint32_t(application.size());
+    if (requests_ < 0 || write(requests_, &length, sizeof length) != sizeof length ||
+        write(requests_, application.data(), length) != ssize_t(length) ||
+        read(answers_, &result, sizeof result) != sizeof result)
+      return ProcessRun{};
+    return result;
+  }
+
+ private:
+  static void serve(int in, int out) {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string engine = std::filesystem::path(self).parent_path().parent_path().string() + "/talyx";
+    uint32_t length;
+    while (read(in, &length, sizeof length) == sizeof length) {
+      std::string application(length, '\0');
+      if (read(in, application.data(), length) != ssize_t(length)) break;
+      ProcessRun result;
+      auto start = std::chrono::steady_clock::now();
+      pid_t child = fork();
+      if (child == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(engine.c_str(), "talyx", "--headless", application.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      struct rusage usage {};
+      if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.peakBytes = double(usage.ru_maxrss) * 1024;
+        result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      if (write(out, &result, sizeof result) != sizeof result) break;
+    }
+  }
+
+  int requests_ = -1, answers_ = -1;
+};
+Launcher launcher;
+
+ProcessRun runEngineProcess(const std::string& application) { return launcher.run(application); }
+
+void BM_ProcessLoadAndQuit(benchmark::State& state) {
+  int which = int(state.range(0));
+  std::string application = workloadPath(which, true);
+  std::string empty = workloadPath(4, true);
+  double emptySeconds = 0, emptyPeak = 0, peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProcessRun floor = runEngineProcess(empty);
+    state.ResumeTiming();
+    ProcessRun run = runEngineProcess(application);
+    if (!run.ok || !floor.ok) {
+      state.SkipWithError("the engine did not run the application to its end");
+      break;
+    }
+    emptySeconds += floor.seconds;
+    emptyPeak = std::max(emptyPeak, floor.peakBytes);
+    peak = std::max(peak, run.peakBytes);
+  }
+  double n = double(state.iterations());
+  const WorkloadSize& size = workloadSizes[which];
+  state.counters["empty_app_ms"] = n > 0 ? emptySeconds / n * 1000 : 0;
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["memory_ratio"] = (peak - emptyPeak) / (size.cells * 12 + size.codeBytes);
+}
+
+// The same two with the selective run past an overflow of the changed
+// lists switched on (the engine ships with it off).
+void BM_RecalcAfterOneChangeSelective(benchmark::State& state) {
+  selectiveAfterOverflow = true;
+  BM_RecalcAfterOneChange(state);
+  selectiveAfterOverflow = false;
+}
+void BM_FirstEditAfterLoadSelective(benchmark::State& state) {
+  selectiveAfterOverflow = true;
+  BM_FirstEditAfterLoad(state);
+  selectiveAfterOverflow = false;
 }
 
 // The floor: one walk over the program that only steps from code word to
@@ -339,6 +521,11 @@ void BM_ProgramWalkBaseline(benchmark::State& state) {
 BENCHMARK(BM_ProgramWalkBaseline) TALYX_WORKLOADS;
 BENCHMARK(BM_LoadWithFirstRecalc) TALYX_WORKLOADS->Iterations(3);
 BENCHMARK(BM_FullRecalc) TALYX_WORKLOADS;
+BENCHMARK(BM_FullRecalcInterpreted) TALYX_WORKLOADS;
 BENCHMARK(BM_RecalcAfterOneChange) TALYX_WORKLOADS;
+BENCHMARK(BM_FirstEditAfterLoad) TALYX_WORKLOADS->Iterations(5);
+BENCHMARK(BM_RecalcAfterOneChangeSelective) TALYX_WORKLOADS;
+BENCHMARK(BM_FirstEditAfterLoadSelective) TALYX_WORKLOADS->Iterations(5);
+BENCHMARK(BM_ProcessLoadAndQuit) TALYX_WORKLOADS->Iterations(5)->UseRealTime();
 
 }  // namespace

@@ -3,4 +3,6 @@
 
 FormulaList formulaList;
 
-void clearFormulaList() { formulaList.records.clear(); }
+// The records' memory goes back too: the list is dropped once the
+// program is built from it.
+void clearFormulaList() { formulaList = FormulaList{}; }

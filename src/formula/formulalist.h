@@ -17,4 +17,5 @@ struct FormulaList {
 };
 extern FormulaList formulaList;
 
+// Empties the list and gives its memory back.
 void clearFormulaList();

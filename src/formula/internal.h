@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "formula/evaluator.h"
+#include "store/cellfunc.h"
 
 // Pushes the cell of a plain cell operand; a row above 32000 gives ERR.
 void pushCellOperand(const uint8_t* operand, CellPush how);
@@ -20,6 +22,16 @@ void pushRecordOperand(const uint8_t* operand, CellPush how);
 bool openTarget(const uint8_t* operand, bool resolved, UnitTarget* target);
 // Stores the value into the target cell (ERR for kinds a cell cannot hold).
 bool storeIntoTarget(const StackEntry& value, UnitTarget& target);
+
+// Finding records by their place near the last one found in the same
+// store column: passes over many references look up cells that lie close
+// together. findRecordNear gives 1 (the record at exactly that row, its
+// slot in *slot), 0 (none there) or -1 (a page is not resident: ask the
+// store). Rows inside a label run are no record of their own here.
+struct RecordCursor {
+  std::vector<int32_t> slot = std::vector<int32_t>(size_t(kEndStoreColumn), -1);
+};
+int findRecordNear(RecordCursor& cursor, int column, int row, int32_t* slot);
 
 // Fills the core entries of the dispatch table (once).
 void ensurePrimitiveHandlers();
@@ -37,6 +49,13 @@ void makeTruthInteger(StackEntry& entry);
 // nullptr (evaluator.end bad code) when the block cannot be reached.
 const uint8_t* followBlockLink(int next);
 
+// The start and end of every run: its own state starts afresh (stack base
+// at the level now plus one) and goes back at the end, when the block it
+// ran in is unlocked; the range registers, the current-record offset and
+// the stop request stay as the run left them.
+EvaluatorState enterRun(int block, bool standalone);
+void leaveRun(const EvaluatorState& outer);
+
 // A run from `pc`, in block `block` (-1: code in memory that is not a
 // block). The result of a stand-alone run is left at the entry level + 1.
 RunEnd runCode(const uint8_t* pc, int block, bool standalone);
@@ -47,9 +66,15 @@ RunEnd runCode(const uint8_t* pc, int block, bool standalone);
 // or full from the switch-over position, and evaluator.restarting set),
 // the program's end code, or nullptr when the run ends there.
 const uint8_t* scanFromHeader(const uint8_t* header);
+// Makes the scan's block summaries of the program's resident blocks now
+// (after building the program), so that the first scan finds them made.
+void summariseProgramBlocks();
 // A unit evaluated within a scan has stored its result: its cell joins
 // the changed lists.
 void noteEvaluatedUnit(const UnitTarget& unit);
+// Every cell changed in the current scan pass: the noted ones and every
+// unit evaluated in it so far (the lists stop at 31; this does not).
+extern std::vector<uint32_t> changedInPass;
 // The lists overflowed during the run: every remaining unit is evaluated.
 bool changedListsOverflowed();
 // Counts every rewrite of the program's code (build, resolve, unresolve,
@@ -57,3 +82,6 @@ bool changedListsOverflowed();
 // out of date. Never 0.
 uint32_t programRevision();
 void noteProgramRewritten();
+// Counts both: every rewrite of the program and every layout change of
+// the store, one load for what needs to know that neither happened.
+extern uint32_t derivedStateChanges;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "formula/decoded.h"
 #include "formula/internal.h"
 #include "formula/recalc.h"
 #include "formula/walker.h"
@@ -45,6 +46,8 @@ void completeOpenUnit() {
 const uint8_t* unitHeader(uint16_t code, const uint8_t* op) {
   if (evaluator.restarting) {
     evaluator.restarting = false;
+    // The switch-over unit: the rest of the program is evaluated in full.
+    if (evaluator.mode == RunMode::kFull && handOverToDecoded(op - 2, false)) return nullptr;
   } else {
     completeOpenUnit();
     if (evaluator.stopAfterUnit && evaluator.headerSeen) {
@@ -56,8 +59,10 @@ const uint8_t* unitHeader(uint16_t code, const uint8_t* op) {
       return nullptr;
     }
     evaluator.headerSeen = true;
-    if (evaluator.mode == RunMode::kEvaluateThisUnit)
+    if (evaluator.mode == RunMode::kEvaluateThisUnit) {
       evaluator.mode = changedListsOverflowed() ? RunMode::kFull : RunMode::kScan;
+      if (evaluator.mode == RunMode::kFull && handOverToDecoded(op - 2, true)) return nullptr;
+    }
     if (evaluator.mode == RunMode::kScan) return scanFromHeader(op - 2);
   }
   evaluator.integerMode = code == kOpIntUnit || code == kOpResolvedIntUnit;

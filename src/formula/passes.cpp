@@ -3,6 +3,7 @@
 // rows. Every pass keeps each step's size, so positions held elsewhere
 // (code records, a run in progress) stay valid.
 #include <algorithm>
+#include <iterator>
 
 #include "formula/internal.h"
 #include "formula/program.h"
@@ -30,12 +31,32 @@ int resolvedForm(int code) {
   }
 }
 
-// The slot of an existing cell that may be named by handle.
-bool resolvableSlot(const uint8_t* operand, int32_t* slot) {
+// Where the resolve pass found its last record in each worksheet column.
+struct ResolveCursors {
+  RecordCursor cursor;
+  CodeCell last;        // the last cell looked up; column 0: none
+};
+
+// The slot of an existing cell that may be named by handle: a record at
+// exactly that row that is no label run (a row inside a run is found by
+// the store as the run itself).
+bool resolvableSlot(ResolveCursors& cursors, const uint8_t* operand, int32_t* slot) {
   CodeCell cell = readCodeCell(operand);
   if (cell.row < 1 || cell.row > kLastSheetRow) return false;
-  if (!findCell(cell.column, cell.row) || isLabelRun(store.currentHeader)) return false;
-  int32_t at = slotIndexOf(store.currentPage, store.currentOffset);
+  cursors.last = cell;
+  int32_t at = -1;
+  switch (findRecordNear(cursors.cursor, cell.column, cell.row, &at)) {
+    case 0: return false;
+    case 1: {
+      const CellRecord* record = residentSlotRecord(at);
+      if (isLabelRun(record->header)) return false;
+      break;
+    }
+    default:
+      if (!findCell(cell.column, cell.row) || isLabelRun(store.currentHeader)) return false;
+      at = slotIndexOf(store.currentPage, store.currentOffset);
+      break;
+  }
   if (at < 0 || at > kMaxHandle) return false;
   *slot = at;
   return true;
@@ -103,9 +124,73 @@ uint32_t revision = 1;
 
 }  // namespace
 
+int findRecordNear(RecordCursor& cursor, int column, int row, int32_t* slot) {
+  if (column < 0 || column >= kEndStoreColumn) return -1;
+  int32_t start = columnStartSlot(column), end = columnStartSlot(column + 1);
+  if (start >= end) return 0;
+  auto rowOf = [](int32_t at, int* out) {
+    const CellRecord* record = residentSlotRecord(at);
+    if (record == nullptr) return false;
+    *out = record->row;
+    return true;
+  };
+  // The first slot whose row is at or below `row` lies in [low, high], and
+  // high is it when no slot of [low, high) is.
+  int32_t low = start, high = end;
+  int32_t hint = cursor.slot[size_t(column)];
+  int hintRow = 0;
+  bool found = false;
+  if (hint >= start && hint < end) {
+    if (!rowOf(hint, &hintRow)) return -1;
+    if (hintRow < row) {
+      for (low = hint + 1; low < end && low <= hint + 8; ++low) {
+        int r;
+        if (!rowOf(low, &r)) return -1;
+        if (r >= row) {
+          found = true;
+          break;
+        }
+      }
+      if (found) high = low;
+    } else {
+      for (high = hint; high > start && high > hint - 8; --high) {
+        int r;
+        if (!rowOf(high - 1, &r)) return -1;
+        if (r < row) {
+          found = true;
+          break;
+        }
+      }
+      if (found) low = high;
+    }
+  }
+  while (low < high) {
+    int32_t middle = low + (high - low) / 2;
+    int r;
+    if (!rowOf(middle, &r)) return -1;
+    if (r < row)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  int r = 0;
+  if (low >= end) {
+    cursor.slot[size_t(column)] = end - 1;
+    return 0;
+  }
+  cursor.slot[size_t(column)] = low;
+  if (!rowOf(low, &r)) return -1;
+  if (r != row) return 0;
+  *slot = low;
+  return 1;
+}
+
+uint32_t derivedStateChanges = 0;
+
 uint32_t programRevision() { return revision; }
 void noteProgramRewritten() {
   if (++revision == 0) revision = 1;
+  ++derivedStateChanges;
 }
 
 void resolveProgram() {
@@ -113,6 +198,8 @@ void resolveProgram() {
   ProgramWalk walk;
   if (!startPass(walk)) return;
   raiseReadOnly();
+  ResolveCursors cursors;
+  cursors.last = CodeCell{0, 0};
   CodeStep step;
   int32_t slot;
   while (programWalkNext(walk, &step)) {
@@ -121,16 +208,18 @@ void resolveProgram() {
     if (isUnitHeader(step.code)) {
       int flags = readWord(operand + 3);
       if ((flags & kUnitSingleReference) && !(flags & kUnitSingleResolved) &&
-          resolvableSlot(operand + 5, &slot)) {
+          resolvableSlot(cursors, operand + 5, &slot)) {
         writeHandle(operand + 5, slot);
         writeWord(operand + 3, flags | kUnitSingleResolved);
       }
     }
-    if (resolved != 0 && resolvableSlot(operand, &slot)) {
+    if (resolved != 0 && resolvableSlot(cursors, operand, &slot)) {
       writeWord(step.at, resolved);
       writeHandle(operand, slot);
     }
   }
+  // The store's position as a lookup of every reference would leave it.
+  if (cursors.last.column != 0) findCell(cursors.last.column, cursors.last.row);
   programWalkStop(walk);
   lowerReadOnly();
   recalcProgram.resolved = true;
@@ -164,6 +253,7 @@ void unresolveProgram() {
 
 void formulaLayoutChanging() {
   noteStoreLayoutChange();
+  ++derivedStateChanges;
   unresolveProgram();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formula/decoded.h"
 #include "formula/internal.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
@@ -12,9 +13,13 @@ RecalcProgram recalcProgram;
 
 namespace {
 
-bool writeCodeRecord(int column, int row, int block, int offset, int length) {
+// `cursor`: where the previous code records were found (the records of a
+// column come in row order when the formulas do).
+bool writeCodeRecord(RecordCursor& cursor, int column, int row, int block, int offset, int length) {
   int storeColumn = formulaCodeColumn(column);
-  if (!findCell(storeColumn, row)) {
+  int32_t slot;
+  bool near = findRecordNear(cursor, storeColumn, row, &slot) == 1 && storeMakeCurrent(slot, storeColumn);
+  if (!near && !findCell(storeColumn, row)) {
     if (!createCells(storeColumn, row, storeColumn, row, kKindLong) || !findCell(storeColumn, row))
       return false;
   }
@@ -69,6 +74,7 @@ BuildReport buildProgram(const FormulaList& list, CellAddress switchOverCell) {
   installFormulaStoreHook();
   if (list.records.empty()) return BuildReport{};
   Builder b;
+  RecordCursor cursor;
   if (!startBlock(b)) return failBuild(b, BuildResult::kNoMemory, -1, CodeCheck::kOk);
   for (size_t i = 0; i < list.records.size(); ++i) {
     const FormulaRecord& formula = list.records[i];
@@ -85,7 +91,7 @@ BuildReport buildProgram(const FormulaList& list, CellAddress switchOverCell) {
     std::memcpy(unit, formula.code.data(), size_t(bytes));
     // The record names the cell; the header's own target is not trusted.
     writeCodeCell(unit + 2, formula.column, formula.row);
-    if (!writeCodeRecord(formula.column, formula.row, b.block, b.fill, bytes))
+    if (!writeCodeRecord(cursor, formula.column, formula.row, b.block, b.fill, bytes))
       return failBuild(b, BuildResult::kNoMemory, int(i), CodeCheck::kOk);
     b.fill += bytes;
     // Overwritten by the next unit placed in this block.
@@ -104,6 +110,7 @@ BuildReport buildProgram(const FormulaList& list, CellAddress switchOverCell) {
     recalcProgram.switchOver = recalcProgram.end;
   noteProgramRewritten();
   resolveProgram();
+  summariseProgramBlocks();
   return BuildReport{BuildResult::kBuilt, -1, CodeCheck::kOk};
 }
 
@@ -111,6 +118,7 @@ void releaseProgram() {
   noteProgramRewritten();
   for (int block : recalcProgram.blocks) releaseBuffer(block);
   recalcProgram = RecalcProgram{};
+  forgetDecodedProgram();
 }
 
 bool findUnitLocation(int column, int row, UnitLocation* location) {
@@ -135,6 +143,7 @@ bool findUnitLocation(int column, int row, UnitLocation* location) {
 RunEnd runRecalcProgram() {
   if (!recalcProgram.exists) return RunEnd::kProgramEnd;
   resolveProgram();
+  if (decodedRunPossible()) return runDecodedProgram();
   return runProgram(recalcProgram.start.block, recalcProgram.start.offset);
 }
 

@@ -9,6 +9,7 @@
 #include "store/model.h"
 
 ChangedCells changedCells;
+std::vector<uint32_t> changedInPass;
 RecalcState recalcState;
 RecalcStats recalcStats;
 RecalcHooks recalcHooks;
@@ -48,11 +49,13 @@ void insertSorted(T* list, int used, T value) {
 RunEnd runPass() {
   resolveProgram();
   RunMode mode = RunMode::kScan;
+  changedInPass.clear();
   if (changedCells.count > kMaxChangedCells) {
     mode = RunMode::kFull;
     ++recalcStats.fullRuns;
   } else {
     if (changedCells.count > 0) prepareLists();
+    changedInPass.assign(changedCells.addresses, changedCells.addresses + changedCells.count);
     ++recalcStats.scanRuns;
   }
   evaluator.mode = mode;
@@ -87,6 +90,7 @@ void requestFullRecalc() { changedCells.count = kChangedEverything; }
 bool changedListsOverflowed() { return changedCells.count > kMaxChangedCells; }
 
 void noteEvaluatedUnit(const UnitTarget& unit) {
+  changedInPass.push_back(changedKey(unit.column, unit.row));
   int used = changedCells.count;
   if (used > kMaxChangedCells) return;
   changedCells.count = used + 1;

@@ -211,6 +211,18 @@ const uint8_t* evaluateFrom(const uint8_t* header, RunMode mode) {
 
 }  // namespace
 
+void summariseProgramBlocks() {
+  std::vector<BlockSummary>& all = summaries();
+  if (all.empty()) all.resize(size_t(kBufferCount));
+  for (int block : recalcProgram.blocks) {
+    // Only blocks in place: reaching the others would page.
+    if (block < 0 || block >= kBufferCount || !(vmTable[block].flags & kBufferResident)) continue;
+    BlockSummary& s = all[size_t(block)];
+    if (s.revision != programRevision())
+      summarise(s, vmTable[block].address, recalcProgram.switchOver, block);
+  }
+}
+
 const uint8_t* scanFromHeader(const uint8_t* header) {
   const std::array<ScanStep, kPrimitiveCount>& steps = scanSteps();
   const uint8_t* base = bufferAddressReadOnly(evaluator.block);

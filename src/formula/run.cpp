@@ -81,8 +81,7 @@ void evaluatorReset() {
   ensurePrimitiveHandlers();
 }
 
-RunEnd runCode(const uint8_t* pc, int block, bool standalone) {
-  ensurePrimitiveHandlers();
+EvaluatorState enterRun(int block, bool standalone) {
   EvaluatorState outer = evaluator;
   evaluator.base = valueStack.level + 1;
   evaluator.block = block;
@@ -94,6 +93,25 @@ RunEnd runCode(const uint8_t* pc, int block, bool standalone) {
   evaluator.restarting = false;
   evaluator.end = RunEnd::kNone;
   if (standalone) evaluator.integerMode = false;
+  return outer;
+}
+
+void leaveRun(const EvaluatorState& outer) {
+  if (evaluator.block >= 0) unlockCodeBlock(evaluator.block);
+  // Engine-wide state stays as the run left it; the run's own goes back.
+  CellRange registers[4];
+  std::memcpy(registers, evaluator.rangeRegister, sizeof registers);
+  int recordOffset = evaluator.currentRecordOffset;
+  bool stop = evaluator.stopAfterUnit;
+  evaluator = outer;
+  std::memcpy(evaluator.rangeRegister, registers, sizeof registers);
+  evaluator.currentRecordOffset = recordOffset;
+  evaluator.stopAfterUnit = stop;
+}
+
+RunEnd runCode(const uint8_t* pc, int block, bool standalone) {
+  ensurePrimitiveHandlers();
+  EvaluatorState outer = enterRun(block, standalone);
   if (evaluator.base > kStackEntries) {
     if (standalone) pushErr();
     evaluator = outer;
@@ -122,16 +140,7 @@ RunEnd runCode(const uint8_t* pc, int block, bool standalone) {
   }
 
   RunEnd end = evaluator.end;
-  if (evaluator.block >= 0) unlockCodeBlock(evaluator.block);
-  // Engine-wide state stays as the run left it; the run's own goes back.
-  CellRange registers[4];
-  std::memcpy(registers, evaluator.rangeRegister, sizeof registers);
-  int recordOffset = evaluator.currentRecordOffset;
-  bool stop = evaluator.stopAfterUnit;
-  evaluator = outer;
-  std::memcpy(evaluator.rangeRegister, registers, sizeof registers);
-  evaluator.currentRecordOffset = recordOffset;
-  evaluator.stopAfterUnit = stop;
+  leaveRun(outer);
   return end;
 }
 

@@ -8,6 +8,7 @@
 // control blocks: a block of n paragraphs takes exactly n paragraphs.
 #include "platform/memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -30,6 +31,9 @@ struct Arena {
   uint32_t kilobytes = 0;
   uint32_t paragraphs = 0;
   std::map<Segment, uint32_t> blocks;   // first segment -> paragraphs
+  // Paragraphs from here on were never handed out: they are still the
+  // zeros of the allocation, and untouched, so no page backs them yet.
+  Segment untouched = kArenaSegment;
 };
 
 Arena arena;
@@ -74,6 +78,7 @@ void dosMemoryReset(uint32_t kilobytes) {
   arena.kilobytes = kilobytes;
   arena.paragraphs = kilobytes * (1024 / kParagraphBytes);
   arena.memory = static_cast<uint8_t*>(std::calloc(arena.paragraphs, kParagraphBytes));
+  arena.untouched = kArenaSegment;
   if (arena.memory == nullptr) {   // the host refused: an arena with nothing free
     arena.kilobytes = 0;
     arena.paragraphs = 0;
@@ -91,8 +96,13 @@ Segment dosAllocate(uint32_t paragraphs) {
   });
   if (found == 0) return 0;
   arena.blocks.emplace(found, paragraphs);
-  // A block given back earlier holds its old bytes.
-  std::memset(segmentPointer(found), 0, size_t{paragraphs} * kParagraphBytes);
+  // A block given back earlier holds its old bytes; memory never handed
+  // out is zero already and stays untouched until it is used.
+  if (found < arena.untouched) {
+    uint32_t used = std::min(paragraphs, uint32_t(arena.untouched - found));
+    std::memset(segmentPointer(found), 0, size_t{used} * kParagraphBytes);
+  }
+  arena.untouched = std::max(arena.untouched, Segment(found + paragraphs));
   return found;
 }
 

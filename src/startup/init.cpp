@@ -433,6 +433,9 @@ void startFormulaEngine() {
   recalcHooks.restoreMode = leaveRecalcWait;
   installFormulaStoreHook();
   BuildReport report = startRecalculation(formulaList);
+  // The program holds the code now; the list's memory goes back before
+  // the first recalculation needs more.
+  clearFormulaList();
   if (report.result == BuildResult::kDamagedUnit) {
     showMessageWithName(kMsgNotValidInput, run.appPath);
     fatalExit(1);

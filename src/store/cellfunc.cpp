@@ -669,14 +669,16 @@ bool storeCheck(std::string* problem) {
     for (int32_t s = columnStartSlot(c); s < columnStartSlot(c + 1); ++s) {
       CellRecord record;
       if (!storeGetRecord(s, &record)) return fail("slot " + std::to_string(s) + " unreachable");
-      std::string where = "column " + std::to_string(c) + " row " + std::to_string(record.row);
-      if (record.row <= lastEnd) return fail(where + " out of order or overlapping");
+      // The place is written out only for a problem: the check visits every record.
+      auto failHere = [&](const char* what) {
+        return fail("column " + std::to_string(c) + " row " + std::to_string(record.row) + what);
+      };
+      if (record.row <= lastEnd) return failHere(" out of order or overlapping");
       lastEnd = recordEndRow(record);
-      if (isLabelRun(record.header) && payloadRunCount(record) < 1)
-        return fail(where + " run without rows");
+      if (isLabelRun(record.header) && payloadRunCount(record) < 1) return failHere(" run without rows");
       if (isLabel(record.header) && valueState(record.header) == kValuePresent &&
           !recordText(record, &text))
-        return fail(where + " text unreadable");
+        return failHere(" text unreadable");
     }
   }
   return true;
