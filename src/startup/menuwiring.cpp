@@ -5,6 +5,8 @@
 #include "macro/macrotext.h"
 #include "menus/boxes.h"
 #include "menus/commandmenu.h"
+#include "menus/dialog.h"
+#include "menus/dialogvars.h"
 #include "menus/engine.h"
 #include "menus/macromenus.h"
 #include "menus/menupaths.h"
@@ -18,7 +20,14 @@ namespace {
 
 void releaseMenus() {
   closeAllBoxes();
+  resetDialogs();
   releaseMenuResource();
+}
+
+// A dialog box that the window stack cannot take ends the engine.
+[[noreturn]] void dialogBoxRefused() {
+  showMessage(kMsgOutOfMemory);
+  fatalExit(1);
 }
 
 }  // namespace
@@ -36,9 +45,12 @@ int runMenuCommand(int number) {
 void startCommandMenus() {
   resetMenuSettings();
   resetMenuPaths();
+  resetDialogVariables();
   menuSettings.pullDown = applicationScreenLayout(appSettings);
   menuSettings.width = menuSettings.pullDown ? 72 : 80;
+  menuSettings.dialogBoxes = true;   // dialog records in menus open as dialog boxes
   menuHooks.runCommand = runMenuCommand;
+  menuHooks.boxRefused = dialogBoxRefused;
   runHooks.runMainMenu = runApplicationMenu;
   runHooks.releaseMenus = releaseMenus;
   installMenuMacroCommands();
