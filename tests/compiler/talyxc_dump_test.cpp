@@ -233,11 +233,11 @@ lines = ["{GOTO}NOWHERE~"]
 TEST_F(Dump, RefusesMenusTheSourceCannotSay) {
   auto compiled = compileText("[[menu]]\nname = \"&Options\"\ncommand = 1138\n");
   ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-  compiled.description.menuRecords[2].type = 4;   // a dialog box
+  compiled.description.menuRecords[2].type = 9;   // a type the source has no word for
   std::string app = dir_ + "/APP.OVR", error, text;
   ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
   EXPECT_FALSE(dumpApplicationFile(app, &text, &error));
-  EXPECT_NE(error.find("menus have no source form: menu record 2 is of type 4"), std::string::npos) << error;
+  EXPECT_NE(error.find("menus have no source form: menu record 2 is of type 9"), std::string::npos) << error;
 }
 
 TEST_F(Dump, RefusesWhatIsNoApplicationFile) {

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MacroItemNamingNoRange", "[[menu]]\nname = \"&Go\"\nmacro = \"\\\\G\"\n", 3, 9,
                   "no range is named \"\\G\""},
         ErrorCase{"MenuItemWithTwoActions", "[[menu]]\nname = \"&Go\"\ncommand = 1138\nmacro = \"A1\"\n", 1, 1,
-                  "one of \"command\", \"macro\" and \"items\""},
+                  "one of \"command\", \"macro\", \"items\" and \"controls\""},
         ErrorCase{"AcceleratorMarksNothing", "[[menu]]\nname = \"Go&\"\ncommand = 1138\n", 2, 8,
                   "one \"&\" marks the accelerator"},
         ErrorCase{"EmptySubmenu", "[[menu]]\nname = \"&File\"\nitems = []\n", 3, 9, "at least one item"},
