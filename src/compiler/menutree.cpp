@@ -262,7 +262,8 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
         item.value = f.value;
         item.callback = f.callback;
         item.charClass = f.charClass;
-        if (f.firstChild != 0 && !readList(f.firstChild, depth + 1, &item.items)) return false;
+        // A dialog's controls count their levels from one again.
+        if (f.firstChild != 0 && !readList(f.firstChild, f.type == 4 ? 1 : depth + 1, &item.items)) return false;
         list->push_back(std::move(item));
         at = f.next;
         if (at == first) return true;

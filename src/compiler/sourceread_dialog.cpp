@@ -172,7 +172,7 @@ void readControls(Reader& r, const toml::node& node, int originX, int originY, i
 
 }  // namespace
 
-void readDialogItem(Reader& r, const toml::table& t, int depth, MenuTreeItem* item) {
+void readDialogItem(Reader& r, const toml::table& t, MenuTreeItem* item) {
   item->kind = MenuItemKind::kDialog;
   const toml::node& controls = *t.get("controls");
   if (item->width < kDialogWidthLeast || item->width > kScreenColumns || item->height < kDialogHeightLeast ||
@@ -183,8 +183,8 @@ void readDialogItem(Reader& r, const toml::table& t, int depth, MenuTreeItem* it
                            " to 50 rows high and lies on the screen");
   long v = 0;
   if (integerField(r, t, "validation", 0, kValidationsMost, &v)) item->callback = int16_t(v);
-  if (depth >= kMaxMenuDepth) error(r, controls, "menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep");
-  else readControls(r, controls, item->x, item->y, depth + 1, &item->items);
+  // A dialog's levels count on their own: its controls start at one.
+  readControls(r, controls, item->x, item->y, 1, &item->items);
 }
 
 }  // namespace sourceread

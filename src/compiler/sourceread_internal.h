@@ -119,7 +119,7 @@ void readMenu(Reader& r, const toml::table& root);
 // A menu item with "controls" is a dialog: its box is the item's x, y,
 // width and height (already read); reads its validation and controls
 // (sourceread_dialog.cpp).
-void readDialogItem(Reader& r, const toml::table& t, int depth, MenuTreeItem* item);
+void readDialogItem(Reader& r, const toml::table& t, MenuTreeItem* item);
 void readTitle(Reader& r, const toml::table& root);
 void readAddIns(Reader& r, const toml::table& root);
 void readMessages(Reader& r, const toml::table& root);

@@ -81,7 +81,7 @@ void readMenuItem(Reader& r, const toml::node& node, int depth, std::vector<Menu
   if (actions != 1) {
     error(r, node, "a menu item has one of \"command\", \"macro\", \"items\" and \"controls\" (a dialog)");
   } else if (t.get("controls")) {
-    readDialogItem(r, t, depth, &item);
+    readDialogItem(r, t, &item);
   } else if (t.get("validation")) {
     error(r, *t.get("validation"), "only a dialog (an item with \"controls\") has a \"validation\"");
   } else if (const toml::node* command = t.get("command")) {

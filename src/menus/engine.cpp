@@ -475,7 +475,6 @@ int runMenuOrDialog(int32_t first) { return runMenuOrDialogAt(first, nullptr, nu
 
 int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left) {
   if (!validRecord(first)) return -1;
-  if (item(first).type == kDialogBox) return runDialog(first) == kDialogButtonCancel ? -1 : first;
   int previousMode = panelState.mode;
   setMode(kModeMenu);
   MenuRun run;
@@ -563,7 +562,8 @@ int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left) {
 int askNamedResource(std::string_view name, int column, int row) {
   int32_t first = findResource(menuResource, name);
   if (first == kNoRecord) return -1;
-  if (item(first).type == kDialogBox) return runDialog(first);
+  // A record that holds one dialog is that dialog.
+  if (item(first).type == kDialogBox && item(first).next == first) return runDialog(first);
   // The top-level record holds the boxed flag and place of its menu.
   int32_t holder = item(first).parent;
   MenuItem kept{};

@@ -101,7 +101,7 @@ int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left);
 // Runs the top-level record named `name` ("FER", "RO", "VQ"): a menu of
 // command items is shown and the chosen item's command number given back
 // without running it (0 for Esc, a break or a macro item); a dialog
-// (its list starts with a type-4 record) is run and the value of the
+// (the record holds a type-4 record alone) is run and the value of the
 // button that ended it given back (2 OK, 1 CANCEL). With `column` not
 // negative the menu pops up boxed at that column and `row`. -1 when the
 // resource has no such record.

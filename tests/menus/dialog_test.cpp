@@ -1,0 +1,242 @@
+// Dialogs on the headless screen: named menus and dialogs asked by name,
+// buttons of the dialog's own, groups and Tab, the mouse, and values that
+// no longer fit the save buffer. Keys are typed through the scripted
+// keyboard; the variables are the application's own (no cells bound).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/menutree.h"
+#include "macro/keyscript.h"
+#include "macro/nextkey.h"
+#include "menus/boxes.h"
+#include "menus/dialog.h"
+#include "menus/dialogvars.h"
+#include "menus/engine.h"
+#include "menus/resource.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/screen.h"
+#include "screen/colours.h"
+#include "screen/layout.h"
+#include "screen/panel.h"
+#include "store/settings.h"
+
+namespace {
+
+MenuTreeItem command(const char* name, int number) {
+  MenuTreeItem i;
+  i.name = name;
+  i.kind = MenuItemKind::kCommand;
+  i.command = number;
+  return i;
+}
+MenuTreeItem control(int16_t type, const char* name, int x, int y, int16_t variable, int width = 0) {
+  MenuTreeItem i;
+  i.kind = MenuItemKind::kControl;
+  i.recordType = type;
+  i.name = name;
+  i.x = uint8_t(x);
+  i.y = uint8_t(y);
+  i.value = variable;
+  i.width = uint8_t(width);
+  return i;
+}
+MenuTreeItem dialog(std::vector<MenuTreeItem> controls, int width = 50, int height = 12) {
+  MenuTreeItem i;
+  i.kind = MenuItemKind::kDialog;
+  i.name = "&Dialog";
+  i.x = 10;
+  i.y = 4;
+  i.width = uint8_t(width);
+  i.height = uint8_t(height);
+  i.items = std::move(controls);
+  return i;
+}
+
+std::vector<int> g_commands;
+int recordCommand(int number) {
+  g_commands.push_back(number);
+  return kMenuResultStay;
+}
+std::string g_screen;
+void takeScreen() { g_screen = screenText(); }
+bool g_refused = false;
+void refuse() { g_refused = true; }
+
+constexpr int16_t kVar = 300;
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screenOpen(&kHeadlessBackend);
+    screenSetMode(25);
+    screenLayout = ScreenLayout{};
+    resetPanel();
+    resetWindowStack();
+    resetMenuSettings();
+    resetDialogs();
+    resetDialogVariables();
+    menuSettings.dialogBoxes = true;
+    activateColourSet(defaultSettings(), ColourSet::kAlternative);
+    keyboardUseSource(&kScriptSource);
+    scriptKeysClear();
+    resetKeyFetch();
+    g_commands.clear();
+    g_screen.clear();
+    g_refused = false;
+    menuHooks.runCommand = recordCommand;
+    menuHooks.keysUsedUp = takeScreen;
+    menuHooks.boxRefused = refuse;
+  }
+  void TearDown() override {
+    menuHooks = MenuHooks{};
+    releaseMenuResource();
+    resetMenuSettings();
+    resetDialogs();
+    resetWindowStack();
+    resetKeyFetch();
+    scriptKeysClear();
+  }
+  void load(const std::vector<MenuTreeItem>& top, const std::vector<NamedMenu>& named = {}) {
+    std::vector<MenuRecordFields> records;
+    std::vector<uint8_t> pool;
+    std::string error;
+    ASSERT_TRUE(menuRecordsFromTree(top, named, &records, &pool, &error)) << error;
+    std::vector<uint8_t> packed(records.size() * kMenuRecordBytes);
+    for (size_t i = 0; i < records.size(); ++i) packMenuRecord(records[i], packed.data() + i * kMenuRecordBytes);
+    ASSERT_TRUE(resolveMenuResource(&menuResource, packed.data(), records.size(), pool.data(), pool.size(), &error))
+        << error;
+  }
+  static void type(const std::string& keys) {
+    std::vector<BiosKey> bios;
+    std::string error;
+    ASSERT_TRUE(keyScriptToBios(keys, &bios, &error)) << error;
+    scriptKeysAppend(bios);
+  }
+  // Runs the dialog that is the top menu's first item.
+  int runFirst(const std::string& keys) {
+    type(keys);
+    return runDialog(topMenuFirstItem(menuResource));
+  }
+};
+
+TEST_F(DialogTest, ANamedMenuAnswersWithTheChosenCommandWithoutRunningIt) {
+  load({command("&Quit", 1138)}, {NamedMenu{"FER", {command("&Replace", 1045), command("&Backup", 1046),
+                                                     command("&Cancel", 1047)}}});
+  struct Case {
+    const char* keys;
+    int answer;
+  } cases[] = {{"R", 1045}, {"{RIGHT}~", 1046}, {"{ESC}", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    type(c.keys);
+    EXPECT_EQ(askNamedResource("FER"), c.answer);
+  }
+  EXPECT_TRUE(g_commands.empty());
+  EXPECT_EQ(askNamedResource("RO"), -1);
+  // Placed as a pop-up, it shows in a box there; the record keeps its own
+  // place afterwards.
+  type("");
+  askNamedResource("FER", 27, 0);
+  EXPECT_EQ(g_screen.substr(0, g_screen.find('\n')).find("┌"), 27u) << g_screen;
+  EXPECT_EQ(menuResource.items[size_t(menuResource.items[size_t(findResource(menuResource, "FER"))].parent)].height, 0);
+  EXPECT_EQ(openBoxCount(), 0);
+}
+
+TEST_F(DialogTest, ANamedDialogAnswersWithItsButton) {
+  MenuTreeItem box = dialog({control(kDialogCheck, "&Keep", 12, 6, kVar, 1)});
+  box.name = "ASK";
+  load({command("&Quit", 1138)}, {NamedMenu{"ASK", {box}}});
+  type("K{HOME}~");   // Home: the first control, OK
+  EXPECT_EQ(askNamedResource("ASK"), kDialogButtonOk);
+  EXPECT_EQ(dialogWord(kVar), 1);
+  type("K{ESC}");
+  EXPECT_EQ(askNamedResource("ASK"), kDialogButtonCancel);
+  EXPECT_EQ(dialogWord(kVar), 1) << "Esc restores the bit it found";
+}
+
+TEST_F(DialogTest, ADialogWithItsOwnButtonsGetsNoAutomaticOnes) {
+  MenuTreeItem yes = control(kDialogButton, "&Yes", 20, 10, 0, 7);
+  MenuTreeItem no = control(kDialogButton, "&No", 30, 10, 0, kDialogButtonCancel);
+  load({dialog({yes, no, control(kDialogCheck, "&Keep", 12, 6, kVar, 2)})});
+  EXPECT_EQ(runFirst("K"), kDialogButtonCancel);   // the keys ran out
+  EXPECT_EQ(g_screen.find("CANCEL"), std::string::npos) << g_screen;
+  EXPECT_NE(g_screen.find("Yes"), std::string::npos);
+  EXPECT_EQ(runFirst("KY"), 7);
+  EXPECT_EQ(dialogWord(kVar), 2);
+  EXPECT_EQ(runFirst("KN"), kDialogButtonCancel);
+  EXPECT_EQ(dialogWord(kVar), 2);
+}
+
+TEST_F(DialogTest, TabLeavesAGroupAfterItsLastControl) {
+  MenuTreeItem group = control(kDialogGroup, "&Group", 12, 5, 0);
+  group.items = {control(kDialogCheck, "&One", 14, 6, kVar, 1), control(kDialogCheck, "&Two", 14, 7, kVar, 2)};
+  load({dialog({group, control(kDialogCheck, "&Three", 12, 8, kVar, 3)})});
+  EXPECT_EQ(runFirst("G~{TAB}~{TAB}~{HOME}~"), kDialogButtonOk);
+  EXPECT_EQ(dialogWord(kVar), 7);
+  // Esc leaves the group only; the second Esc cancels.
+  setDialogWord(kVar, 0);
+  EXPECT_EQ(runFirst("G~{ESC}T~{ESC}"), kDialogButtonCancel);
+  EXPECT_EQ(dialogWord(kVar), 0);
+}
+
+TEST_F(DialogTest, RadioButtonsStoreTheirValueAndTheEchoShowsIt) {
+  load({dialog({control(kDialogRadio, "&Monthly", 12, 5, kVar, 1), control(kDialogRadio, "&Yearly", 12, 6, kVar, 2),
+                control(kDialogRadioEcho, "Paid:", 12, 8, kVar)})});
+  EXPECT_EQ(runFirst("Y"), kDialogButtonCancel);
+  EXPECT_NE(g_screen.find("(*) Yearly"), std::string::npos) << g_screen;
+  EXPECT_NE(g_screen.find("Paid: Yearly"), std::string::npos);
+  EXPECT_EQ(dialogWord(kVar), 0) << "the keys ran out: cancelled";
+}
+
+void click(int row, int column) {
+  queueMouseEvent(MouseEvent{column + 1, row + 1, kMouseLeft, kMouseLeft, true});
+  queueMouseEvent(MouseEvent{column + 1, row + 1, 0, kMouseLeft, false});
+}
+
+TEST_F(DialogTest, AClickActivatesAControlAndAClickOutsideCancels) {
+  setMousePresent(true);
+  load({dialog({control(kDialogCheck, "&Keep", 12, 6, kVar, 1)})});
+  click(6, 17);   // on the text of the check box
+  click(14, 42);  // on the automatic OK (x + width - 21, y + height - 2)
+  EXPECT_EQ(runFirst(""), kDialogButtonOk);
+  EXPECT_EQ(dialogWord(kVar), 1);
+  click(6, 12);
+  click(2, 2);    // outside the box
+  EXPECT_EQ(runFirst(""), kDialogButtonCancel);
+  EXPECT_EQ(dialogWord(kVar), 1);
+  clearMouseEvents();
+  setMousePresent(false);
+}
+
+TEST_F(DialogTest, ValuesThatPassTheSaveBufferCannotBeRestored) {
+  // Six texts of 88 characters: five fit the 512 bytes with their
+  // terminators, the sixth does not.
+  std::vector<MenuTreeItem> fields;
+  for (int i = 0; i < 6; ++i) {
+    MenuTreeItem f = control(kDialogText, "", 12, 5 + i, int16_t(kVar + i), 10);
+    fields.push_back(f);
+    setDialogText(kVar + i, std::string(88, char('a' + i)));
+  }
+  load({dialog(fields, 50, 14)});
+  std::string keys = "{TAB}";
+  for (int i = 0; i < 6; ++i) keys += "{TAB}~{BS}Z~";
+  EXPECT_EQ(runFirst(keys + "{ESC}"), kDialogButtonCancel);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(dialogText(kVar + i), std::string(88, char('a' + i))) << i;
+  EXPECT_EQ(dialogText(kVar + 5), std::string(87, 'f') + "Z");
+}
+
+TEST_F(DialogTest, ADialogTheWindowStackCannotTakeIsNotShown) {
+  load({dialog({})});
+  for (int i = 0; i < kMaxBoxes; ++i) ASSERT_NE(openBox(0, i, 4, 2, 7, kNoBoxAttribute, kNoBoxAttribute), 0);
+  std::string before = screenText();
+  EXPECT_EQ(runFirst(""), kDialogButtonCancel);
+  EXPECT_TRUE(g_refused);
+  EXPECT_EQ(screenText(), before);
+  EXPECT_FALSE(dialogOnScreen());
+  closeAllBoxes();
+}
+
+}  // namespace
