@@ -6,6 +6,7 @@
 // sixteen boxes of the window stack met by nested dialogs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,17 @@ TEST_F(DialogProgram, TheSixteenthBoxOpensAndTheSeventeenthEndsTheEngine) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("talyx: Out of memory"), std::string::npos) << r.err;
   EXPECT_FALSE(screenHas(r, "Innermost"));
+}
+
+TEST_F(DialogProgram, TheLoanCalculatorTakesItsTermsInADialog) {
+  for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
+    if (entry.path().stem() == "LOAN") std::filesystem::copy_file(entry.path(), dir_ + "/" + entry.path().filename().string());
+  // The values OK writes are unsaved work: Quit asks first.
+  EngineResult r = runEngine("/TA{BS 5}25000~R{BS 5}5/100~Y{BS 2}20~{HOME}~{ESC}/QY", "LOAN.OVR");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const char* cell : {"B4\tlong\t25000\n", "B5\treal\t0.050000000000000003\n", "B6\tlong\t20\n",
+                           "B9\treal\t164.98893480416436\n"})
+    EXPECT_NE(r.cells.find(cell), std::string::npos) << cell << r.cells;
 }
 
 }  // namespace
