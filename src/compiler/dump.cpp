@@ -114,7 +114,7 @@ struct Dumper {
   std::map<std::pair<int, int>, const FormulaRecord*> formulas;
   std::vector<MenuTreeItem> menu;
   std::vector<NamedMenu> namedMenus;
-  std::string problems;   // formulas without a text form
+  std::string problems;   // what the source has no words for (formulas, places, fields)
 };
 
 std::string alignmentPrefix(int alignment) {
@@ -707,7 +707,7 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
   Extras extras;
   std::string first = sourceText(dm, extras, name);
   if (!dm.problems.empty()) {
-    *error = "formulas without a text form: " + dm.problems;
+    *error = "the source has no words for: " + dm.problems;
     return false;
   }
   std::vector<uint8_t> again;

@@ -239,4 +239,35 @@ TEST_F(DialogTest, ADialogTheWindowStackCannotTakeIsNotShown) {
   closeAllBoxes();
 }
 
+// A command that draws over the whole screen: with the dialog switch on,
+// every open box comes back with its frame; without it only the current
+// level's items are drawn again.
+int scribble(int number) {
+  g_commands.push_back(number);
+  screenFill(ScreenRect{0, 0, 24, 79}, 'X', 7);
+  return kMenuResultStay;
+}
+
+TEST_F(DialogTest, BoxesAreDrawnAgainAfterACommandWhileDialogsAreOn) {
+  MenuTreeItem tools;
+  tools.name = "&Tools";
+  tools.kind = MenuItemKind::kMenu;
+  tools.x = 10;
+  tools.y = 5;
+  tools.height = 1;   // its menu pops up in a box at 10, 5
+  tools.items = {command("&Width", 1001), command("&Shell", 1137)};
+  load({tools, command("&Quit", 1138)});
+  menuHooks.runCommand = scribble;
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    menuSettings.dialogBoxes = on;
+    type("TW");
+    runMenuOrDialog(topMenuFirstItem(menuResource));
+    for (int i = 0; i < 5; ++i) g_screen.erase(0, g_screen.find('\n') + 1);
+    std::string boxTop = g_screen.substr(0, g_screen.find('\n'));
+    EXPECT_EQ(boxTop.rfind(std::string(10, 'X') + (on ? "┌" : "X"), 0), 0u) << boxTop;
+  }
+  EXPECT_EQ(g_commands, (std::vector<int>{1001, 1001}));
+}
+
 }  // namespace
