@@ -239,6 +239,39 @@ TEST_F(DialogTest, ADialogTheWindowStackCannotTakeIsNotShown) {
   closeAllBoxes();
 }
 
+TEST_F(DialogTest, ValidationsAcceptOrRefuseByTheirNumber) {
+  load({dialog({control(kDialogText, "", 12, 5, kVar, 10), control(kDialogNumber, "", 12, 6, kVar + 1, 4)})});
+  const int32_t text = menuResource.items[size_t(topMenuFirstItem(menuResource))].firstChild;
+  const int32_t number = menuResource.items[size_t(text)].next;
+  struct Case {
+    int validation;
+    int32_t record;
+    const char* text;   // into the text variable
+    int byte;           // into the number variable
+    int result;
+    const char* after;  // the text afterwards
+  } cases[] = {
+      {13, text, "", 0, 1, ""},          {13, text, "A1..B2", 0, 1, "A1..B2"}, {13, text, "A1..", 0, 0, "A1.."},
+      {33, text, "07", 0, 1, "7"},        {33, text, "16", 0, 0, "16"},         {34, text, "x", 0, 0, "x"},
+      {33, number, "", 15, 1, ""},        {34, number, "", 16, 0, ""},          {38, text, "", 0, 5, ""},
+      {36, text, "", 0, 1, ""},           {0, text, "", 0, 1, ""},              {40, text, "", 0, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.validation) + " " + c.text);
+    setDialogText(kVar, c.text);
+    setDialogWord(kVar + 1, c.byte);
+    EXPECT_EQ(runValidation(c.validation, c.record), c.result);
+    EXPECT_EQ(dialogText(kVar), c.after);
+  }
+  // 1: the menu width follows the dialog's menu-style variable.
+  setDialogWord(kVariableMenuStyle, 1);
+  EXPECT_EQ(runValidation(1, text), 1);
+  EXPECT_EQ(menuSettings.width, 72);
+  setDialogWord(kVariableMenuStyle, 0);
+  runValidation(1, text);
+  EXPECT_EQ(menuSettings.width, 80);
+}
+
 // A command that draws over the whole screen: with the dialog switch on,
 // every open box comes back with its frame; without it only the current
 // level's items are drawn again.
