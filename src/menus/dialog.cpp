@@ -569,6 +569,15 @@ int runDialog(int32_t dialog) {
 
 bool dialogOnScreen() { return !g_open.empty(); }
 
+int32_t dialogFocusedRecord() {
+  if (g_open.empty()) return kNoRecord;
+  const OpenDialog& d = g_open.back();
+  const DialogLevel& level = d.levels.back();
+  if (level.focus < 0) return d.dialog;
+  int32_t at = level.controls[static_cast<size_t>(level.focus)].record;
+  return at == kNoRecord ? d.dialog : at;
+}
+
 void resetDialogs() {
   g_open.clear();
   g_saveUsed = 0;

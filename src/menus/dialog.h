@@ -70,6 +70,11 @@ void closeDialog(int32_t dialog, bool ok);
 
 // Whether a dialog is on screen.
 bool dialogOnScreen();
+// The focused control of the newest open dialog (the help context of F1,
+// which the key fetch hands to help before the dialog sees it); the
+// dialog record itself while an automatic button has the focus; kNoRecord
+// when no dialog is open.
+int32_t dialogFocusedRecord();
 
 // The field of a text, number or custom control: "[", the text filled to
 // `width` with the character 250, "]", from column `x` (the text one

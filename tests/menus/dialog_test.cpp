@@ -61,7 +61,11 @@ int recordCommand(int number) {
   return kMenuResultStay;
 }
 std::string g_screen;
-void takeScreen() { g_screen = screenText(); }
+int32_t g_focused = kNoRecord;
+void takeScreen() {
+  g_screen = screenText();
+  g_focused = dialogFocusedRecord();
+}
 bool g_refused = false;
 void refuse() { g_refused = true; }
 
@@ -174,6 +178,10 @@ TEST_F(DialogTest, TabLeavesAGroupAfterItsLastControl) {
   MenuTreeItem group = control(kDialogGroup, "&Group", 12, 5, 0);
   group.items = {control(kDialogCheck, "&One", 14, 6, kVar, 1), control(kDialogCheck, "&Two", 14, 7, kVar, 2)};
   load({dialog({group, control(kDialogCheck, "&Three", 12, 8, kVar, 3)})});
+  // The focused record while a group is open is its control.
+  runFirst("G{TAB}");
+  EXPECT_EQ(menuText(menuResource, menuResource.items[size_t(g_focused)].text), "&Two");
+  EXPECT_EQ(dialogFocusedRecord(), kNoRecord);
   EXPECT_EQ(runFirst("G~{TAB}~{TAB}~{HOME}~"), kDialogButtonOk);
   EXPECT_EQ(dialogWord(kVar), 7);
   // Esc leaves the group only; the second Esc cancels.
