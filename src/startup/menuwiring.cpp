@@ -18,16 +18,16 @@
 
 namespace {
 
-void releaseMenus() {
-  closeAllBoxes();
-  resetDialogs();
-  releaseMenuResource();
-}
-
 // A dialog box that the window stack cannot take ends the engine.
 [[noreturn]] void dialogBoxRefused() {
   showMessage(kMsgOutOfMemory);
   fatalExit(1);
+}
+
+void releaseMenus() {
+  closeAllBoxes();
+  resetDialogs();
+  releaseMenuResource();
 }
 
 }  // namespace
@@ -48,13 +48,13 @@ void startCommandMenus() {
   resetDialogVariables();
   menuSettings.pullDown = applicationScreenLayout(appSettings);
   menuSettings.width = menuSettings.pullDown ? 72 : 80;
-  menuSettings.dialogBoxes = true;   // dialog records in menus open as dialog boxes
   menuHooks.runCommand = runMenuCommand;
-  menuHooks.boxRefused = dialogBoxRefused;
   runHooks.runMainMenu = runApplicationMenu;
   runHooks.releaseMenus = releaseMenus;
   installMenuMacroCommands();
   macroHooks.showMenuAgain = showRetainedMenu;
   macroHooks.closeMenus = dropRetainedMenus;
   dropRetainedMenus();
+  menuSettings.dialogBoxes = true;   // dialog records in menus open as dialog boxes
+  menuHooks.boxRefused = dialogBoxRefused;
 }
