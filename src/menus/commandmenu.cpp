@@ -19,3 +19,9 @@ void runApplicationMenu() {
   // The action cell: column in `value`, row in `charClass`.
   startMacroAt(CellAddress{item.value, item.charClass});
 }
+
+int askFileMenu(std::string_view name) {
+  constexpr int kReplaceMenuColumn = 27;
+  bool popUp = name == "FER" && menuSettings.pullDown;
+  return askNamedResource(name, popUp ? kReplaceMenuColumn : -1, 0);
+}
