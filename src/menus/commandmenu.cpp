@@ -25,3 +25,14 @@ int askFileMenu(std::string_view name) {
   bool popUp = name == "FER" && menuSettings.pullDown;
   return askNamedResource(name, popUp ? kReplaceMenuColumn : -1, 0);
 }
+
+int dialogSwitchCommand(int number) {
+  switch (number) {
+    case 3050: menuSettings.dialogBoxes = true; break;
+    case 3051: menuSettings.dialogBoxes = false; break;
+    case 3052: menuSettings.noHint = false; break;
+    case 3053: menuSettings.noHint = true; break;
+    default: break;
+  }
+  return kMenuResultBack;
+}

@@ -20,3 +20,11 @@ void runApplicationMenu();
 // application has no menu of that name (askNamedResource). "FER" pops up
 // at column 27 of the first row while pull-down menus are in use.
 int askFileMenu(std::string_view name);
+
+// The dialog switches as built-in commands, with the signature of a
+// command handler: 3050 and 3051 switch dialog boxes on and off, 3053 and
+// 3052 the no-hint switch; every one goes back one level (1). Other
+// numbers change nothing.
+constexpr int kFirstDialogSwitchCommand = 3050;
+constexpr int kLastDialogSwitchCommand = 3053;
+int dialogSwitchCommand(int number);

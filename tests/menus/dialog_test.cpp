@@ -292,6 +292,19 @@ TEST_F(DialogTest, ValidationsAcceptOrRefuseByTheirNumber) {
   EXPECT_EQ(menuSettings.width, 80);
 }
 
+TEST_F(DialogTest, TheDialogSwitchCommandsSetTheSwitches) {
+  struct Case {
+    int number;
+    bool dialogs, noHint;
+  } cases[] = {{3051, false, false}, {3053, false, true}, {3050, true, true}, {3052, true, false}, {3049, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(dialogSwitchCommand(c.number), kMenuResultBack);
+    EXPECT_EQ(menuSettings.dialogBoxes, c.dialogs);
+    EXPECT_EQ(menuSettings.noHint, c.noHint);
+  }
+}
+
 // A command that draws over the whole screen: with the dialog switch on,
 // every open box comes back with its frame; without it only the current
 // level's items are drawn again.
