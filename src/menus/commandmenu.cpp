@@ -20,12 +20,6 @@ void runApplicationMenu() {
   startMacroAt(CellAddress{item.value, item.charClass});
 }
 
-int askFileMenu(std::string_view name) {
-  constexpr int kReplaceMenuColumn = 27;
-  bool popUp = name == "FER" && menuSettings.pullDown;
-  return askNamedResource(name, popUp ? kReplaceMenuColumn : -1, 0);
-}
-
 int dialogSwitchCommand(int number) {
   switch (number) {
     case 3050: menuSettings.dialogBoxes = true; break;

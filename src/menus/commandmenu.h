@@ -6,20 +6,11 @@
 // commands reach their handlers through `menuHooks` (menus/engine.h).
 #pragma once
 
-#include <string_view>
-
 // The menu key in READY mode (and {MENU} in macro text): runs the command
 // menu; a chosen macro item starts its macro one level deeper, at its
 // action cell. An application without a menu beeps, and so does the menu
 // key typed while {SLASHOFF} is in force.
 void runApplicationMenu();
-
-// The named menus that the file commands ask ("FER" before a save over an
-// existing file, "RO" before a write-protected file is opened read-only):
-// the command number of the chosen item, 0 for Esc, -1 when the
-// application has no menu of that name (askNamedResource). "FER" pops up
-// at column 27 of the first row while pull-down menus are in use.
-int askFileMenu(std::string_view name);
 
 // The dialog switches as built-in commands, with the signature of a
 // command handler: 3050 and 3051 switch dialog boxes on and off, 3053 and

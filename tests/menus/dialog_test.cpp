@@ -148,17 +148,6 @@ TEST_F(DialogTest, ANamedMenuAnswersWithTheChosenCommandWithoutRunningIt) {
   EXPECT_EQ(g_screen.substr(0, g_screen.find('\n')).find("┌"), 27u) << g_screen;
   EXPECT_EQ(menuResource.items[size_t(menuResource.items[size_t(findResource(menuResource, "FER"))].parent)].height, 0);
   EXPECT_EQ(openBoxCount(), 0);
-  // The file commands' question: a pop-up at column 27 with pull-down
-  // menus, a ring menu on the panel without.
-  for (bool pullDown : {true, false}) {
-    SCOPED_TRACE(pullDown);
-    menuSettings.pullDown = pullDown;
-    type("");
-    EXPECT_EQ(askFileMenu("FER"), 0);
-    std::string top = g_screen.substr(0, g_screen.find('\n'));
-    EXPECT_EQ(top.find("┌"), pullDown ? 27u : std::string::npos) << g_screen;
-  }
-  EXPECT_EQ(askFileMenu("RO"), -1);
 }
 
 TEST_F(DialogTest, ANamedDialogAnswersWithItsButton) {
