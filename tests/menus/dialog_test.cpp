@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/menutree.h"
+#include "menus/menu_test_support.h"
 #include "macro/keyscript.h"
 #include "macro/nextkey.h"
 #include "menus/boxes.h"
@@ -75,19 +76,10 @@ constexpr int16_t kVar = 300;
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screenOpen(&kHeadlessBackend);
-    screenSetMode(25);
-    screenLayout = ScreenLayout{};
-    resetPanel();
-    resetWindowStack();
-    resetMenuSettings();
+    menutestsupport::freshMenuScreen();
     resetDialogs();
     resetDialogVariables();
     menuSettings.dialogBoxes = true;
-    activateColourSet(defaultSettings(), ColourSet::kAlternative);
-    keyboardUseSource(&kScriptSource);
-    scriptKeysClear();
-    resetKeyFetch();
     g_commands.clear();
     g_screen.clear();
     g_refused = false;
@@ -105,14 +97,7 @@ class DialogTest : public ::testing::Test {
     scriptKeysClear();
   }
   void load(const std::vector<MenuTreeItem>& top, const std::vector<NamedMenu>& named = {}) {
-    std::vector<MenuRecordFields> records;
-    std::vector<uint8_t> pool;
-    std::string error;
-    ASSERT_TRUE(menuRecordsFromTree(top, named, &records, &pool, &error)) << error;
-    std::vector<uint8_t> packed(records.size() * kMenuRecordBytes);
-    for (size_t i = 0; i < records.size(); ++i) packMenuRecord(records[i], packed.data() + i * kMenuRecordBytes);
-    ASSERT_TRUE(resolveMenuResource(&menuResource, packed.data(), records.size(), pool.data(), pool.size(), &error))
-        << error;
+    menutestsupport::loadMenuTree(top, named);
   }
   static void type(const std::string& keys) {
     std::vector<BiosKey> bios;
