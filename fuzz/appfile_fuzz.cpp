@@ -10,7 +10,10 @@
 // The loaded formula list then becomes the recalculation program and runs
 // once in full: damaged code is refused or gives ERR, never a crash. The
 // loaded menu resource is walked and its command menu run headless with a
-// few keys: a resource that loaded draws and ends, whatever its records.
+// few keys, dialogs switched on; then every dialog record (the first few)
+// is opened and driven through its controls and fields, and "FER" is
+// asked by name: a resource that loaded draws and ends, whatever its
+// records, and leaves no box open.
 //
 // Seeds: the compiler tests write some with TALYX_FUZZ_CORPUS set to the
 // corpus directory.
@@ -29,6 +32,8 @@
 #include "macro/keyscript.h"
 #include "macro/nextkey.h"
 #include "menus/boxes.h"
+#include "menus/dialog.h"
+#include "menus/dialogvars.h"
 #include "menus/engine.h"
 #include "menus/resource.h"
 #include "platform/keyboard.h"
@@ -77,7 +82,38 @@ void runTheMenu() {
   scriptKeysClear();
   scriptKeysAppend(keys);
   resetKeyFetch();
+  menuSettings.dialogBoxes = true;
   runMenuOrDialog(first);
+  require(openBoxCount() == 0);
+}
+
+// Every control activated in turn, fields given text, groups opened and
+// left, then OK; a second round ends in Esc.
+void driveTheDialogs() {
+  static std::vector<BiosKey> keys = [] {
+    std::vector<BiosKey> k;
+    require(keyScriptToBios("{TAB}~12x~{TAB}~{BS}7~ {TAB}~A1..B2~{TAB}~{TAB}~q~{SHIFT-TAB}~{END}~{TAB 2}~~"
+                            "{ESC}{HOME}{TAB}{TAB}~3~{HOME}~",
+                            &k, nullptr));
+    return k;
+  }();
+  resetDialogVariables();
+  int dialogs = 0;
+  for (size_t i = 0; i < menuResource.items.size() && dialogs < 4; ++i) {
+    if (menuResource.items[i].type != kDialogBox) continue;
+    ++dialogs;
+    for (int round = 0; round < 2; ++round) {
+      scriptKeysClear();
+      scriptKeysAppend(keys);
+      resetKeyFetch();
+      runDialog(static_cast<int32_t>(i));
+      require(openBoxCount() == 0);
+      require(!dialogOnScreen());
+    }
+  }
+  scriptKeysClear();
+  resetKeyFetch();
+  askNamedResource("FER", 27, 0);
   require(openBoxCount() == 0);
 }
 
@@ -109,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every message of the table can be asked for.
     for (size_t i = 0; i < appFile.messageIndex.size() && i < 64; ++i) messageText(appFile.messageIndex[i].number);
     runTheMenu();
+    driveTheDialogs();
     BuildReport report = startRecalculation(formulaList);
     if (report.result == BuildResult::kBuilt) {
       recalculate();

@@ -117,7 +117,7 @@ struct Dumper {
   std::map<std::pair<int, int>, const FormulaRecord*> formulas;
   std::vector<MenuTreeItem> menu;
   std::vector<NamedMenu> namedMenus;
-  std::string problems;   // formulas without a text form
+  std::string problems;   // what the source has no words for (formulas, places, fields)
 };
 
 std::string alignmentPrefix(int alignment) {
@@ -312,9 +312,53 @@ std::string macroCellText(const ApplicationDescription& d, int column, int row) 
                                                                                          : std::string();
 }
 
+// A dialog's controls as [[....controls]] tables, placed from the
+// dialog's corner.
+void controlsText(const std::vector<MenuTreeItem>& list, const std::string& header, int originX, int originY,
+                  std::string* out) {
+  for (const MenuTreeItem& c : list) {
+    int16_t type = c.kind == MenuItemKind::kDialog ? int16_t(4) : c.recordType;
+    const ControlTypeWord* word = controlTypeOf(type, c.callback);
+    *out += "[[" + header + "]]\ntype = " + quoted(word ? word->word : "custom") + "\n";
+    if (!c.name.empty()) *out += "name = " + quoted(c.name) + "\n";
+    if (!c.help.empty())
+      *out += std::string(controlHasVariable(type) && c.value >= 256 ? "cell" : "help") + " = " + quoted(c.help) + "\n";
+    if (c.x != originX) *out += "x = " + std::to_string(c.x - originX) + "\n";
+    if (c.y != originY) *out += "y = " + std::to_string(c.y - originY) + "\n";
+    if (c.width) {
+      const char* name = type == 14 || type == 15 ? (c.width <= 16 ? "bit" : "width") : "width";
+      if (type == 12 || type == 13 || type == 8) name = "value";
+      *out += std::string(name) + " = " + std::to_string(c.width) + "\n";
+    }
+    if (c.height) *out += "height = " + std::to_string(c.height) + "\n";
+    if (c.showClass) *out += "class = " + std::to_string(c.showClass) + "\n";
+    // Every control that edits a variable names it, so that the source
+    // gives the same numbers back.
+    if (c.value || controlHasVariable(type)) *out += "variable = " + std::to_string(c.value) + "\n";
+    if (c.charClass) {
+      static const char* kChars[] = {"any", "file", "path", "digits", "file-too"};
+      int low = c.charClass & 0xFF;
+      if ((c.charClass & ~0x1FF) == 0 && low <= 4) {
+        if (low) *out += std::string("chars = \"") + kChars[low] + "\"\n";
+        if (c.charClass & 0x100) *out += "secret = true\n";
+      } else {
+        *out += "chars = " + std::to_string(c.charClass) + "\n";
+      }
+    }
+    if (c.callback && !(word && word->routine >= 0)) *out += "validation = " + std::to_string(c.callback) + "\n";
+    *out += "\n";
+    if (type == 4) controlsText(c.items, header + ".controls", c.x, c.y, out);
+    else controlsText(c.items, header + ".controls", originX, originY, out);
+  }
+}
+
 // The menu as [[menu]] tables, each item's menu in [[menu.items]] below it.
 void menuText(Dumper& dm, const std::vector<MenuTreeItem>& list, const std::string& header, std::string* out) {
   for (const MenuTreeItem& item : list) {
+    if (item.kind == MenuItemKind::kControl) {
+      dm.problems += "a control stands in a menu outside every dialog; ";
+      continue;
+    }
     *out += "[[" + header + "]]\nname = " + quoted(item.name) + "\n";
     if (!item.help.empty()) *out += "help = " + quoted(item.help) + "\n";
     if (item.showClass) *out += "class = " + std::to_string(item.showClass) + "\n";
@@ -339,6 +383,14 @@ void menuText(Dumper& dm, const std::vector<MenuTreeItem>& list, const std::stri
         *out += "\n";
         menuText(dm, item.items, header + ".items", out);
         break;
+      case MenuItemKind::kDialog:
+        if (item.value) dm.problems += "the dialog " + quoted(item.name) + " keeps a variable the source cannot give; ";
+        if (item.charClass) dm.problems += "the dialog " + quoted(item.name) + " has a character class; ";
+        if (item.callback) *out += "validation = " + std::to_string(item.callback) + "\n";
+        *out += item.items.empty() ? "controls = []\n\n" : "\n";
+        controlsText(item.items, header + ".controls", item.x, item.y, out);
+        break;
+      case MenuItemKind::kControl: break;
     }
   }
 }
@@ -792,7 +844,7 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
   Extras extras;
   std::string first = sourceText(dm, extras, name);
   if (!dm.problems.empty()) {
-    *error = "formulas without a text form: " + dm.problems;
+    *error = "the source has no words for: " + dm.problems;
     return false;
   }
   std::vector<uint8_t> again;

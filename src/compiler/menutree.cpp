@@ -59,6 +59,17 @@ constexpr CommandName kCommandNames[] = {
     {2004, "restore-formulas"},
 };
 
+constexpr ControlTypeWord kControlTypes[] = {
+    {19, 0, "range"},     {19, 1, "real"},      {19, 2, "integer"}, {3, -1, "group"},
+    {4, -1, "dialog"},    {5, -1, "level"},     {6, -1, "nested"},  {7, -1, "nested-too"},
+    {8, -1, "button"},    {12, -1, "radio"},    {13, -1, "radio-opens"}, {14, -1, "check"},
+    {15, -1, "check-too"}, {16, -1, "text"},    {17, -1, "bare-text"},   {18, -1, "number"},
+    {19, -1, "custom"},   {20, -1, "static"},   {21, -1, "label"},  {22, -1, "radio-text"},
+    {23, -1, "frame"},    {24, -1, "line"},
+};
+
+bool isControlType(int16_t type) { return (type >= 3 && type <= 8) || (type >= 12 && type <= 24); }
+
 int16_t addText(std::vector<uint8_t>& pool, const std::string& text) {
   int16_t at = int16_t(pool.size());
   pool.insert(pool.end(), text.begin(), text.end());
@@ -128,7 +139,9 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, const std::vector
       f.width = item.width;
       f.height = item.height;
       f.parent = parent;
-      f.text = addText(texts, item.name);
+      // A control without a text shares the empty text at offset 0.
+      bool control = item.kind == MenuItemKind::kControl || item.kind == MenuItemKind::kDialog;
+      f.text = control && item.name.empty() ? 0 : addText(texts, item.name);
       f.text2 = item.help.empty() ? 0 : addText(texts, item.help);
       switch (item.kind) {
         case MenuItemKind::kMenu: f.type = kItemOpensChild; break;
@@ -141,9 +154,16 @@ bool menuRecordsFromTree(const std::vector<MenuTreeItem>& top, const std::vector
           f.value = item.macroColumn;
           f.charClass = item.macroRow;
           break;
+        case MenuItemKind::kDialog:
+        case MenuItemKind::kControl:
+          f.type = item.kind == MenuItemKind::kDialog ? int16_t(4) : item.recordType;
+          f.value = item.value;
+          f.callback = item.callback;
+          f.charClass = item.charClass;
+          break;
       }
       out[size_t(at)] = f;
-      if (item.kind == MenuItemKind::kMenu && !item.items.empty()) {
+      if (item.kind != MenuItemKind::kCommand && item.kind != MenuItemKind::kMacro && !item.items.empty()) {
         out[size_t(at)].firstChild = int16_t(out.size());
         place(item.items, at);
       }
@@ -232,9 +252,22 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
         problem = "menu record " + std::to_string(at) + " has a text outside the pool";
         return false;
       }
-      if (item.name.empty()) {
+      if (item.name.empty() && !isControlType(f.type)) {
         problem = "menu record " + std::to_string(at) + " has no name";
         return false;
+      }
+      if (isControlType(f.type)) {
+        item.kind = f.type == 4 ? MenuItemKind::kDialog : MenuItemKind::kControl;
+        item.recordType = f.type == 4 ? int16_t(0) : f.type;
+        item.value = f.value;
+        item.callback = f.callback;
+        item.charClass = f.charClass;
+        // A dialog's controls count their levels from one again.
+        if (f.firstChild != 0 && !readList(f.firstChild, f.type == 4 ? 1 : depth + 1, &item.items)) return false;
+        list->push_back(std::move(item));
+        at = f.next;
+        if (at == first) return true;
+        continue;
       }
       switch (f.type) {
         case kItemOpensChild:
@@ -315,6 +348,26 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
   *named = std::move(menus);
   return true;
 }
+
+const ControlTypeWord* controlTypeByWord(std::string_view word) {
+  for (const ControlTypeWord& t : kControlTypes)
+    if (word == t.word) return &t;
+  return nullptr;
+}
+
+const ControlTypeWord* controlTypeOf(int16_t type, int16_t routine) {
+  for (const ControlTypeWord& t : kControlTypes)
+    if (t.type == type && (t.routine < 0 || t.routine == routine)) return &t;
+  return nullptr;
+}
+
+std::string controlTypeWords() {
+  std::string out;
+  for (const ControlTypeWord& t : kControlTypes) out += (out.empty() ? "" : ", ") + std::string(t.word);
+  return out;
+}
+
+bool controlHasVariable(int16_t type) { return (type >= 12 && type <= 19) || type == 22; }
 
 int builtinCommandNumber(std::string_view name) {
   for (const CommandName& c : kCommandNames)

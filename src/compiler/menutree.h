@@ -41,7 +41,10 @@ constexpr int kMenuHelpMax = 200;    // what a description keeps
 constexpr int kFirstCommandNumber = 1000;
 constexpr int kLastCommandNumber = 5999;
 
-enum class MenuItemKind : uint8_t { kMenu, kCommand, kMacro };
+// kDialog: a dialog box opened from the menu (type 4), its controls in
+// `items`; kControl: a control of a dialog, of `recordType`, with its
+// children (a group's controls, a nested dialog) in `items`.
+enum class MenuItemKind : uint8_t { kMenu, kCommand, kMacro, kDialog, kControl };
 
 struct MenuTreeItem {
   std::string name;       // engine text, "&" before the accelerator
@@ -50,9 +53,29 @@ struct MenuTreeItem {
   int command = 0;        // kCommand
   int16_t macroColumn = 0, macroRow = 0;   // kMacro: the action cell
   uint8_t showClass = 0;  // visibility class 0..4
-  uint8_t x = 0, y = 0, width = 0, height = 0;
-  std::vector<MenuTreeItem> items;          // kMenu
+  uint8_t x = 0, y = 0, width = 0, height = 0;   // screen columns and rows, from 0
+  std::vector<MenuTreeItem> items;          // kMenu, kDialog, kControl
+  // kDialog and kControl: the record's fields as they stand.
+  int16_t recordType = 0;                   // kControl
+  int16_t value = 0;                        // the dialog variable
+  int16_t callback = 0;                     // validation or custom routine
+  int16_t charClass = 0;                    // text fields
 };
+
+// The source's words for the types of dialog controls ("radio" is 12);
+// 0 and "" for what the table lacks. The custom controls of the engine
+// have words of their own: "range", "real" and "integer" are type 19
+// with the routine 0, 1 and 2.
+struct ControlTypeWord {
+  int16_t type;
+  int16_t routine;   // -1: any
+  const char* word;
+};
+const ControlTypeWord* controlTypeByWord(std::string_view word);
+const ControlTypeWord* controlTypeOf(int16_t type, int16_t routine);
+std::string controlTypeWords();
+// Whether a control of this type edits a variable.
+bool controlHasVariable(int16_t type);
 
 // A menu the engine looks up by its name, beside the main menu: "VQ" is
 // the quit confirmation that the quit command shows (its items answer

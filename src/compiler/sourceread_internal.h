@@ -21,6 +21,8 @@
 #include "codec/graphrecord.h"
 #include "store/stylewords.h"
 
+struct MenuTreeItem;   // compiler/menutree.h
+
 namespace sourceread {
 
 // ---------------------------------------------------------------------------
@@ -36,6 +38,8 @@ struct Reader {
   std::map<std::string, SourcePosition> nameAt;   // range names given so far
   char defaultPrefix = '\'';
   SourcePosition usedAreaAt;                      // [worksheet] used_area; line 0: the default
+  int nextDialogVariable = 256;                   // the next application variable a control takes
+  int lastRadioVariable = -1;                     // of the radio group read last ("radio-text" shows it)
 };
 
 // ---------------------------------------------------------------------------
@@ -114,6 +118,10 @@ void readCells(Reader& r, const toml::table& root);
 void readMacros(Reader& r, const toml::table& root);
 // After the names: macro items name their macros.
 void readMenu(Reader& r, const toml::table& root);
+// A menu item with "controls" is a dialog: its box is the item's x, y,
+// width and height (already read); reads its validation and controls
+// (sourceread_dialog.cpp).
+void readDialogItem(Reader& r, const toml::table& t, MenuTreeItem* item);
 void readTitle(Reader& r, const toml::table& root);
 void readAddIns(Reader& r, const toml::table& root);
 void readMessages(Reader& r, const toml::table& root);

@@ -8,8 +8,8 @@ namespace sourceread {
 
 namespace {
 
-const std::vector<std::string_view> kMenuItemFields = {"name",  "help", "command", "macro", "items",
-                                                       "class", "x",    "y",       "width", "height"};
+const std::vector<std::string_view> kMenuItemFields = {"name",  "help", "command", "macro", "items", "class",
+                                                       "x",     "y",    "width",   "height", "controls", "validation"};
 
 // The action cell of a macro item: a range name's first cell, or a cell
 // address.
@@ -53,7 +53,7 @@ void readMenuList(Reader& r, const toml::node& listNode, int depth, std::vector<
 
 void readMenuItem(Reader& r, const toml::node& node, int depth, std::vector<MenuTreeItem>* out) {
   if (!node.is_table()) {
-    error(r, node, "each menu item is a table with a \"name\" and one of \"command\", \"macro\" and \"items\"");
+    error(r, node, "each menu item is a table with a \"name\" and one of \"command\", \"macro\", \"items\" and \"controls\"");
     return;
   }
   const toml::table& t = *node.as_table();
@@ -76,9 +76,14 @@ void readMenuItem(Reader& r, const toml::node& node, int depth, std::vector<Menu
   if (integerField(r, t, "width", 0, 255, &v)) item.width = uint8_t(v);
   if (integerField(r, t, "height", 0, 255, &v)) item.height = uint8_t(v);
 
-  int actions = (t.get("command") ? 1 : 0) + (t.get("macro") ? 1 : 0) + (t.get("items") ? 1 : 0);
+  int actions =
+      (t.get("command") ? 1 : 0) + (t.get("macro") ? 1 : 0) + (t.get("items") ? 1 : 0) + (t.get("controls") ? 1 : 0);
   if (actions != 1) {
-    error(r, node, "a menu item has one of \"command\", \"macro\" and \"items\"");
+    error(r, node, "a menu item has one of \"command\", \"macro\", \"items\" and \"controls\" (a dialog)");
+  } else if (t.get("controls")) {
+    readDialogItem(r, t, &item);
+  } else if (t.get("validation")) {
+    error(r, *t.get("validation"), "only a dialog (an item with \"controls\") has a \"validation\"");
   } else if (const toml::node* command = t.get("command")) {
     item.kind = MenuItemKind::kCommand;
     if (command->is_string()) {

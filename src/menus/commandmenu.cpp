@@ -19,3 +19,14 @@ void runApplicationMenu() {
   // The action cell: column in `value`, row in `charClass`.
   startMacroAt(CellAddress{item.value, item.charClass});
 }
+
+int dialogSwitchCommand(int number) {
+  switch (number) {
+    case 3050: menuSettings.dialogBoxes = true; break;
+    case 3051: menuSettings.dialogBoxes = false; break;
+    case 3052: menuSettings.noHint = false; break;
+    case 3053: menuSettings.noHint = true; break;
+    default: break;
+  }
+  return kMenuResultBack;
+}

@@ -11,3 +11,11 @@
 // action cell. An application without a menu beeps, and so does the menu
 // key typed while {SLASHOFF} is in force.
 void runApplicationMenu();
+
+// The dialog switches as built-in commands, with the signature of a
+// command handler: 3050 and 3051 switch dialog boxes on and off, 3053 and
+// 3052 the no-hint switch; every one goes back one level (1). Other
+// numbers change nothing.
+constexpr int kFirstDialogSwitchCommand = 3050;
+constexpr int kLastDialogSwitchCommand = 3053;
+int dialogSwitchCommand(int number);

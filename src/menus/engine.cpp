@@ -7,6 +7,7 @@
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
 #include "menus/boxes.h"
+#include "menus/dialog.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
 #include "screen/colours.h"
@@ -19,6 +20,9 @@ MenuHooks menuHooks{};
 namespace {
 
 int g_runsOpen = 0;   // runs of the engine under way (a confirmation runs inside the command menu)
+// A named resource is asked: a command item ends the run as the choice,
+// its command not run.
+bool g_answerOnly = false;
 
 // Colour-table entries of the menu side.
 constexpr int kColourItems = kColourMenu;             // items, boxes, descriptions
@@ -193,6 +197,23 @@ void drawLevel(MenuRun& run) {
   }
 }
 
+// Every open level again, boxes with their frames: a command's handler
+// may have drawn over them.
+void redrawAllLevels(MenuRun& run) {
+  for (int i = 0; i < run.depth; ++i) {
+    Level& level = run.levels[i];
+    if (level.look == Look::kBox) {
+      screenFill(ScreenRect{level.y, level.x, level.y + level.height - 1, level.x + level.width - 1}, ' ',
+                 colour(kColourItems));
+      drawFrame(level.x, level.y, level.width, level.height, colour(kColourItems));
+      if (i + 1 < run.depth) drawBoxItems(level);
+    } else if (level.look == Look::kBar && i + 1 < run.depth) {
+      drawBar(run, level);
+    }
+  }
+  drawLevel(run);
+}
+
 // ---- levels ------------------------------------------------------------------
 
 bool isBoxed(int32_t at) { return validRecord(at) && item(at).height != 0; }
@@ -293,6 +314,10 @@ Outcome activate(MenuRun& run, int32_t* chosen) {
       return Outcome::kStay;
     case kItemCommand:
     case kItemCommandToo: {
+      if (g_answerOnly) {
+        *chosen = at;
+        return Outcome::kEnd;
+      }
       int result = menuHooks.runCommand ? menuHooks.runCommand(it.value) : kMenuResultStay;
       switch (result) {
         case kMenuResultClose:
@@ -303,13 +328,22 @@ Outcome activate(MenuRun& run, int32_t* chosen) {
           return closeLevel(run) ? Outcome::kStay : Outcome::kEnd;
         default:
           // The command may have drawn over the level (a prompt, a
-          // message): draw it again.
-          drawLevel(run);
+          // message): draw it again, with the dialog switch every level.
+          if (menuSettings.dialogBoxes) redrawAllLevels(run);
+          else drawLevel(run);
           return Outcome::kStay;
       }
     }
     case kItemMacro: *chosen = at; return Outcome::kEnd;
-    default: errorBeep(); return Outcome::kStay;   // dialogs are not opened yet
+    case kDialogBox:
+      if (!menuSettings.dialogBoxes) {
+        errorBeep();
+        return Outcome::kStay;
+      }
+      runDialog(at);
+      redrawAllLevels(run);
+      return Outcome::kStay;
+    default: errorBeep(); return Outcome::kStay;
   }
 }
 
@@ -523,6 +557,35 @@ int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left) {
   --g_runsOpen;
   setMode(previousMode);
   return chosen;
+}
+
+int askNamedResource(std::string_view name, int column, int row) {
+  int32_t first = findResource(menuResource, name);
+  if (first == kNoRecord) return -1;
+  // A record that holds one dialog is that dialog.
+  if (item(first).type == kDialogBox && item(first).next == first) return runDialog(first);
+  // The top-level record holds the boxed flag and place of its menu.
+  int32_t holder = item(first).parent;
+  MenuItem kept{};
+  bool place = column >= 0 && validRecord(holder) && holder > 0;
+  if (place) {
+    kept = item(holder);
+    item(holder).x = static_cast<uint8_t>(std::clamp(column, 0, kScreenColumns - 1));
+    item(holder).y = static_cast<uint8_t>(std::clamp(row, 0, 255));
+    item(holder).height = 1;
+  }
+  bool answerOnly = g_answerOnly;
+  g_answerOnly = true;
+  int32_t chosen = runMenuOrDialog(first);
+  g_answerOnly = answerOnly;
+  if (place) {
+    item(holder).x = kept.x;
+    item(holder).y = kept.y;
+    item(holder).height = kept.height;
+  }
+  if (chosen < 0) return 0;
+  const MenuItem& it = item(chosen);
+  return it.type == kItemCommand || it.type == kItemCommandToo ? it.value : 0;
 }
 
 bool menuOnScreen() { return g_runsOpen > 0; }

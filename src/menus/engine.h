@@ -8,7 +8,10 @@
 // item was drawn), draws on the control panel's rows 2 and 3, the first
 // screen row and boxes of the window stack, sets the mode word. Built-in
 // commands are run through `menuHooks.runCommand`, which start-up fills;
-// dialogs (type 4) are not opened yet: their record beeps. The mouse:
+// a dialog record (type 4) in a menu opens its dialog (menus/dialog.h)
+// while the dialog-box switch is on, and beeps while it is off. After a
+// command handler, with that switch on, every open level is drawn again.
+// The mouse:
 // the right button is Esc, the left button held highlights the item under
 // it, released there activates it, pressed outside every item closes the
 // menu. Classes are edited in place: Ctrl-F2 (customisation mode) cycles
@@ -70,6 +73,9 @@ struct MenuHooks {
   // last screen shows the menu; a test may look at the screen here. When
   // it returns, the menu closes as after a break.
   void (*keysUsedUp)();
+  // A dialog box cannot be opened (the window stack is full or its pool
+  // has no room): the engine says so and ends.
+  void (*boxRefused)();
 };
 extern MenuHooks menuHooks;
 
@@ -91,6 +97,15 @@ struct MenuPath {
 // null: the top level's first item), and giving in `left` (when not null)
 // the path at which a macro item was chosen.
 int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left);
+
+// Runs the top-level record named `name` ("FER", "RO", "VQ"): a menu of
+// command items is shown and the chosen item's command number given back
+// without running it (0 for Esc, a break or a macro item); a dialog
+// (the record holds a type-4 record alone) is run and the value of the
+// button that ended it given back (2 OK, 1 CANCEL). With `column` not
+// negative the menu pops up boxed at that column and `row`. -1 when the
+// resource has no such record.
+int askNamedResource(std::string_view name, int column = -1, int row = 0);
 
 // Whether a menu is on screen (a run of the engine has not ended).
 bool menuOnScreen();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -91,6 +92,11 @@ FieldEnd editField(int x, int y, int visibleWidth, int maxLength, std::string* t
     int key = readKey(f);
     switch (key) {
       case -1:
+        // A key script used up in the field: the run ends here, with the
+        // field on screen, as at any other wait.
+        if (macroHooks.keysEndedWhileWaiting) macroHooks.keysEndedWhileWaiting();
+        going = false;
+        break;
       case kKeyBreakRequest: going = false; break;
       case kKeyEnter:
         *text = f.text;

@@ -5,6 +5,8 @@
 #include "macro/macrotext.h"
 #include "menus/boxes.h"
 #include "menus/commandmenu.h"
+#include "menus/dialog.h"
+#include "menus/dialogvars.h"
 #include "menus/engine.h"
 #include "menus/macromenus.h"
 #include "menus/menupaths.h"
@@ -18,8 +20,15 @@
 
 namespace {
 
+// A dialog box that the window stack cannot take ends the engine.
+[[noreturn]] void dialogBoxRefused() {
+  showMessage(kMsgOutOfMemory);
+  fatalExit(1);
+}
+
 void releaseMenus() {
   closeAllBoxes();
+  resetDialogs();
   releaseMenuResource();
 }
 
@@ -82,6 +91,7 @@ int runMenuCommand(int number) {
 void startCommandMenus() {
   resetMenuSettings();
   resetMenuPaths();
+  resetDialogVariables();
   menuSettings.pullDown = applicationScreenLayout(appSettings);
   menuSettings.width = menuSettings.pullDown ? 72 : 80;
   menuHooks.runCommand = runMenuCommand;
@@ -93,4 +103,6 @@ void startCommandMenus() {
   macroHooks.showMenuAgain = showRetainedMenu;
   macroHooks.closeMenus = dropRetainedMenus;
   dropRetainedMenus();
+  menuSettings.dialogBoxes = true;   // dialog records in menus open as dialog boxes
+  menuHooks.boxRefused = dialogBoxRefused;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "compiler/menutree.h"
 
 namespace apptest {
 namespace {
@@ -151,6 +152,43 @@ TEST(Builder, FuzzSeedsAreWrittenOnRequest) {
   ApplicationDescription many;
   for (int row = 1; row <= 1400; ++row) many.cells.push_back(plainLabelCell(1 + row % 3, row, "cell " + std::to_string(row)));
   seeds.emplace_back("pages", many);
+  // A menu with a dialog of many control types, so that the target has
+  // dialogs to open.
+  ApplicationDescription dialogs = sampleApplication();
+  {
+    auto control = [](int16_t type, const char* name, int y, int16_t variable, int width) {
+      MenuTreeItem c;
+      c.kind = MenuItemKind::kControl;
+      c.recordType = type;
+      c.name = name;
+      c.x = 12;
+      c.y = uint8_t(y);
+      c.value = variable;
+      c.width = uint8_t(width);
+      return c;
+    };
+    MenuTreeItem box;
+    box.kind = MenuItemKind::kDialog;
+    box.name = "&Dialog";
+    box.x = 10;
+    box.y = 4;
+    box.width = 50;
+    box.height = 14;
+    box.items = {control(16, "&Text", 5, 256, 10), control(18, "&Number", 6, 257, 4),
+                 control(19, "&Real", 7, 258, 8),  control(12, "&One", 8, 259, 1),
+                 control(12, "T&wo", 9, 259, 2),   control(14, "&Check", 10, 260, 3),
+                 control(22, "Chosen", 11, 259, 0), control(23, "", 12, 0, 20)};
+    box.items[2].callback = 1;
+    MenuTreeItem group = control(3, "&Group", 13, 0, 0);
+    group.items = {control(17, "", 14, 261, 6)};
+    box.items.push_back(group);
+    MenuTreeItem quit;
+    quit.name = "&Quit";
+    quit.command = 1138;
+    std::string error;
+    ASSERT_TRUE(menuRecordsFromTree({box, quit}, &dialogs.menuRecords, &dialogs.textPool, &error)) << error;
+  }
+  seeds.emplace_back("dialogs", dialogs);
   for (const auto& [name, d] : seeds) {
     BuiltApplication b;
     std::string error;

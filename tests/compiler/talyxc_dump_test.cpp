@@ -192,6 +192,168 @@ macro = "!hidden"
       << text;
 }
 
+// Dialogs with every control type, a group, a nested dialog and a named
+// dialog: the dump places the controls from their dialog's corner and
+// compiles back to the same file.
+TEST_F(Dump, DialogsCompileBackToTheSameFile) {
+  const char* source = R"src(
+[names]
+RATE = "B3"
+
+[[menu]]
+name = "&Edit"
+help = "Every control"
+x = 5
+y = 3
+width = 60
+height = 18
+validation = 36
+[[menu.controls]]
+type = "text"
+name = "&Name"
+x = 2
+y = 1
+width = 20
+height = 12
+cell = "B1"
+validation = 13
+[[menu.controls]]
+type = "bare-text"
+x = 30
+y = 1
+width = 8
+chars = "digits"
+secret = true
+[[menu.controls]]
+type = "number"
+name = "&Count"
+y = 2
+width = 4
+variable = 7
+[[menu.controls]]
+type = "real"
+name = "&Rate"
+y = 3
+width = 12
+cell = "rate"
+[[menu.controls]]
+type = "range"
+name = "&Area"
+y = 4
+width = 12
+[[menu.controls]]
+type = "integer"
+name = "&Term"
+y = 5
+width = 6
+[[menu.controls]]
+type = "custom"
+name = "&Own"
+y = 6
+validation = 5
+[[menu.controls]]
+type = "radio"
+name = "&Monthly"
+x = 2
+y = 7
+value = 1
+[[menu.controls]]
+type = "radio-opens"
+name = "&Yearly"
+x = 20
+y = 7
+value = 2
+class = 2
+[[menu.controls.controls]]
+type = "check-too"
+name = "&Leap"
+x = 22
+y = 8
+bit = 3
+[[menu.controls]]
+type = "radio-text"
+name = "Paid:"
+x = 40
+y = 7
+[[menu.controls]]
+type = "check"
+name = "Roun&d"
+y = 9
+bit = 16
+[[menu.controls]]
+type = "static"
+name = "Value"
+help = "text"
+x = -2
+y = 10
+[[menu.controls]]
+type = "frame"
+x = 28
+y = 10
+width = 20
+height = 4
+[[menu.controls]]
+type = "line"
+x = 29
+y = 12
+width = 18
+[[menu.controls]]
+type = "group"
+name = "&Group"
+y = 11
+controls = [{ type = "label", name = "Inside", x = 2, y = 12 }, { type = "button", name = "&Go", x = 10, y = 12, value = 9 }]
+[[menu.controls]]
+type = "nested"
+name = "&More"
+y = 13
+chars = 300
+[[menu.controls.controls]]
+type = "dialog"
+x = 4
+y = 2
+width = 30
+height = 8
+[[menu.controls.controls.controls]]
+type = "level"
+name = "&Deeper"
+x = 1
+y = 1
+
+[[menu]]
+name = "&Quit"
+command = "quit"
+
+[[named_menus]]
+name = "ASK"
+[[named_menus.items]]
+name = "&Sure?"
+x = 20
+y = 8
+width = 30
+height = 6
+controls = []
+)src";
+  auto compiled = compileText(source);
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
+  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  auto back = compileText(text);
+  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
+  back.description.writeDataFile = false;
+  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
+  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
+  // Places count from the dialog's corner, a nested dialog's controls
+  // from its own; variables are written out, shared by a radio group.
+  for (const char* part :
+       {"[[menu.controls]]\ntype = \"radio-opens\"\nname = \"&Yearly\"\nx = 20\ny = 7\nvalue = 2\nclass = 2\nvariable = 262\n",
+        "type = \"radio-text\"\nname = \"Paid:\"\nx = 40\ny = 7\nvariable = 262\n",
+        "[[menu.controls.controls.controls]]\ntype = \"level\"\nname = \"&Deeper\"\nx = 1\ny = 1\n",
+        "type = \"bare-text\"\nx = 30\ny = 1\nwidth = 8\nvariable = 257\nchars = \"digits\"\nsecret = true\n",
+        "cell = \"rate\"", "x = -2\n", "validation = 36\n", "controls = []\n"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
 // A plain label has no style: when the first style opens its cells, the
 // labels stay closed all the same, in [cells] as under [[macros]], and the
 // dump says so in the same words.
@@ -233,11 +395,11 @@ lines = ["{GOTO}NOWHERE~"]
 TEST_F(Dump, RefusesMenusTheSourceCannotSay) {
   auto compiled = compileText("[[menu]]\nname = \"&Options\"\ncommand = 1138\n");
   ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-  compiled.description.menuRecords[2].type = 4;   // a dialog box
+  compiled.description.menuRecords[2].type = 9;   // a type the source has no word for
   std::string app = dir_ + "/APP.OVR", error, text;
   ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
   EXPECT_FALSE(dumpApplicationFile(app, &text, &error));
-  EXPECT_NE(error.find("menus have no source form: menu record 2 is of type 4"), std::string::npos) << error;
+  EXPECT_NE(error.find("menus have no source form: menu record 2 is of type 9"), std::string::npos) << error;
 }
 
 TEST_F(Dump, RefusesWhatIsNoApplicationFile) {

@@ -224,7 +224,7 @@ TEST(TalyxcMenu, RecordsOfAnotherLayoutHaveNoTree) {
     void (*damage)(std::vector<MenuRecordFields>&, std::vector<uint8_t>&);
     const char* says;
   } cases[] = {
-      {"a dialog box", [](auto& r, auto&) { r[6].type = 4; }, "type 4"},
+      {"a record type without a word", [](auto& r, auto&) { r[6].type = 9; }, "type 9"},
       {"a command numbered by its place", [](auto& r, auto&) { r[3].type = kItemCommand; }, "type 1"},
       {"an open sibling list", [](auto& r, auto&) { r[7].next = -1; }, "record -1"},
       {"a sibling list through a loop", [](auto& r, auto&) { r[4].next = 4; }, "record 4"},

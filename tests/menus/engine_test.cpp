@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/menutree.h"
+#include "menus/menu_test_support.h"
 #include "macro/interp.h"
 #include "macro/keyscript.h"
 #include "macro/nextkey.h"
@@ -74,16 +75,7 @@ int recordCommand(int number) {
 class MenuEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screenOpen(&kHeadlessBackend);
-    screenSetMode(25);
-    screenLayout = ScreenLayout{};
-    resetPanel();
-    resetWindowStack();
-    resetMenuSettings();
-    activateColourSet(defaultSettings(), ColourSet::kAlternative);
-    keyboardUseSource(&kScriptSource);
-    scriptKeysClear();
-    resetKeyFetch();
+    menutestsupport::freshMenuScreen();
     soundLogReset();
     g_seen = Seen{};
     menuHooks.runCommand = recordCommand;
@@ -110,16 +102,7 @@ class MenuEngineTest : public ::testing::Test {
     item.showClass = showClass;
     return item;
   }
-  void load(const std::vector<MenuTreeItem>& top) {
-    std::vector<MenuRecordFields> records;
-    std::vector<uint8_t> pool;
-    std::string error;
-    ASSERT_TRUE(menuRecordsFromTree(top, &records, &pool, &error)) << error;
-    std::vector<uint8_t> packed(records.size() * kMenuRecordBytes);
-    for (size_t i = 0; i < records.size(); ++i) packMenuRecord(records[i], packed.data() + i * kMenuRecordBytes);
-    ASSERT_TRUE(resolveMenuResource(&menuResource, packed.data(), records.size(), pool.data(), pool.size(), &error))
-        << error;
-  }
+  void load(const std::vector<MenuTreeItem>& top) { menutestsupport::loadMenuTree(top); }
   // Runs the command menu with `keys` typed; gives the chosen record.
   int run(const std::string& keys) {
     std::vector<BiosKey> bios;
