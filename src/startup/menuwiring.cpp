@@ -34,33 +34,12 @@ void releaseMenus() {
 
 // A named menu of the application that asks a question ("VQ" before
 // quitting, "FER" before a save replaces a file, "RO" before a load opens
-// a file read-only): run by the menu engine, boxed at the place given with
-// pull-down menus and on the panel with the ring. The item chosen answers
-// with its command number, which is not run; 0 for Esc, -1 when the
+// a file read-only): boxed at `boxColumn` of the top row with pull-down
+// menus, where its record puts it otherwise. The item chosen answers with
+// its command number, which is not run; 0 for Esc, -1 when the
 // application has no menu of that name.
-bool g_asking = false;
-int g_answer = 0;
-
 int askNamedMenu(std::string_view name, int boxColumn) {
-  int32_t menu = findResource(menuResource, name);
-  if (menu == kNoRecord) return -1;
-  // The named record itself holds the boxed flag of its menu.
-  int32_t holder = menuResource.items[static_cast<size_t>(menu)].parent;
-  if (holder > 0) {
-    MenuItem& named = menuResource.items[static_cast<size_t>(holder)];
-    if (applicationScreenLayout(appSettings)) {
-      named.x = uint8_t(boxColumn);
-      named.y = 0;
-      named.height = 1;
-    } else {
-      named.height = 0;
-    }
-  }
-  g_asking = true;
-  g_answer = 0;
-  runMenuOrDialog(menu);
-  g_asking = false;
-  return g_answer;
+  return applicationScreenLayout(appSettings) ? askNamedResource(name, boxColumn, 0) : askNamedResource(name);
 }
 
 // The quit confirmation: 1139 quits, 1140 does not. An application
@@ -72,13 +51,16 @@ int askQuitConfirmation() {
 
 int askFileMenu(std::string_view name) { return askNamedMenu(name, 27); }
 
+// 3050..3053: the dialog switches from the menu.
+constexpr BuiltInCommandEntry kDialogSwitchCommands[] = {
+    {3050, dialogSwitchCommand}, {3051, dialogSwitchCommand}, {3052, dialogSwitchCommand}, {3053, dialogSwitchCommand},
+};
+
 }  // namespace
 
+bool registerDialogSwitchCommands() { return registerBuiltInCommands(kDialogSwitchCommands); }
+
 int runMenuCommand(int number) {
-  if (g_asking) {   // a question's answer: given back, not run
-    g_answer = number;
-    return kMenuResultClose;
-  }
   if (!builtInCommandExists(number)) {
     showMessage(kMessageBadMacro);
     return kMenuResultStay;

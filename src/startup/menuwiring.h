@@ -19,3 +19,7 @@ void startCommandMenus();
 // handler's result for the menu; a number without a handler shows message
 // 278 and the menu stays; the application switch abandons the menu.
 int runMenuCommand(int number);
+
+// Fills the slots of the dialog switches 3050..3053 (installBuiltInCommands
+// calls it); false when one was refused.
+bool registerDialogSwitchCommands();
