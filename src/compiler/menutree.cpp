@@ -43,6 +43,8 @@ constexpr CommandName kCommandNames[] = {
     {1041, "save-scope-down"},
     {1042, "combine-file"},
     {1043, "combine-range"},
+    {1045, "replace-file"},
+    {1046, "backup-file"},
     {1048, "erase-range"},
     {1049, "protect-range"},
     {1050, "unprotect-range"},

@@ -21,7 +21,7 @@ struct Example {
   const char* name;       // the application, with its data file beside it
   const char* dataFile;
   const char* input;      // the input cell the pointer starts on
-  const char* save;       // the menu keys that save over the data file
+  const char* save;       // the menu keys that save over the data file ("FER" asks: Replace)
   const char* retrieve;   // the menu keys that retrieve it
 };
 
@@ -78,8 +78,8 @@ TEST_P(ExampleFiles, SaveChangeRetrieveAndQuitWithTheConfirmation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleFiles,
-                         ::testing::Values(Example{"LOAN", "LOAN.LND", "B4", "/S~Y~", "/RLOAN~"},
-                                           Example{"BUDGET", "BUDGET.BGT", "B5", "/V~Y~", "/RBUDGET~"}),
+                         ::testing::Values(Example{"LOAN", "LOAN.LND", "B4", "/S~R", "/RLOAN~"},
+                                           Example{"BUDGET", "BUDGET.BGT", "B5", "/V~R", "/RBUDGET~"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -51,10 +51,10 @@ TEST_F(LoanFiles, SaveChangeRetrieve) {
   ASSERT_GT(payment, 0);
 
   // 20000 borrowed: saved over the data file (Enter takes the data file's
-  // name, "Y" answers the replace question).
+  // name, "R" chooses Replace in the application's "FER" menu).
   enter(2, 4, 20000);
   EXPECT_NEAR(number(2, 9), 2 * payment, 1e-9);
-  type("~Y~");
+  type("~R");
   EXPECT_EQ(runBuiltInCommand(1029), kResultClose);
   EXPECT_EQ(scriptKeysLeft(), 0u);
   EXPECT_EQ(changedCells.count, kChangedAfterLoad);
@@ -70,10 +70,11 @@ TEST_F(LoanFiles, SaveChangeRetrieve) {
   EXPECT_NEAR(number(2, 9), 2 * payment, 1e-9);
   EXPECT_EQ(run.dataPath, path("LOAN.LND"));
 
-  // A save over an existing file that the user declines changes nothing.
+  // A save over an existing file that the user declines (Esc in "FER")
+  // changes nothing.
   std::string before = readAll(path("LOAN.LND"));
   enter(2, 4, 1);
-  type("~N~");
+  type("~{ESC}");
   EXPECT_EQ(runBuiltInCommand(1029), 2);
   EXPECT_EQ(readAll(path("LOAN.LND")), before);
   // Esc at the name: nothing either.
@@ -106,7 +107,7 @@ TEST_F(LoanFiles, ExtractScopeCombineAndARefusedSave) {
   // Released, the data file cannot be saved over.
   EXPECT_EQ(runBuiltInCommand(2002), kResultClose);
   shownMessages().clear();
-  type("~Y~");
+  type("~R");
   EXPECT_EQ(runBuiltInCommand(1029), kResultClose);
   ASSERT_FALSE(shownMessages().empty());
   EXPECT_EQ(shownMessages().back(), messageText(51));
