@@ -1,0 +1,16 @@
+// The third group's handler table.
+#include "startup/datacommands.h"
+
+#include "data/sort.h"
+#include "startup/commands.h"
+
+namespace {
+
+constexpr BuiltInCommandEntry kDataCommands[] = {
+    {3002, runSortCommand}, {3010, runSortCommand}, {3011, runSortCommand},
+    {3012, runSortCommand}, {3013, runSortCommand}, {3014, runSortCommand},
+};
+
+}  // namespace
+
+bool registerDataCommands() { return registerBuiltInCommands(kDataCommands); }

@@ -1,0 +1,112 @@
+// The engine program running the data commands of the third command group
+// (sort, fill, distribution), delivered by a macro with {CHARCODE} as a
+// menu item would deliver them, with the answers to their prompts typed
+// by the macro after each command. The applications are compiled from source by talyxc.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "apps/engine_files.h"
+
+namespace {
+
+using enginetest::EngineResult;
+using enginetest::readAll;
+using enginetest::writeAll;
+
+class DataGroupEngine : public enginetest::TempDirTest {
+ protected:
+  // `cells` are TOML lines of the [cells] table; the macro "\0" in Z1.
+  void compile(const std::string& cells, const std::string& macro) {
+    std::string source =
+        "[worksheet]\nused_area = \"Z40\"\n\n"
+        "[[styles]]\nname = \"default\"\n\n"
+        "[cells]\n" +
+        cells +
+        "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + tomlString(macro) + "]\n";
+    writeAll(dir_ + "/app.toml", source);
+    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt") << source;
+  }
+
+  static std::string tomlString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+
+  EngineResult run(const std::string& keys) { return enginetest::runHeadless(dir_, keys); }
+  static std::string cell(const std::string& cells, const std::string& address) {
+    return enginetest::dumpedCell(cells, address);
+  }
+};
+
+struct Expect {
+  const char* address;
+  const char* dumped;
+};
+
+struct Case {
+  const char* what;
+  const char* cells;
+  const char* macro;
+  std::vector<Expect> expected;
+};
+
+
+// Column A: 5, "b", NA, no cell, ERR, "a"; column B beside it moves along.
+constexpr const char* kMixed =
+    "A1 = 5\nA2 = { label = \"b\" }\nA3 = \"@NA\"\nA5 = \"@ERR\"\nA6 = { label = \"a\" }\n"
+    "B1 = 1\nB2 = 2\nB3 = 3\nB4 = 4\nB5 = 5\nB6 = 6\n";
+
+// Two keys: A the group, B the value within it.
+constexpr const char* kTwoKeys =
+    "A1 = { label = \"y\" }\nA2 = { label = \"x\" }\nA3 = { label = \"y\" }\nA4 = { label = \"x\" }\n"
+    "A5 = { label = \"x\" }\n"
+    "B1 = 3\nB2 = 2\nB3 = 1\nB4 = 9\nB5 = 2.5\n"
+    "C1 = 1\nC2 = 2\nC3 = 3\nC4 = 4\nC5 = 5\n";
+
+TEST_F(DataGroupEngine, SortOrdersRowsByOneOrTwoKeys) {
+  const Case cases[] = {
+      {"ascending: empty, labels, NA, numbers, ERR", kMixed, "{CHARCODE 3010}A1..B6~{CHARCODE 3011}A1~~{CHARCODE 3014}",
+       {{"A1", "empty\t"}, {"A2", "label\t'a"}, {"A3", "label\t'b"}, {"A4", "na\t"}, {"A5", "long\t5"},
+        {"A6", "err\t"}, {"B1", "long\t4"}, {"B2", "long\t6"}, {"B3", "long\t2"}, {"B4", "long\t3"},
+        {"B5", "long\t1"}, {"B6", "long\t5"}}},
+      {"descending is the reverse", kMixed, "{CHARCODE 3010}A1..B6~{CHARCODE 3011}A1~{BS}D~{CHARCODE 3014}",
+       {{"A1", "err\t"}, {"A2", "long\t5"}, {"A3", "na\t"}, {"A4", "label\t'b"}, {"A5", "label\t'a"},
+        {"A6", "empty\t"}, {"B1", "long\t5"}, {"B6", "long\t4"}}},
+      {"an order that is neither A nor D asks again", kMixed,
+       "{CHARCODE 3010}A1..B6~{CHARCODE 3011}A1~{BS}X~A1~{BS}D~{CHARCODE 3014}",
+       {{"A1", "err\t"}, {"A6", "empty\t"}}},
+      {"a key column outside the range sorts nothing", kMixed,
+       "{CHARCODE 3010}A1..A6~{CHARCODE 3011}B1~~{CHARCODE 3014}", {{"A1", "long\t5"}, {"A6", "label\t'a"}}},
+      {"a one-row range changes nothing", kMixed, "{CHARCODE 3010}A1..B1~{CHARCODE 3011}A1~~{CHARCODE 3014}",
+       {{"A1", "long\t5"}, {"B1", "long\t1"}}},
+      {"no primary key beeps and sorts nothing", kMixed, "{CHARCODE 3010}A1..B6~{CHARCODE 3014}",
+       {{"A1", "long\t5"}, {"B6", "long\t6"}}},
+      {"two keys: the group ascending, the value descending", kTwoKeys,
+       "{CHARCODE 3010}A1..C5~{CHARCODE 3011}A1~~{CHARCODE 3012}B1~{BS}D~{CHARCODE 3014}",
+       {{"A1", "label\t'x"}, {"B1", "long\t9"}, {"C1", "long\t4"}, {"B2", "real\t2.5"}, {"C2", "long\t5"},
+        {"B3", "long\t2"}, {"C3", "long\t2"}, {"A4", "label\t'y"}, {"B4", "long\t3"}, {"B5", "long\t1"},
+        {"C5", "long\t3"}}},
+      {"rows equal in the only key keep the heap's order", kTwoKeys,
+       "{CHARCODE 3010}A1..C5~{CHARCODE 3011}A1~~{CHARCODE 3014}",
+       {{"C1", "long\t2"}, {"C2", "long\t5"}, {"C3", "long\t4"}, {"C4", "long\t3"}, {"C5", "long\t1"}}},
+      {"reset clears the keys", kTwoKeys,
+       "{CHARCODE 3010}A1..C5~{CHARCODE 3011}A1~~{CHARCODE 3013}{CHARCODE 3014}",
+       {{"A1", "label\t'y"}, {"B1", "long\t3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(c.cells, c.macro);
+    EngineResult r = run("{ESC}");   // takes a message away
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+  }
+}
+
+}  // namespace
