@@ -1,6 +1,7 @@
 // The third group's handler table.
 #include "startup/datacommands.h"
 
+#include "data/fill.h"
 #include "data/sort.h"
 #include "startup/commands.h"
 
@@ -9,6 +10,7 @@ namespace {
 constexpr BuiltInCommandEntry kDataCommands[] = {
     {3002, runSortCommand}, {3010, runSortCommand}, {3011, runSortCommand},
     {3012, runSortCommand}, {3013, runSortCommand}, {3014, runSortCommand},
+    {3003, fillCommand},    {3024, distributionCommand},
 };
 
 }  // namespace

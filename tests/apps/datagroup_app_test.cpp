@@ -58,6 +58,10 @@ struct Case {
 };
 
 
+// The engine starts with cell protection on, under which a missing cell
+// takes no entry: the fill and distribution macros turn it off first
+// (1005).
+
 // Column A: 5, "b", NA, no cell, ERR, "a"; column B beside it moves along.
 constexpr const char* kMixed =
     "A1 = 5\nA2 = { label = \"b\" }\nA3 = \"@NA\"\nA5 = \"@ERR\"\nA6 = { label = \"a\" }\n"
@@ -104,6 +108,53 @@ TEST_F(DataGroupEngine, SortOrdersRowsByOneOrTwoKeys) {
     SCOPED_TRACE(c.what);
     compile(c.cells, c.macro);
     EngineResult r = run("{ESC}");   // takes a message away
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+  }
+}
+
+TEST_F(DataGroupEngine, FillWritesASequenceUpToItsStop) {
+  const Case cases[] = {
+      {"a stop before the range's end empties the rest", "A4 = 9\nA5 = 9\n",
+       "{CHARCODE 1005}{CHARCODE 3003}A1..A5~{BS}1~{BS}2~{BS}6~",
+       {{"A1", "long\t1"}, {"A2", "long\t3"}, {"A3", "long\t5"}, {"A4", "empty\t"}, {"A5", "empty\t"}}},
+      {"column by column", "", "{CHARCODE 1005}{CHARCODE 3003}A1..B3~{BS}1~{BS}1~{BS}100~",
+       {{"A1", "long\t1"}, {"A3", "long\t3"}, {"B1", "long\t4"}, {"B3", "long\t6"}}},
+      {"a step of 0 is never past the stop", "", "{CHARCODE 1005}{CHARCODE 3003}A1..A3~{BS}7~~~",
+       {{"A1", "long\t7"}, {"A3", "long\t7"}}},
+      {"a negative step down to its stop", "A5 = 9\n", "{CHARCODE 1005}{CHARCODE 3003}A1..A5~{BS}10~{BS}-3~{BS}2~",
+       {{"A1", "long\t10"}, {"A2", "long\t7"}, {"A3", "long\t4"}, {"A4", "(none)"}, {"A5", "empty\t"}}},
+      {"a negative step with the stop above the start empties all", "A1 = 9\n",
+       "{CHARCODE 1005}{CHARCODE 3003}A1..A3~{BS}1~{BS}-1~{BS}5~", {{"A1", "empty\t"}, {"A2", "(none)"}}},
+      {"protection refuses the cells it covers", "A1 = 9\n", "{CHARCODE 3003}A1..A2~{BS}1~{BS}1~{BS}5~",
+       {{"A1", "long\t9"}, {"A2", "(none)"}}},
+      {"a fractional step", "", "{CHARCODE 1005}{CHARCODE 3003}A1..A3~{BS}0.5~{BS}0.25~{BS}1~",
+       {{"A1", "real\t0.5"}, {"A2", "real\t0.75"}, {"A3", "long\t1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(c.cells, c.macro);
+    EngineResult r = run("{ESC}");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+  }
+}
+
+TEST_F(DataGroupEngine, DistributionCountsValuesIntoBins) {
+  const Case cases[] = {
+      {"values on the bin edges count in that bin", "A1 = 5\nA2 = 10\nA3 = 15\nA4 = 35\nD1 = 10\nD2 = 20\nD3 = 30\n",
+       "{CHARCODE 1005}{CHARCODE 3024}A1..A4~D1..D3~",
+       {{"E1", "long\t2"}, {"E2", "long\t1"}, {"E3", "long\t0"}, {"E4", "long\t1"}}},
+      {"a label ends the bins; ERR below the bin range, NA in its first row",
+       "A1 = 5\nA2 = \"@ERR\"\nA3 = 15\nA4 = \"@NA\"\nA5 = { label = \"t\" }\nD1 = 10\nD2 = { label = \"x\" }\nD3 = 30\n",
+       "{CHARCODE 1005}{CHARCODE 3024}A1..A5~D1..D3~",
+       {{"E1", "long\t2"}, {"E2", "long\t1"}, {"E3", "long\t0"}, {"E4", "long\t1"}}},
+      {"left at the values prompt", "A1 = 5\nD1 = 10\n", "{CHARCODE 1005}{CHARCODE 3024}{ESC}{ESC}", {{"E1", "(none)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(c.cells, c.macro);
+    EngineResult r = run("{ESC}");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
   }
