@@ -10,7 +10,7 @@ namespace {
 constexpr BuiltInCommandEntry kDataCommands[] = {
     {3002, runSortCommand}, {3010, runSortCommand}, {3011, runSortCommand},
     {3012, runSortCommand}, {3013, runSortCommand}, {3014, runSortCommand},
-    {3003, fillCommand},    {3024, distributionCommand},
+    {3000, difCommand},     {3001, difCommand},     {3003, fillCommand},    {3024, distributionCommand},
 };
 
 }  // namespace

@@ -7,5 +7,8 @@
 // exchange layer).
 #pragma once
 
+// 3000 DIF export, 3001 DIF import.
+int difCommand(int number);
+
 // Fills the third group's slots (installBuiltInCommands calls it).
 bool registerDataCommands();

@@ -3,6 +3,7 @@
 // menu item would deliver them, with the answers to their prompts typed
 // by the macro after each command. The applications are compiled from source by talyxc.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -157,6 +158,95 @@ TEST_F(DataGroupEngine, DistributionCountsValuesIntoBins) {
     EngineResult r = run("{ESC}");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+  }
+}
+
+// The DIF file the engine wrote into the test's directory ("" when none).
+std::string difFileIn(const std::string& dir) {
+  for (const char* name : {"/OUT.DIF", "/out.DIF", "/out.dif", "/OUT.dif"}) {
+    std::string text = readAll(dir + name);
+    if (!text.empty()) return text;
+  }
+  return "";
+}
+
+constexpr const char* kExportCells =
+    "A1 = 1\nA2 = { label = 'say \"hi\", x' }\nB1 = 2.5\nC1 = -0.125\nC2 = \"@NA\"\n";
+
+TEST_F(DataGroupEngine, DifExportWritesTuplesOfColumnsOrRows) {
+  const char* header = "TABLE\n0,1\n\"\"\nVECTORS\n";
+  struct DifCase {
+    const char* what;
+    const char* macro;
+    std::string file;
+  } cases[] = {
+      {"columns as tuples", "{CHARCODE 3000}out~A1..B2~R~",
+       std::string(header) + "0,2\n\"\"\nTUPLES\n0,2\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n0,1\nV\n1,0\n\"say \"hi\", x\"\n"
+                             "-1,0\nBOT\n0,2.5\nV\n1,0\n\"\"\n-1,0\nEOD\n"},
+      {"rows as tuples, Enter for columns not taken", "{CHARCODE 3000}out~A1..C1~C~",
+       std::string(header) + "0,3\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n0,1\nV\n0,2.5\nV\n0,-0.125\nV\n"
+                             "-1,0\nEOD\n"},
+      {"Enter takes columns", "{CHARCODE 3000}out~A1..A1~~",
+       std::string(header) + "0,1\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n0,1\nV\n-1,0\nEOD\n"},
+  };
+  for (const DifCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir_ + "/OUT.DIF").c_str());
+    std::remove((dir_ + "/out.DIF").c_str());
+    compile(kExportCells, c.macro);
+    EngineResult r = run("{ESC}");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(difFileIn(dir_), c.file);
+  }
+}
+
+TEST_F(DataGroupEngine, DifImportPutsTuplesAtThePointer) {
+  std::string good =
+      "TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,2\n\"\"\nDATA\n0,0\n\"\"\n"
+      "-1,0\nBOT\n0,1.5\nV\n1,0\n\"a \"q\", b\"\n-1,0\nBOT\n1,0\nplain\n0,7\nV\n-1,0\nEOD\n";
+  std::string header11 = "TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,2\n\"\"\nDATA\n0,0\n";
+  std::string noV = good;
+  noV.replace(noV.find("0,7\nV"), 5, "0,7\nX");
+  std::string noEod = good.substr(0, good.size() - 4) + "END\n";
+  struct ImportCase {
+    const char* what;
+    std::string file;
+    const char* macro;
+    std::vector<Expect> expected;
+  } cases[] = {
+      {"columns at the pointer", good, "{CHARCODE 1005}{RIGHT 3}{DOWN}{CHARCODE 3001}IN~R~",
+       {{"D2", "real\t1.5"}, {"D3", "label\t'a \"q\", b"}, {"E2", "label\t'plain"}, {"E3", "real\t7"}}},
+      {"rows at the pointer", good, "{CHARCODE 1005}{CHARCODE 3001}IN~C~",
+       {{"A1", "real\t1.5"}, {"B1", "label\t'a \"q\", b"}, {"A2", "label\t'plain"}, {"B2", "real\t7"}}},
+      {"a header of 11 lines writes nothing", header11, "{CHARCODE 1005}{CHARCODE 3001}IN~R~",
+       {{"A1", "(none)"}}},
+      {"a number without V stops there", noV, "{CHARCODE 1005}{CHARCODE 3001}IN~R~",
+       {{"A1", "real\t1.5"}, {"B1", "label\t'plain"}, {"B2", "(none)"}}},
+      {"data not ended by EOD keeps what was read", noEod, "{CHARCODE 1005}{CHARCODE 3001}IN~R~",
+       {{"A1", "real\t1.5"}, {"B2", "real\t7"}}},
+      {"protection refuses the values", good, "{CHARCODE 3001}IN~R~", {{"A1", "(none)"}}},
+  };
+  for (const ImportCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeAll(dir_ + "/IN.DIF", c.file);
+    compile("", c.macro);
+    EngineResult r = run("{ESC}");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+  }
+}
+
+TEST_F(DataGroupEngine, DifRoundTripReproducesTheValues) {
+  for (const char* orientation : {"R", "C"}) {
+    SCOPED_TRACE(orientation);
+    std::string o = orientation;
+    compile(kExportCells, "{CHARCODE 1005}{CHARCODE 3000}out~A1..C2~" + o + "~{RIGHT 4}{CHARCODE 3001}out~" + o + "~");
+    EngineResult r = run("{ESC}");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, "E1"), "real\t1");
+    EXPECT_EQ(cell(r.cells, "E2"), "label\t'say \"hi\", x");
+    EXPECT_EQ(cell(r.cells, "F1"), "real\t2.5");
+    EXPECT_EQ(cell(r.cells, "G1"), "real\t-0.125");
   }
 }
 
