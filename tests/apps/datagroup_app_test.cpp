@@ -250,4 +250,62 @@ TEST_F(DataGroupEngine, DifRoundTripReproducesTheValues) {
   }
 }
 
+// DIF files written by Gnumeric and LibreOffice (tests/exchange/files)
+// import with tuples as rows, as both write them. LibreOffice doubles a
+// quotation mark inside a text; the import takes one off each end only,
+// so the doubled marks stay.
+TEST_F(DataGroupEngine, DifFilesOfOtherProgramsImport) {
+  struct Other {
+    const char* file;
+    const char* quoted;
+  } others[] = {{"gnumeric.dif", "label\t'say \"hi\", x"}, {"libreoffice.dif", "label\t'say \"\"hi\"\", x"}};
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.file);
+    writeAll(dir_ + "/IN.DIF", readAll(std::string(TALYX_EXCHANGE_FILES) + "/" + o.file));
+    compile("", "{CHARCODE 1005}{CHARCODE 3001}IN~C~");
+    EngineResult r = run("{ESC}");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, "A1"), "label\t'name");
+    EXPECT_EQ(cell(r.cells, "B1"), "label\t'amount");
+    EXPECT_EQ(cell(r.cells, "A2"), o.quoted);
+    EXPECT_EQ(cell(r.cells, "B2"), "real\t2.5");
+    EXPECT_EQ(cell(r.cells, "A3"), "label\t'plain");
+    EXPECT_EQ(cell(r.cells, "B3"), "real\t-7");
+  }
+}
+
+bool onPath(const char* program) {
+  std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+class DifInterop : public DataGroupEngine {};
+
+// Other programs read what the engine exports, on request: ssconvert and
+// LibreOffice headless turn it into CSV.
+TEST_F(DifInterop, GnumericAndLibreOfficeReadTheEnginesDif) {
+  if (std::getenv("TALYX_INTEROP") == nullptr) GTEST_SKIP() << "runs with TALYX_INTEROP=1 (ctest -L interop)";
+  compile("A1 = { label = \"name\" }\nB1 = 2.5\nA2 = { label = \"plain, x\" }\nB2 = -7\n",
+          "{CHARCODE 3000}OUT~A1..B2~C~");
+  EngineResult r = run("{ESC}");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_FALSE(difFileIn(dir_).empty());
+  std::string want = "name,2.5\n\"plain, x\",-7\n";
+  int ran = 0;
+  if (onPath("ssconvert")) {
+    std::string command = "cd '" + dir_ + "' && ssconvert OUT.DIF gnumeric.csv >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(readAll(dir_ + "/gnumeric.csv"), want) << "ssconvert";
+    ++ran;
+  }
+  if (onPath("soffice")) {
+    std::string command = "cd '" + dir_ + "' && HOME='" + dir_ +
+                          "' soffice --headless --convert-to csv --outdir lo OUT.DIF >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(readAll(dir_ + "/lo/OUT.csv"), want) << "LibreOffice";
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "neither ssconvert nor soffice is installed";
+}
+
 }  // namespace
