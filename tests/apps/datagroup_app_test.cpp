@@ -308,4 +308,48 @@ TEST_F(DifInterop, GnumericAndLibreOfficeReadTheEnginesDif) {
   if (ran == 0) GTEST_SKIP() << "neither ssconvert nor soffice is installed";
 }
 
+// A fixed-width export down column A, cut by its format lines into B..D.
+constexpr const char* kExport =
+    "A1 = \"|L>>*V>*D>>>>>>>>\"\n"
+    "A2 = \"'abc 12 01-Feb-93\"\n"
+    "A3 = \"'xyzw 7 02-Feb-93\"\n"
+    "A4 = 5\n"
+    "A5 = \"'ab 1200\"\n"
+    "A6 = \"|**V>>>\"\n"
+    "A7 = \"'   345 more\"\n"
+    "A8 = \"'xy  12\"\n";
+
+TEST_F(DataGroupEngine, ParseCutsLinesIntoFields) {
+  const Case cases[] = {
+      {"label, number and date; a label running past its marks; a format line further down", kExport,
+       "{CHARCODE 1005}{CHARCODE 3036}A1..A8~{CHARCODE 3037}B1~{CHARCODE 3039}",
+       {{"B1", "label\t'abc"}, {"C1", "long\t12"}, {"D1", "long\t34001"}  /* @DATE(93,2,1) */,
+        {"B2", "label\t'xyzw"}, {"C2", "long\t7"}, {"D2", "long\t34002"},
+        // "ab 1200": the label field takes "ab", the number "1200" (it runs on
+        // past its marks up to the date field's reach).
+        {"B3", "label\t'ab"}, {"C3", "long\t1200"},
+        // Under "**V>>>": the number, then the rest of the line (from the blank
+        // after the number) as a label.
+        {"B4", "long\t345"}, {"C4", "label\t' more"},
+        // Text before the first marked field: the whole line, one label.
+        {"B5", "label\t'xy  12"}, {"C5", "(none)"}}},
+      {"no format line first: nothing", "A1 = \"'abc\"\nA2 = \"'abc 12\"\n",
+       "{CHARCODE 1005}{CHARCODE 3036}A1..A2~{CHARCODE 3037}B1~{CHARCODE 3039}", {{"B1", "(none)"}}},
+      {"an invalid format line: nothing", "A1 = \"|L>*>V\"\nA2 = \"'abc 12\"\n",
+       "{CHARCODE 1005}{CHARCODE 3036}A1..A2~{CHARCODE 3037}B1~{CHARCODE 3039}", {{"B1", "(none)"}}},
+      {"cleared ranges: a beep and nothing", kExport,
+       "{CHARCODE 1005}{CHARCODE 3036}A1..A8~{CHARCODE 3037}B1~{CHARCODE 3038}{CHARCODE 3039}", {{"B1", "(none)"}}},
+      {"a format line made from a sample line, the sample moved down", "A1 = \"'12 abcdef\"\nA2 = \"'x\"\n",
+       "{CHARCODE 1005}{CHARCODE 3034}",
+       {{"A1", "plain-label\t|V>*L>>>>>"}, {"A2", "plain-label\t'12 abcdef"}, {"A3", "plain-label\t'x"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(c.cells, c.macro);
+    EngineResult r = run("{ESC}");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+  }
+}
+
 }  // namespace
