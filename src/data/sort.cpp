@@ -107,19 +107,20 @@ struct SortRun {
   CellRange range;
   SortKey primary, secondary;
   std::vector<int32_t> entries;   // position k: the range offset of the row that belongs there
+  // The key cells of each row, looked up once: ordering changes no cell.
+  std::vector<KeyCell> primaryKeys, secondaryKeys;
 };
 
-int compareRows(const SortRun& run, int rowA, int rowB, const SortKey& key) {
-  int order = compareKeys(keyCellAt(key.column, run.range.firstRow + rowA),
-                          keyCellAt(key.column, run.range.firstRow + rowB));
+int compareRows(const std::vector<KeyCell>& keys, int rowA, int rowB, const SortKey& key) {
+  int order = compareKeys(keys[size_t(rowA)], keys[size_t(rowB)]);
   return key.order == kSortDescending ? -order : order;
 }
 
 // Of entries a and b, the one later in the sort order; a on a tie.
 int selectEntry(const SortRun& run, int a, int b) {
   int ra = run.entries[size_t(a)], rb = run.entries[size_t(b)];
-  int order = compareRows(run, ra, rb, run.primary);
-  if (order == 0 && run.secondary.column != 0) order = compareRows(run, ra, rb, run.secondary);
+  int order = compareRows(run.primaryKeys, ra, rb, run.primary);
+  if (order == 0 && run.secondary.column != 0) order = compareRows(run.secondaryKeys, ra, rb, run.secondary);
   return order < 0 ? b : a;
 }
 
@@ -194,7 +195,7 @@ bool applyToColumn(const SortRun& run, int column) {
 }  // namespace
 
 bool sortRange(const CellRange& range, SortKey primary, SortKey secondary, const std::vector<bool>& excluded) {
-  SortRun run{range, primary, secondary, {}};
+  SortRun run{range, primary, secondary, {}, {}, {}};
   int n = range.lastRow - range.firstRow + 1;
   if (n <= 1 || primary.column == 0) return true;
   // Every position of the sorted columns must be a record of its own.
@@ -207,6 +208,10 @@ bool sortRange(const CellRange& range, SortKey primary, SortKey secondary, const
     }
   }
   run.entries.resize(size_t(n));
+  for (int row = range.firstRow; row <= range.lastRow; ++row) {
+    run.primaryKeys.push_back(keyCellAt(primary.column, row));
+    if (secondary.column != 0) run.secondaryKeys.push_back(keyCellAt(secondary.column, row));
+  }
   heapsort(run);
   int mode = panelState.mode;
   setWait();
