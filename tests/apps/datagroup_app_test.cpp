@@ -16,6 +16,18 @@ using enginetest::EngineResult;
 using enginetest::readAll;
 using enginetest::writeAll;
 
+struct Expect {
+  const char* address;
+  const char* dumped;
+};
+
+struct Case {
+  const char* what;
+  const char* cells;
+  const char* macro;
+  std::vector<Expect> expected;
+};
+
 class DataGroupEngine : public enginetest::TempDirTest {
  protected:
   // `cells` are TOML lines of the [cells] table; the macro "\0" in Z1.
@@ -44,18 +56,15 @@ class DataGroupEngine : public enginetest::TempDirTest {
   static std::string cell(const std::string& cells, const std::string& address) {
     return enginetest::dumpedCell(cells, address);
   }
-};
-
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
-
-struct Case {
-  const char* what;
-  const char* cells;
-  const char* macro;
-  std::vector<Expect> expected;
+  // Compiles the case's application, runs it (an Esc takes a message away)
+  // and compares the cells.
+  void check(const Case& c) {
+    SCOPED_TRACE(c.what);
+    compile(c.cells, c.macro);
+    EngineResult r = run("{ESC}");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+  }
 };
 
 
@@ -101,17 +110,16 @@ TEST_F(DataGroupEngine, SortOrdersRowsByOneOrTwoKeys) {
       {"rows equal in the only key keep the heap's order", kTwoKeys,
        "{CHARCODE 3010}A1..C5~{CHARCODE 3011}A1~~{CHARCODE 3014}",
        {{"C1", "long\t2"}, {"C2", "long\t5"}, {"C3", "long\t4"}, {"C4", "long\t3"}, {"C5", "long\t1"}}},
+      // The formula mark stays with B1, which takes 7 and is detached: the
+      // recalculation after the sort leaves it (it would make it 10).
+      {"a formula cell takes a moved value and keeps it", "A1 = 5\nB1 = \"+A1*10\"\nA2 = 1\nB2 = 7\n",
+       "{CHARCODE 3010}A1..B2~{CHARCODE 3011}A1~~{CHARCODE 3014}",
+       {{"A1", "long\t1"}, {"B1", "long\t7"}, {"A2", "long\t5"}, {"B2", "long\t50"}}},
       {"reset clears the keys", kTwoKeys,
        "{CHARCODE 3010}A1..C5~{CHARCODE 3011}A1~~{CHARCODE 3013}{CHARCODE 3014}",
        {{"A1", "label\t'y"}, {"B1", "long\t3"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    compile(c.cells, c.macro);
-    EngineResult r = run("{ESC}");   // takes a message away
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 TEST_F(DataGroupEngine, FillWritesASequenceUpToItsStop) {
@@ -132,13 +140,7 @@ TEST_F(DataGroupEngine, FillWritesASequenceUpToItsStop) {
       {"a fractional step", "", "{CHARCODE 1005}{CHARCODE 3003}A1..A3~{BS}0.5~{BS}0.25~{BS}1~",
        {{"A1", "real\t0.5"}, {"A2", "real\t0.75"}, {"A3", "long\t1"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    compile(c.cells, c.macro);
-    EngineResult r = run("{ESC}");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 TEST_F(DataGroupEngine, DistributionCountsValuesIntoBins) {
@@ -152,13 +154,7 @@ TEST_F(DataGroupEngine, DistributionCountsValuesIntoBins) {
        {{"E1", "long\t2"}, {"E2", "long\t1"}, {"E3", "long\t0"}, {"E4", "long\t1"}}},
       {"left at the values prompt", "A1 = 5\nD1 = 10\n", "{CHARCODE 1005}{CHARCODE 3024}{ESC}{ESC}", {{"E1", "(none)"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    compile(c.cells, c.macro);
-    EngineResult r = run("{ESC}");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 // The DIF file the engine wrote into the test's directory ("" when none).
@@ -343,13 +339,7 @@ TEST_F(DataGroupEngine, ParseCutsLinesIntoFields) {
        "{CHARCODE 1005}{CHARCODE 3034}",
        {{"A1", "plain-label\t|V>*L>>>>>"}, {"A2", "plain-label\t'12 abcdef"}, {"A3", "plain-label\t'x"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    compile(c.cells, c.macro);
-    EngineResult r = run("{ESC}");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 }  // namespace
