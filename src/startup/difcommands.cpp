@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/dif.h"
+#include "exchange/wk1.h"
 #include "formula/recalc.h"
 #include "macro/keycodes.h"
 #include "menus/fileselect.h"
@@ -18,7 +19,9 @@
 #include "screen/ready.h"
 #include "screen/window.h"
 #include "startup/commands.h"
+#include "startup/filecommands.h"
 #include "startup/init.h"
+#include "startup/messages.h"
 #include "store/cellentry.h"
 #include "store/cellfunc.h"
 #include "store/stylewords.h"
@@ -93,9 +96,25 @@ int finish(int code) {
   return kResultClose;
 }
 
+// A message that names the file, then the code's end.
+int finishNaming(int message, const std::string& path) {
+  showMessageWithName(message, path);
+  run.commandResult = kCodeDone;
+  return kResultClose;
+}
+
 int exportDif(int) {
   std::string path;
   if (!selectFile("DIF", "", panelMessageText(kMsgDifFile), &path) || path.empty()) return finish(kCodeCancelled);
+  std::string found = fileFindCaseless(path);
+  if (!found.empty()) path = found;
+  SaveOptions options;
+  if (fileExists(path)) {
+    // The same question as a data file's save: replace, or keep a backup.
+    int choice = replaceQuestion(path);
+    if (choice == kBackUpOldFile) options.backupPath = backupNameFor(path);
+    else if (choice != kReplaceOldFile) return finish(kCodeDone);
+  }
   CellRange range{};
   if (!promptRange(kMsgDifRange, &range)) return finish(kCodeDone);
   Orientation o = askOrientation(kMsgExportOrientation);
@@ -110,7 +129,7 @@ int exportDif(int) {
       tuples[size_t(t)].push_back(columns ? entryOfCell(range.firstColumn + t, range.firstRow + v)
                                           : entryOfCell(range.firstColumn + v, range.firstRow + t));
   std::string text = difText(tuples, inner);
-  SaveResult saved = saveFileWhole(path, text.data(), text.size());
+  SaveResult saved = saveFileWhole(path, text.data(), text.size(), options);
   redraw();
   return finish(saved.error == SaveError::None ? kCodeDone : kMsgWriteError);
 }
@@ -118,10 +137,12 @@ int exportDif(int) {
 int importDif(int) {
   std::string path;
   if (!selectFile("DIF", "", panelMessageText(kMsgDifFile), &path) || path.empty()) return finish(kCodeCancelled);
-  if (!fileExists(path)) return finish(kMsgNoSuchFile);
+  std::string found = fileFindCaseless(path);
+  if (!found.empty()) path = found;
+  if (!fileExists(path)) return finishNaming(kMsgNoSuchFile, path);
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!readInputFile(path, &bytes, &why)) return finish(kMsgCannotOpen);
+  if (!readInputFile(path, &bytes, &why)) return finishNaming(kMsgCannotOpen, path);
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!difHeaderComplete(text)) return finish(kMsgReadError);
   Orientation o = askOrientation(kMsgImportOrientation);

@@ -166,6 +166,10 @@ std::string difFileIn(const std::string& dir) {
   return "";
 }
 
+void removeDifFiles(const std::string& dir) {
+  for (const char* name : {"/OUT.DIF", "/out.DIF", "/out.dif", "/OUT.dif"}) std::remove((dir + name).c_str());
+}
+
 constexpr const char* kExportCells =
     "A1 = 1\nA2 = { label = 'say \"hi\", x' }\nB1 = 2.5\nC1 = -0.125\nC2 = \"@NA\"\n";
 
@@ -187,12 +191,25 @@ TEST_F(DataGroupEngine, DifExportWritesTuplesOfColumnsOrRows) {
   };
   for (const DifCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove((dir_ + "/OUT.DIF").c_str());
-    std::remove((dir_ + "/out.DIF").c_str());
+    removeDifFiles(dir_);
     compile(kExportCells, c.macro);
     EngineResult r = run("{ESC}");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(difFileIn(dir_), c.file);
+  }
+}
+
+// An existing file is replaced only when the user says so.
+TEST_F(DataGroupEngine, DifExportAsksBeforeReplacingAFile) {
+  for (bool replace : {true, false}) {
+    SCOPED_TRACE(replace);
+    writeAll(dir_ + "/OUT.DIF", "old\n");
+    compile(kExportCells, std::string("{CHARCODE 3000}OUT~") + (replace ? "Y" : "N") + "~A1..A1~~");
+    EngineResult r = run("{ESC}");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string text = readAll(dir_ + "/OUT.DIF");
+    if (replace) EXPECT_EQ(text.rfind("TABLE\n", 0), 0u) << text;
+    else EXPECT_EQ(text, "old\n");
   }
 }
 
@@ -221,6 +238,8 @@ TEST_F(DataGroupEngine, DifImportPutsTuplesAtThePointer) {
       {"data not ended by EOD keeps what was read", noEod, "{CHARCODE 1005}{CHARCODE 3001}IN~R~",
        {{"A1", "real\t1.5"}, {"B2", "real\t7"}}},
       {"protection refuses the values", good, "{CHARCODE 3001}IN~R~", {{"A1", "(none)"}}},
+      {"a file that is not there: its message, nothing read", good, "{CHARCODE 1005}{CHARCODE 3001}NONE~R~",
+       {{"A1", "(none)"}}},
   };
   for (const ImportCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,6 +254,7 @@ TEST_F(DataGroupEngine, DifImportPutsTuplesAtThePointer) {
 TEST_F(DataGroupEngine, DifRoundTripReproducesTheValues) {
   for (const char* orientation : {"R", "C"}) {
     SCOPED_TRACE(orientation);
+    removeDifFiles(dir_);
     std::string o = orientation;
     compile(kExportCells, "{CHARCODE 1005}{CHARCODE 3000}out~A1..C2~" + o + "~{RIGHT 4}{CHARCODE 3001}out~" + o + "~");
     EngineResult r = run("{ESC}");
