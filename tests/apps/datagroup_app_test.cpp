@@ -31,8 +31,8 @@ struct Case {
 class DataGroupEngine : public enginetest::TempDirTest {
  protected:
   // `cells` are TOML lines of the [cells] table; the macro "\0" in Z1.
-  void compile(const std::string& cells, const std::string& macro) {
-    std::string source =
+  void compile(const std::string& cells, const std::string& macro, const std::string& settings = "") {
+    std::string source = settings +
         "[worksheet]\nused_area = \"Z40\"\n\n"
         "[[styles]]\nname = \"default\"\n\n"
         "[cells]\n" +
@@ -120,6 +120,23 @@ TEST_F(DataGroupEngine, SortOrdersRowsByOneOrTwoKeys) {
        {{"A1", "label\t'y"}, {"B1", "long\t3"}}},
   };
   for (const Case& c : cases) check(c);
+}
+
+// Under the plain-label lock a column whose first cell is a plain label
+// stays where it is while the others are sorted; without it, it moves.
+TEST_F(DataGroupEngine, ThePlainLabelLockKeepsLabelColumnsInPlace) {
+  const char* cells = "A1 = \"'p1\"\nA2 = \"'p2\"\nA3 = \"'p3\"\nB1 = 3\nB2 = 1\nB3 = 2\n";
+  const char* macro = "{CHARCODE 3010}A1..B3~{CHARCODE 3011}B1~~{CHARCODE 3014}";
+  for (bool locked : {true, false}) {
+    SCOPED_TRACE(locked);
+    compile(cells, macro, locked ? "[settings]\nedit_locks = { change_plain_labels = \"always\" }\n\n" : "");
+    EngineResult r = run("{ESC}");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, "B1"), "long\t1");
+    EXPECT_EQ(cell(r.cells, "B3"), "long\t3");
+    EXPECT_EQ(cell(r.cells, "A1"), locked ? "plain-label\t'p1" : "plain-label\t'p2") << r.cells;
+    EXPECT_EQ(cell(r.cells, "A3"), locked ? "plain-label\t'p3" : "plain-label\t'p1") << r.cells;
+  }
 }
 
 TEST_F(DataGroupEngine, FillWritesASequenceUpToItsStop) {
