@@ -389,6 +389,23 @@ bool storeEntry(Entry& entry, const EntryValue& value) {
   return false;
 }
 
+}  // namespace
+
+bool enterCellValue(int column, int row, const EntryValue& value) {
+  Entry entry;
+  entry.column = column;
+  entry.row = row;
+  if (!cellMayChange(column, row)) {
+    errorBeep();
+    return false;
+  }
+  if (!storeEntry(entry, value)) return false;
+  noteChangedCell(column, row);
+  return true;
+}
+
+namespace {
+
 bool acceptEntry(void* context, const std::string& text, int, EditKind* kind) {
   Entry& entry = *static_cast<Entry*>(context);
   if (text.empty()) return true;   // nothing typed: the cell stays as it is

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/cellentry.h"
 #include "store/model.h"
 
 constexpr int kMaxEditLength = 240;
@@ -78,6 +79,12 @@ EditResult editLineWith(const EditRequest& request);
 // when a direction key ended the entry, move the pointer by it.
 void startEntry(int firstKey);
 void editCell();
+
+// A value put into a cell as an accepted keyboard entry puts it, for the
+// commands that write ranges (fill, distribution, imports): protection and
+// the edit locks apply, the cell is noted for recalculation. False (with
+// an error beep) when the cell refused the value.
+bool enterCellValue(int column, int row, const EntryValue& value);
 
 // A prompt on the second panel line followed by the edit line: the
 // message `promptNumber` of the application's table, or `prompt` itself.

@@ -1,12 +1,15 @@
 // Command dispatch and the commands of the second group.
 #include "startup/commands.h"
 
+#include "startup/datacommands.h"
+
 #include "exchange/wk1.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "print/print.h"
 #include "startup/appfile.h"
+#include "startup/datacommands.h"
 #include "startup/filecommands.h"
 #include "startup/graphs.h"
 #include "startup/menuwiring.h"
@@ -150,7 +153,8 @@ void installBuiltInCommands() {
   for (const auto& g : kGroups)
     for (int i = 0; i < g.count; ++i) g.handlers[i] = nullptr;
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
-             registerGraphCommands() && registerPrintCommands() && registerDialogSwitchCommands();
+             registerGraphCommands() && registerPrintCommands() && registerDialogSwitchCommands() &&
+             registerDataGroupCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);

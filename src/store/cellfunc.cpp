@@ -343,6 +343,15 @@ CellRecord* storeCurrentForWrite() {
   return store.current;
 }
 
+bool setCurrentContent(const CellRecord& from, CellHeader mask) {
+  CellRecord* record = storeCurrentForWrite();
+  if (record == nullptr) return false;
+  record->header = CellHeader((record->header & ~mask) | (from.header & mask));
+  std::memcpy(record->payload, from.payload, sizeof record->payload);
+  store.currentHeader = record->header;
+  return true;
+}
+
 bool findCell(int column, int row) {
   storeClearCurrent();
   if (!validColumn(column) || row < kFirstRow || row > kLastRecordRow) return false;

@@ -249,6 +249,11 @@ bool nextInColumn();
 bool setHeader(CellHeader header);
 bool setLong(int32_t value);
 bool setReal(double value);
+// Writes the header bits `mask` and the 8-byte payload of `from` into the
+// current record, keeping its other header bits; nothing is freed or
+// allocated, so a label's text goes with its payload (the sort exchanges
+// the contents of existing records this way). False when there is none.
+bool setCurrentContent(const CellRecord& from, CellHeader mask);
 
 // The current label's text (a run's text without its count); false when
 // the current record is no label or its text cannot be read.

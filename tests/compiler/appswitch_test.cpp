@@ -94,7 +94,7 @@ TEST_F(CommandGroupTest, ReleaseAndHoldTheDataFile) {
 // switch abandons the menu.
 TEST_F(CommandGroupTest, MenuItemsRunCommandsThroughTheTables) {
   shownMessages().clear();
-  EXPECT_EQ(runMenuCommand(3001), kMenuResultStay);
+  EXPECT_EQ(runMenuCommand(3025), kMenuResultStay);
   ASSERT_EQ(shownMessages().size(), 1u);
   EXPECT_EQ(shownMessages().back().rfind(messageText(278), 0), 0u) << shownMessages().back();
   EXPECT_EQ(runMenuCommand(1141), kMenuResultBack);

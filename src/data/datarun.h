@@ -1,0 +1,33 @@
+// What the data commands share: the ranges they keep in the store layout
+// block, cell protection held off while a command runs, whether the user
+// is at the keyboard, and a value put into a cell as a keyboard entry
+// would put it.
+#pragma once
+
+#include "store/cellentry.h"
+#include "store/model.h"
+
+// Result codes the command table expects (0 close, 1 back, 2 stay).
+constexpr int kDataClose = 0;
+constexpr int kDataBack = 1;
+constexpr int kDataStay = 2;
+
+// A range of four words at `offset`, top-left corner first; false when its
+// first column is 0 (not set) or it lies outside the sheet.
+bool storedRange(int offset, CellRange* range);
+void storeRange(int offset, const CellRange& range);
+
+// Cell protection is off while the guard lives and as it was after.
+struct ProtectionOff {
+  ProtectionOff();
+  ~ProtectionOff();
+  ProtectionOff(const ProtectionOff&) = delete;
+  ProtectionOff& operator=(const ProtectionOff&) = delete;
+  bool saved;
+};
+
+// No macro is running.
+bool atKeyboardNow();
+
+// Letters a to z in capitals, other bytes as they are.
+int upperLetter(unsigned char c);
