@@ -1,0 +1,693 @@
+// The menu commands of the fifth group that are not print commands: the
+// handlers and their registration table.
+#include "startup/menucommands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codec/graphrecord.h"
+#include "formula/recalc.h"
+#include "macro/keycodes.h"
+#include "menus/fileselect.h"
+#include "screen/entry.h"
+#include "screen/layout.h"
+#include "screen/paint.h"
+#include "screen/panel.h"
+#include "screen/ready.h"
+#include "screen/window.h"
+#include "startup/commands.h"
+#include "startup/init.h"
+#include "startup/messages.h"
+#include "store/cellfunc.h"
+#include "store/model.h"
+#include "store/stylewords.h"
+
+namespace {
+
+// Messages of these commands.
+constexpr int kMsgDecimals = 170;
+constexpr int kMsgRange = 201;
+constexpr int kMsgIterations = 62;
+constexpr int kMsgColumnWidth = 173;
+constexpr int kMsgColumnRange = 246;
+constexpr int kMsgFileList = 32;
+constexpr int kMsgNameToDefine = 202;
+constexpr int kMsgNameToDelete = 203;
+constexpr int kMsgXRange = 259;
+constexpr int kMsgFirstDataRange = 291;     // A..F: 291..296
+constexpr int kMsgFirstLabelRange = 297;    // A..F: 297..302
+constexpr int kMsgLegend = 260;
+constexpr int kMsgLegendRange = 249;
+constexpr int kMsgTitle = 269;
+constexpr int kMsgSkipFactor = 268;
+constexpr int kMsgLabelSetRange = 275;
+constexpr int kMsgGraphNameToStore = 263;
+constexpr int kMsgGraphNameToUse = 262;
+constexpr int kMsgGroupRange = 270;
+constexpr int kMsgLowerLimit = 266;
+constexpr int kMsgUpperLimit = 267;
+
+// The result of the global-settings branch and of the default-style
+// branch, which the menu leaves as the command result before a format.
+constexpr int kFromGlobalSettings = 1000;
+
+CellRange ordered(const CellRange& r) {
+  return CellRange{std::min(r.firstColumn, r.lastColumn), std::min(r.firstRow, r.lastRow),
+                   std::max(r.firstColumn, r.lastColumn), std::max(r.firstRow, r.lastRow)};
+}
+
+void repaintEverything() {
+  for (WorksheetWindow& w : windows.window) w.marked = true;
+  ++windows.stamp;
+  repaintAll();
+  updateCellLine();
+  repaintPanel();
+  repaintBottomLine();
+}
+
+// ---- prompts --------------------------------------------------------------------------
+
+// A number typed at a prompt: the whole answer, blanks around it allowed.
+bool numberAnswer(const std::string& answer, double* value) {
+  size_t start = answer.find_first_not_of(' ');
+  if (start == std::string::npos) return false;
+  const char* begin = answer.c_str() + start;
+  char* end = nullptr;
+  double n = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(n)) return false;
+  while (*end == ' ') ++end;
+  if (*end != '\0') return false;
+  *value = n;
+  return true;
+}
+
+// A whole number between `low` and `high`; one outside is refused with the
+// error beep and asked for again. False for Esc.
+bool askWholeNumber(int message, int low, int high, int* value) {
+  for (;;) {
+    std::string answer;
+    if (!askText(message, EditKind::kAnswer, &answer)) return false;
+    double n = 0;
+    if (numberAnswer(answer, &n) && n >= low && n <= high && n == double(int(n))) {
+      *value = int(n);
+      return true;
+    }
+    errorBeep();
+  }
+}
+
+bool askReal(int message, double* value) {
+  for (;;) {
+    std::string answer;
+    if (!askText(message, EditKind::kAnswer, &answer)) return false;
+    if (numberAnswer(answer, value)) return true;
+    errorBeep();
+  }
+}
+
+// A text of at most `maxLength` characters after `prompt`, starting from
+// `initial`. False for Esc.
+bool askShortText(std::string_view prompt, int maxLength, std::string_view initial, std::string* text) {
+  EditRequest request;
+  request.kind = EditKind::kAnswer;
+  request.prompt = prompt;
+  request.initialText = initial;
+  request.maxLength = maxLength;
+  EditResult r = editLineWith(request);
+  if (!r.accepted) return false;
+  *text = r.text;
+  return true;
+}
+
+// ---- the styles of a range's cells ---------------------------------------------------------
+
+// Every existing cell of the range: `styled` changes the style triple of a
+// cell with a style, `plain` the header of a plain label (either may be
+// null: those cells stay). An error while storing stops the loop.
+void restyleRange(const CellRange& range, const std::function<void(StyleWords*, CellHeader)>& styled,
+                  const std::function<CellHeader(CellHeader)>& plain) {
+  std::vector<CellAddress> cells;
+  RecordVisit visit;
+  visitRecordsStart(visit, ordered(range));
+  while (visitRecordsNext(visit)) cells.push_back(CellAddress{int16_t(visit.column), int16_t(visit.row)});
+  for (CellAddress at : cells) {
+    if (!findCell(at.column, at.row)) continue;
+    CellHeader h = store.currentHeader;
+    if (isPlainLabel(h)) {
+      if (plain && !setHeader(plain(h))) break;
+      continue;
+    }
+    if (!styled) continue;
+    StyleWords words = styleEntry(styleIndex(h));
+    styled(&words, h);
+    int style = internStyle(words.attrWord, words.styleWord, words.numberWord);
+    if (style < 0) break;   // the store's error was shown
+    if (!findCell(at.column, at.row)) continue;
+    if (!setHeader(CellHeader((store.currentHeader & ~kStyleIndexMask) | style))) break;
+  }
+  inputCellMarksChanged();
+  repaintEverything();
+}
+
+bool takesDecimals(int number) { return number <= 5003 || number == 5006; }
+
+int numberFormat(int number) {
+  int decimals = 2;
+  if (takesDecimals(number) && !askWholeNumber(kMsgDecimals, 0, 15, &decimals)) return kResultStay;
+  if (run.commandResult == kFromGlobalSettings) {
+    StyleWords words = windowDefaultStyle(windows.current);
+    if (!setFormat(&words, number, decimals, true)) {
+      errorBeep();
+      return kResultStay;
+    }
+    setWindowDefaultStyle(windows.current, words);
+    repaintEverything();
+    return kResultClose;
+  }
+  CellRange range{};
+  if (!promptRange(kMsgRange, &range)) return kResultStay;
+  restyleRange(range, [&](StyleWords* w, CellHeader) { setFormat(w, number, decimals); }, nullptr);
+  return kResultClose;
+}
+
+int labelAlignment(int number) {
+  LabelAlignment a = number == 5080 ? kAlignLeft : number == 5081 ? kAlignRight : kAlignCentre;
+  CellRange range{};
+  if (!promptRange(kMsgRange, &range)) return kResultStay;
+  restyleRange(
+      range,
+      [&](StyleWords* w, CellHeader h) {
+        if (isLabel(h)) w->attrWord = uint16_t((w->attrWord & ~kAttrAlignmentMask) | a);
+      },
+      [&](CellHeader h) { return CellHeader((h & ~kLabelAlignmentMask) | a); });
+  return kResultClose;
+}
+
+int inputMark(int number) {
+  bool set = number == 5098;
+  CellRange range{};
+  if (!promptRange(kMsgRange, &range)) return kResultStay;
+  restyleRange(
+      range,
+      [&](StyleWords* w, CellHeader) {
+        w->attrWord = uint16_t(set ? w->attrWord | kAttrInputCell : w->attrWord & ~kAttrInputCell);
+      },
+      [&](CellHeader h) { return CellHeader(set ? h | kLabelAttributeMark : h & ~kLabelAttributeMark); });
+  return kResultClose;
+}
+
+int placeholderFill(int number) {
+  static constexpr uint16_t kFill[] = {0, 0x2000, 0x6000, 0x4000};
+  uint16_t fill = kFill[number - 5100];
+  CellRange range{};
+  if (!promptRange(kMsgRange, &range)) return kResultStay;
+  restyleRange(
+      range,
+      [&](StyleWords* w, CellHeader h) {
+        if ((h & kFormulaMark) == 0) w->attrWord = uint16_t((w->attrWord & ~kAttrPlaceholderMask) | fill);
+      },
+      nullptr);
+  return kResultClose;
+}
+
+// ---- global settings --------------------------------------------------------------------
+
+int defaultLabelPrefix(int number) {
+  sheet.defaultLabelPrefix = number == 5027 ? '\'' : number == 5028 ? '"' : '^';
+  return kResultClose;
+}
+
+int iteration(int) {
+  int count = recalcState.iterationCount;
+  if (!askWholeNumber(kMsgIterations, 1, 50, &count)) return kResultStay;
+  setIterationCount(count);
+  recalcState.iterationSwitch = count > 1;
+  return kResultClose;
+}
+
+int sound(int number) {
+  keyInput.soundOff = number == 5040;
+  return kResultBackTwo;
+}
+
+int nothingBackTwo(int) { return kResultBackTwo; }
+
+// ---- column widths ---------------------------------------------------------------------------
+
+void setWidths(int firstColumn, int lastColumn, int width) {
+  for (int column = firstColumn; column <= lastColumn; ++column) sheet.columnWidth[column - 1] = int16_t(width);
+  repaintEverything();
+}
+
+int currentColumnWidth(int number) {
+  int column = currentWindow().pointer.column;
+  int width = 0;
+  if (number == 5063) {
+    width = columnWidthIn(windows.current, column);
+    if (!askWholeNumber(kMsgColumnWidth, 1, kMaxColumnWidth, &width)) return kResultStay;
+  }
+  setWidths(column, column, width);
+  return kResultClose;
+}
+
+int rangeColumnWidth(int number) {
+  CellRange range{};
+  if (!promptRange(kMsgColumnRange, &range)) return kResultStay;
+  int width = 0;
+  if (number == 5065 && !askWholeNumber(kMsgColumnWidth, 1, kMaxColumnWidth, &width)) return kResultStay;
+  CellRange r = ordered(range);
+  setWidths(r.firstColumn, r.lastColumn, width);
+  return kResultClose;
+}
+
+// ---- windows ---------------------------------------------------------------------------------
+
+int splitAtPointer(int number) {
+  if (windows.count == 2) {
+    errorBeep();
+    return kResultClose;
+  }
+  const WorksheetWindow& w = currentWindow();
+  int row = 0, left = 0, width = 0;
+  if (!cellScreenPosition(windows.current, w.pointer.column, w.pointer.row, &row, &left, &width)) {
+    errorBeep();
+    return kResultClose;
+  }
+  bool across = number == 5067;
+  if (!splitWindows(across ? WindowSplit::kAboveBelow : WindowSplit::kSideBySide, across ? row : left,
+                    windows.synchronised))
+    errorBeep();
+  repaintEverything();
+  return kResultClose;
+}
+
+int scrolling(int number) {
+  windows.synchronised = number == 5069;
+  return kResultClose;
+}
+
+int oneWindow(int) {
+  if (windows.count == 1) {
+    errorBeep();
+    return kResultClose;
+  }
+  clearSplit();
+  repaintEverything();
+  return kResultClose;
+}
+
+// ---- the file lists -------------------------------------------------------------------------
+
+int fileList(int number) {
+  std::string pattern = number == 5073 ? "WK?" : number == 5074 ? "PRN" : number == 5075 ? "PIC" : run.dataFileExtension;
+  std::string path;
+  selectFile(pattern, "", messageText(kMsgFileList), &path);
+  return kResultStay;
+}
+
+// ---- range names ----------------------------------------------------------------------------
+
+int defineName(int) {
+  std::string name;
+  if (!askText(kMsgNameToDefine, EditKind::kAnswer, &name) || name.empty()) return kResultStay;
+  CellRange range{};
+  CellRange previous{};
+  int row = findRangeName(name);
+  bool known = row > 0 && rangeNameRange(row, &previous);
+  if (!promptRange(kMsgRange, &range, known ? &previous : nullptr)) return kResultStay;
+  if (addRangeName(name, ordered(range)) == 0) errorBeep();
+  return kResultClose;
+}
+
+int deleteName(int) {
+  std::string name;
+  if (!askText(kMsgNameToDelete, EditKind::kAnswer, &name) || name.empty()) return kResultStay;
+  if (findRangeName(name) <= 0 || !removeRangeName(name)) errorBeep();
+  return kResultClose;
+}
+
+int deleteAllNames(int) {
+  std::string text, name;
+  CellRange range{};
+  while (rangeNameEntryText(1, &text) && decodeRangeNameEntry(text, &name, &range))
+    if (!removeRangeName(name)) break;
+  return kResultClose;
+}
+
+int inputRange(int) {
+  askInputRange();
+  return kResultClose;
+}
+
+// ---- graph options ---------------------------------------------------------------------------
+
+struct GraphChoices {
+  bool valueAxis = true;   // the axis of the scale commands
+  int series = 0;          // the series chosen last, 0..5
+  bool wholeSet = false;   // the second set was given as one range
+  CellRange group{};       // the range for the graph
+};
+GraphChoices g_graph;
+
+// Changes the current graph record through `change`.
+template <typename F>
+int withGraph(int result, F change) {
+  GraphRecord g = currentGraph();
+  change(g);
+  setCurrentGraph(g);
+  return result;
+}
+
+int graphType(int number) {
+  return withGraph(kResultBack, [&](GraphRecord& g) { g.type = int16_t(number - 5174); });
+}
+
+int graphOptionBits(int number) {
+  return withGraph(kResultBack, [&](GraphRecord& g) {
+    auto bit1 = [&](uint8_t bits, bool on) { g.options1 = uint8_t(on ? g.options1 | bits : g.options1 & ~bits); };
+    switch (number) {
+      case 5182: bit1(0x01, false); break;
+      case 5183: bit1(0x01, true); break;
+      case 5184: bit1(0x02, true); break;
+      case 5185: bit1(0x02, false); break;
+      case 5186: bit1(0x04, true); break;
+      case 5187: bit1(0x04, false); break;
+      case 5188: bit1(0xF0, false); break;
+      case 5189: case 5190: case 5191: case 5192: bit1(uint8_t(0x10 << (number - 5189)), true); break;
+      case 5193: bit1(0xF0, true); break;
+      case 5194: case 5195: case 5196: case 5197:
+        g.options2 = uint8_t((g.options2 & ~0x06) | ((number - 5194) << 1));
+        break;
+      case 5198: g.options2 = uint8_t(g.options2 & ~0x01); break;
+      case 5199: g.options2 = uint8_t(g.options2 | 0x01); break;
+      default: break;
+    }
+  });
+}
+
+// A range for one field of the graph; the field's range is offered.
+int graphRange(int message, CellRange* field) {
+  CellRange range{};
+  if (!promptRange(message, &range, rangeSet(*field) ? field : nullptr)) return kResultStay;
+  *field = ordered(range);
+  return kResultBack;
+}
+
+int xRange(int) {
+  GraphRecord g = currentGraph();
+  int result = graphRange(kMsgXRange, &g.xRange);
+  setCurrentGraph(g);
+  return result;
+}
+
+int dataRange(int number) {
+  int s = number - 5201;
+  g_graph.series = s;
+  g_graph.wholeSet = false;
+  GraphRecord g = currentGraph();
+  int result = graphRange(kMsgFirstDataRange + s, &g.data[size_t(s)]);
+  setCurrentGraph(g);
+  return result;
+}
+
+int labelRange(int number) {
+  int s = number - 5237;
+  g_graph.series = s;
+  g_graph.wholeSet = false;
+  GraphRecord g = currentGraph();
+  int result = graphRange(kMsgFirstLabelRange + s, &g.dataLabels[size_t(s)]);
+  setCurrentGraph(g);
+  return result;
+}
+
+int graphReset(int number) {
+  return withGraph(kResultBack, [&](GraphRecord& g) {
+    if (number == 5207) resetGraphRecord(&g);
+    else if (number == 5208) g.xRange = CellRange{};
+    else if (number <= 5214) g.data[size_t(number - 5209)] = CellRange{};
+    else if (number == 5215) {
+      g.xRange = CellRange{};
+      g.data.fill(CellRange{});
+    } else {
+      g.dataLabels.fill(CellRange{});
+    }
+  });
+}
+
+int legend(int number) {
+  int s = number - 5217;
+  g_graph.series = s;
+  GraphRecord g = currentGraph();
+  std::string text;
+  std::string prompt = panelMessageText(kMsgLegend) + char('A' + s);
+  if (!askShortText(prompt, kGraphLegendBytes, g.legends[size_t(s)], &text)) return kResultStay;
+  g.legends[size_t(s)] = text;
+  setCurrentGraph(g);
+  return kResultBack;
+}
+
+std::string addressText(int column, int row) {
+  char letters[4] = {};
+  int n = columnLetters(column, letters);
+  return std::string(letters, size_t(n)) + std::to_string(row);
+}
+
+int legendsFromRange(int) {
+  CellRange range{};
+  if (!promptRange(kMsgLegendRange, &range)) return kResultStay;
+  CellRange r = ordered(range);
+  return withGraph(kResultBack, [&](GraphRecord& g) {
+    int s = 0;
+    for (int column = r.firstColumn; column <= r.lastColumn && s < kGraphSeries; ++column)
+      for (int row = r.firstRow; row <= r.lastRow && s < kGraphSeries; ++row)
+        g.legends[size_t(s++)] = "\\" + addressText(column, row);
+  });
+}
+
+int title(int number) {
+  GraphRecord g = currentGraph();
+  std::string* field = number == 5224 ? &g.firstTitle : number == 5225 ? &g.secondTitle
+                       : number == 5226 ? &g.xTitle : &g.valueTitle;
+  std::string text;
+  if (!askShortText(panelMessageText(kMsgTitle), kGraphTitleBytes, *field, &text)) return kResultStay;
+  *field = text;
+  setCurrentGraph(g);
+  return kResultBack;
+}
+
+int grid(int number) {
+  static constexpr uint16_t kGrid[] = {1, 2, 3, 0};
+  return withGraph(kResultBack,
+                   [&](GraphRecord& g) { g.options3 = uint16_t((g.options3 & ~0x03) | kGrid[number - 5228]); });
+}
+
+int chooseAxis(int number) {
+  g_graph.valueAxis = number == 5232;
+  return kResultStay;
+}
+
+int skipFactor(int) {
+  GraphRecord g = currentGraph();
+  int n = g.skipFactor;
+  if (!askWholeNumber(kMsgSkipFactor, 1, 8192, &n)) return kResultStay;
+  g.skipFactor = int16_t(n);
+  setCurrentGraph(g);
+  return kResultBack;
+}
+
+int colourBit(int number) {
+  return withGraph(kResultBack, [&](GraphRecord& g) {
+    g.options3 = uint16_t(number == 5235 ? g.options3 | kOptColour : g.options3 & ~kOptColour);
+  });
+}
+
+int wholeLabelSet(int) {
+  GraphRecord g = currentGraph();
+  CellRange range{};
+  if (!promptRange(kMsgLabelSetRange, &range)) return kResultStay;
+  g.dataLabels.fill(ordered(range));
+  g_graph.series = 0;
+  g_graph.wholeSet = true;
+  setCurrentGraph(g);
+  return kResultBack;
+}
+
+// The columns (rows) of `r` one after another into `fields`, at most
+// `count` of them; the fields after those stay.
+void fillByLines(const CellRange& r, bool byColumns, CellRange* fields, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (byColumns) {
+      if (r.firstColumn + i > r.lastColumn) break;
+      fields[i] = CellRange{int16_t(r.firstColumn + i), r.firstRow, int16_t(r.firstColumn + i), r.lastRow};
+    } else {
+      if (r.firstRow + i > r.lastRow) break;
+      fields[i] = CellRange{r.firstColumn, int16_t(r.firstRow + i), r.lastColumn, int16_t(r.firstRow + i)};
+    }
+  }
+}
+
+int labelSetFromRange(int number) {
+  CellRange range{};
+  if (!promptRange(kMsgLabelSetRange, &range)) return kResultStay;
+  return withGraph(kResultBack,
+                   [&](GraphRecord& g) { fillByLines(ordered(range), number == 5244, g.dataLabels.data(), kGraphSeries); });
+}
+
+int storeNamedGraph(int) {
+  std::string name;
+  if (!askText(kMsgGraphNameToStore, EditKind::kAnswer, &name) || name.empty()) return kResultStay;
+  if (name.size() >= 16 || addGraphName(name, packedGraphRecord(currentGraph())) == 0) errorBeep();
+  return kResultBack;
+}
+
+int useNamedGraph(int number) {
+  std::string name;
+  if (!askText(kMsgGraphNameToUse, EditKind::kAnswer, &name) || name.empty()) return kResultStay;
+  if (number == 5247) {
+    GraphRecord g;
+    if (namedGraph(name, &g)) setCurrentGraph(g);
+    else errorBeep();
+  } else if (findGraphName(name) <= 0 || !removeGraphName(name)) {
+    errorBeep();
+  }
+  return kResultBack;
+}
+
+int groupRange(int) {
+  CellRange range{};
+  if (!promptRange(kMsgGroupRange, &range)) return kResultStay;
+  g_graph.group = ordered(range);
+  return kResultBack;
+}
+
+int fillFromGroup(int number) {
+  if (!rangeSet(g_graph.group)) {
+    CellRange range{};
+    if (!promptRange(kMsgGroupRange, &range)) return kResultStay;
+    g_graph.group = ordered(range);
+  }
+  return withGraph(kResultBack, [&](GraphRecord& g) {
+    CellRange lines[1 + kGraphSeries] = {};
+    fillByLines(g_graph.group, number == 5250, lines, 1 + kGraphSeries);
+    g.xRange = lines[0];
+    for (int s = 0; s < kGraphSeries; ++s) g.data[size_t(s)] = lines[s + 1];
+  });
+}
+
+// Series A's area bit is in option word 1, those of B..F in bits 3..7 of
+// option word 2.
+void setAreaBit(GraphRecord& g, int s, bool on) {
+  if (s == 0) g.options1 = uint8_t(on ? g.options1 | kOptAreaA : g.options1 & ~kOptAreaA);
+  else g.options2 = uint8_t(on ? g.options2 | (0x08 << (s - 1)) : g.options2 & ~(0x08 << (s - 1)));
+}
+
+int seriesStyle(int number) {
+  return withGraph(kResultBack, [&](GraphRecord& g) {
+    int first = g_graph.wholeSet ? 0 : g_graph.series, last = g_graph.wholeSet ? kGraphSeries - 1 : g_graph.series;
+    for (int s = first; s <= last; ++s) {
+      g.styles[size_t(s)] = int16_t(number == 5256 ? 3 : number - 5252);
+      setAreaBit(g, s, number == 5256);
+    }
+  });
+}
+
+int scale(int number) {
+  GraphRecord g = currentGraph();
+  bool value = g_graph.valueAxis;
+  uint16_t manual = value ? kManualValue : kManualX;
+  switch (number) {
+    case 5257: g.manualBits = uint16_t(g.manualBits & ~manual); break;
+    case 5258: g.manualBits = uint16_t(g.manualBits | manual); break;
+    case 5259:
+      if (!askReal(kMsgLowerLimit, value ? &g.valueLower : &g.xLower)) return kResultStay;
+      break;
+    case 5260:
+      if (!askReal(kMsgUpperLimit, value ? &g.valueUpper : &g.xUpper)) return kResultStay;
+      break;
+    default: (value ? g.valueCaption : g.xCaption) = int16_t(number == 5261 ? 1 : 0); break;
+  }
+  setCurrentGraph(g);
+  return kResultBack;
+}
+
+int scalePlacement(int number) {
+  static constexpr uint16_t kPlace[] = {kOptScaleLeft, kOptScaleRight, kOptScaleLeft | kOptScaleRight, 0};
+  return withGraph(kResultBack, [&](GraphRecord& g) {
+    g.options3 = uint16_t((g.options3 & ~(kOptScaleLeft | kOptScaleRight)) | kPlace[number - 5263]);
+  });
+}
+
+int labelPlacement(int number) {
+  return withGraph(g_graph.wholeSet ? kResultBackTwo : kResultBack, [&](GraphRecord& g) {
+    for (int s = g_graph.wholeSet ? 0 : g_graph.series; s < kGraphSeries; ++s)
+      g.placements[size_t(s)] = int16_t(number - 5267);
+  });
+}
+
+// ---- the family's registration table ---------------------------------------------------
+
+struct Span {
+  int first, last;
+  BuiltInCommandHandler handler;
+};
+
+constexpr Span kMenuCommands[] = {
+    {5000, 5025, numberFormat},
+    {5027, 5029, defaultLabelPrefix},
+    {5030, 5030, iteration},
+    {5039, 5040, sound},
+    {5063, 5064, currentColumnWidth},
+    {5065, 5066, rangeColumnWidth},
+    {5067, 5068, splitAtPointer},
+    {5069, 5070, scrolling},
+    {5071, 5071, oneWindow},
+    {5073, 5076, fileList},
+    {5080, 5082, labelAlignment},
+    {5083, 5083, defineName},
+    {5084, 5084, deleteName},
+    {5089, 5089, deleteAllNames},
+    {5092, 5092, inputRange},
+    {5098, 5099, inputMark},
+    {5100, 5103, placeholderFill},
+    {5169, 5169, nothingBackTwo},
+    {5175, 5181, graphType},
+    {5182, 5199, graphOptionBits},
+    {5200, 5200, xRange},
+    {5201, 5206, dataRange},
+    {5207, 5216, graphReset},
+    {5217, 5222, legend},
+    {5223, 5223, legendsFromRange},
+    {5224, 5227, title},
+    {5228, 5231, grid},
+    {5232, 5233, chooseAxis},
+    {5234, 5234, skipFactor},
+    {5235, 5236, colourBit},
+    {5237, 5242, labelRange},
+    {5243, 5243, wholeLabelSet},
+    {5244, 5245, labelSetFromRange},
+    {5246, 5246, storeNamedGraph},
+    {5247, 5248, useNamedGraph},
+    {5249, 5249, groupRange},
+    {5250, 5251, fillFromGroup},
+    {5252, 5256, seriesStyle},
+    {5257, 5262, scale},
+    {5263, 5266, scalePlacement},
+    {5267, 5272, labelPlacement},
+};
+
+}  // namespace
+
+bool registerMenuCommands() {
+  g_graph = GraphChoices{};
+  bool all = true;
+  for (const Span& span : kMenuCommands)
+    for (int number = span.first; number <= span.last; ++number) {
+      BuiltInCommandEntry entry{number, span.handler};
+      all = registerBuiltInCommands(std::span(&entry, 1)) && all;
+    }
+  return all;
+}
