@@ -17,6 +17,7 @@
 #include "startup/commands.h"
 #include "startup/init.h"
 #include "store/store_fixture.h"
+#include "store/stylewords.h"
 
 namespace {
 
@@ -161,6 +162,25 @@ TEST_F(MenuCommands, GlobalSettingsChange) {
   EXPECT_FALSE(keyInput.soundOff);
 
   EXPECT_EQ(runBuiltInCommand(5169), 3);
+}
+
+TEST_F(MenuCommands, AFormatFromTheGlobalSettingsBranchSetsTheWindowDefault) {
+  // The branch's item leaves 1000 as the command result; the format then
+  // asks for no range.
+  StyleWords before = windowDefaultStyle(0);
+  run.commandResult = 1000;
+  type("1~");
+  EXPECT_EQ(runBuiltInCommand(5000), 0);
+  StyleWords after = windowDefaultStyle(0);
+  StyleWords fixed = before;
+  ASSERT_TRUE(setFormat(&fixed, 5000, 1, true));
+  EXPECT_EQ(after.styleWord, fixed.styleWord);
+  EXPECT_EQ(after.numberWord, fixed.numberWord);
+  EXPECT_EQ(scriptKeysLeft(), 0u);
+
+  type("16~{ESC}");   // 16 decimals refused and asked again; Esc keeps the default
+  EXPECT_EQ(runBuiltInCommand(5001), 2);
+  EXPECT_EQ(windowDefaultStyle(0).numberWord, after.numberWord);
 }
 
 // Numbers of the group still without a handler, with why; each of these

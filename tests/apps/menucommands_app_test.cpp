@@ -1,0 +1,123 @@
+// The engine program running the worksheet, range and window commands of
+// the fifth command group, delivered by a macro with {CHARCODE} as a menu
+// item would deliver them: column widths, number formats and label
+// alignment of a range, the default label prefix, range names, splitting
+// and joining windows. The applications are compiled from source by
+// talyxc.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "apps/engine_files.h"
+
+namespace {
+
+using enginetest::EngineResult;
+using enginetest::readAll;
+using enginetest::writeAll;
+
+class MenuCommandsEngine : public enginetest::TempDirTest {
+ protected:
+  // A1 1234.5, B1 = A1*2, A2 the label "left"; the macro "\0" in H1.
+  void compile(const std::string& macro) {
+    std::string source =
+        "[worksheet]\nused_area = \"H20\"\n\n"
+        "[cells]\n"
+        "A1 = 1234.5\n"
+        "B1 = \"+A1*2\"\n"
+        "A2 = \"'left\"\n\n"
+        "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
+        tomlString(macro) + "]\n";
+    writeAll(dir_ + "/app.toml", source);
+    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+  }
+
+  static std::string tomlString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+
+  EngineResult run(const std::string& keys) { return enginetest::runHeadless(dir_, keys, ""); }
+};
+
+// A line of the screen after the commands: 3 the column letters, 4 and 5
+// the first two rows.
+TEST_F(MenuCommandsEngine, CommandsChangeWhatTheScreenShows) {
+  struct Shown {
+    const char* what;
+    const char* macro;
+    const char* keys;
+    int line;
+    const char* text;
+  } cases[] = {
+      {"the start", "", "", 4, "1     1234.5     2469"},
+      {"the current column wider", "{CHARCODE 5063}14~", "", 3,
+       "          A           B        C        D        E        F        G        H"},
+      {"a width out of bounds is asked again", "{CHARCODE 5063}0~12~", "", 3,
+       "         A          B        C        D        E        F        G        H"},
+      {"the current column back to the default", "{CHARCODE 5063}14~{CHARCODE 5064}", "", 3,
+       "        A        B        C        D        E        F        G        H"},
+      {"columns of a range narrower", "{CHARCODE 5065}A1..B1~5~", "", 3,
+       "      A    B      C        D        E        F        G        H        I"},
+      {"fixed with no decimals on a range", "{CHARCODE 5000}0~A1..B1~", "", 4,
+       "1       1235     2469                                              {CHARCODE 500"},
+      {"comma with two decimals", "{CHARCODE 5003}2~A1~", "", 4,
+       "1   1,234.50     2469                                              {CHARCODE 500"},
+      {"currency", "{CHARCODE 5002}1~A1..B1~", "", 4,
+       "1   1,234.5$ 2,469.0$                                              {CHARCODE 500"},
+      {"a format cancelled", "{CHARCODE 5000}{ESC}", "", 4,
+       "1     1234.5     2469                                              {CHARCODE 500"},
+      {"labels right-aligned", "{CHARCODE 5081}A2~", "", 5, "2       left"},
+      {"labels centred", "{CHARCODE 5082}A2~", "", 5, "2     left"},
+      {"windows split across at the pointer", "{DOWN 5}{CHARCODE 5067}", "", 9,
+       "        A        B        C        D        E        F        G        H"},
+      {"and joined again", "{DOWN 5}{CHARCODE 5067}{CHARCODE 5071}", "", 9, "6"},
+      {"side by side", "{RIGHT 3}{CHARCODE 5068}", "", 3,
+       "        A        B        C            A        B        C        D        E"},
+  };
+  for (const Shown& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(c.macro);
+    EngineResult r = run(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines = enginetest::lines(r.screen);
+    ASSERT_GT(lines.size(), size_t(c.line));
+    EXPECT_EQ(lines[size_t(c.line)], c.text) << r.screen;
+  }
+}
+
+// The cells after the commands and what is typed afterwards.
+TEST_F(MenuCommandsEngine, CommandsChangeWhatIsStored) {
+  struct Stored {
+    const char* what;
+    const char* macro;
+    const char* address;
+    const char* expected;
+    const char* message = "";   // a message box the run shows (acknowledged by Enter; Esc, Esc then leave the entry)
+  } cases[] = {
+      {"a label takes the default prefix", "{CHARCODE 5028}{DOWN 2}ok~", "A3", "label\t\"ok"},
+      {"centred by default", "{CHARCODE 5029}{DOWN 2}ok~", "A3", "label\t^ok"},
+      {"left again", "{CHARCODE 5029}{CHARCODE 5027}{DOWN 2}ok~", "A3", "label\t'ok"},
+      {"a range name in a formula", "{CHARCODE 5083}TOTAL~A1~{RIGHT 2}+TOTAL*2~", "C1", "real\t2469"},
+      {"a deleted name is gone", "{CHARCODE 5083}TOTAL~A1~{CHARCODE 5084}TOTAL~{RIGHT 2}+TOTAL~", "C1", "(none)",
+       "Invalid cell or range address"},
+      {"all names deleted", "{CHARCODE 5083}T~A1~{CHARCODE 5083}U~B1~{CHARCODE 5089}{RIGHT 2}+U~", "C1", "(none)",
+       "Invalid cell or range address"},
+  };
+  for (const Stored& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(std::string("{CHARCODE 1005}") + c.macro);   // protection off: the empty cells take typing
+    EngineResult r = run(*c.message ? "~{ESC}{ESC}" : "");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(enginetest::dumpedCell(r.cells, c.address), c.expected) << r.cells;
+  }
+}
+
+}  // namespace
