@@ -23,6 +23,7 @@
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "store/cellfunc.h"
+#include "store/intl.h"
 #include "store/model.h"
 #include "store/stylewords.h"
 
@@ -33,6 +34,7 @@ constexpr int kMsgDecimals = 170;
 constexpr int kMsgRange = 201;
 constexpr int kMsgIterations = 62;
 constexpr int kMsgColumnWidth = 173;
+constexpr int kMsgCurrency = 240;
 constexpr int kMsgColumnRange = 246;
 constexpr int kMsgFileList = 32;
 constexpr int kMsgNameToDefine = 202;
@@ -236,6 +238,28 @@ int sound(int number) {
 
 int nothingBackTwo(int) { return kResultBackTwo; }
 
+// ---- international settings -----------------------------------------------------------------
+
+int internationalSetting(int number) {
+  if (number <= 5049) {
+    applyPunctuationCode(number - 5041);
+  } else if (number == 5050) {
+    std::string text(currencyText());
+    if (!askShortText(panelMessageText(kMsgCurrency), kCurrencyFieldBytes, text, &text)) return kResultStay;
+    if (!setCurrencyText(text)) errorBeep();
+  } else if (number <= 5052) {
+    international.currencyPrefix = number == 5051;
+  } else if (number <= 5056) {
+    international.dateIntl = number - 5052;
+  } else if (number <= 5060) {
+    international.timeIntl = number - 5056;
+  } else {
+    international.negativeParens = number == 5061;
+  }
+  repaintEverything();
+  return kResultClose;
+}
+
 // ---- column widths ---------------------------------------------------------------------------
 
 void setWidths(int firstColumn, int lastColumn, int width) {
@@ -327,6 +351,37 @@ int deleteName(int) {
   std::string name;
   if (!askText(kMsgNameToDelete, EditKind::kAnswer, &name) || name.empty()) return kResultStay;
   if (findRangeName(name) <= 0 || !removeRangeName(name)) errorBeep();
+  return kResultClose;
+}
+
+constexpr size_t kNameChars = 15;
+
+// Every label of the range names its neighbour on the side the number
+// gives (right, below, left, above), with its first 15 characters.
+int namesFromLabels(int number) {
+  static constexpr int kStep[][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  CellRange range{};
+  if (!promptRange(kMsgRange, &range)) return kResultStay;
+  CellRange r = ordered(range);
+  std::vector<std::pair<CellAddress, std::string>> labels;
+  RecordVisit visit;
+  visitRecordsStart(visit, r);
+  while (visitRecordsNext(visit)) {
+    std::string text;
+    if (!findCell(visit.column, visit.row) || !isLabel(store.currentHeader) || !cellText(&text) || text.empty())
+      continue;
+    labels.push_back({CellAddress{int16_t(visit.column), int16_t(visit.row)}, text.substr(0, kNameChars)});
+  }
+  const int* step = kStep[number - 5085];
+  for (const auto& [at, name] : labels) {
+    int column = at.column + step[0], row = at.row + step[1];
+    if (column < 1 || row < 1 || column > kLastSheetColumn || row > kLastSheetRow) {
+      errorBeep();
+      continue;
+    }
+    CellRange target{int16_t(column), int16_t(row), int16_t(column), int16_t(row)};
+    if (addRangeName(name, target) == 0) break;
+  }
   return kResultClose;
 }
 
@@ -640,6 +695,7 @@ constexpr Span kMenuCommands[] = {
     {5027, 5029, defaultLabelPrefix},
     {5030, 5030, iteration},
     {5039, 5040, sound},
+    {5042, 5062, internationalSetting},
     {5063, 5064, currentColumnWidth},
     {5065, 5066, rangeColumnWidth},
     {5067, 5068, splitAtPointer},
@@ -649,6 +705,7 @@ constexpr Span kMenuCommands[] = {
     {5080, 5082, labelAlignment},
     {5083, 5083, defineName},
     {5084, 5084, deleteName},
+    {5085, 5088, namesFromLabels},
     {5089, 5089, deleteAllNames},
     {5092, 5092, inputRange},
     {5098, 5099, inputMark},

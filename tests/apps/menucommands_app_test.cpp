@@ -107,6 +107,7 @@ TEST_F(MenuCommandsEngine, CommandsChangeWhatIsStored) {
       {"a range name in a formula", "{CHARCODE 5083}TOTAL~A1~{RIGHT 2}+TOTAL*2~", "C1", "real\t2469"},
       {"a deleted name is gone", "{CHARCODE 5083}TOTAL~A1~{CHARCODE 5084}TOTAL~{RIGHT 2}+TOTAL~", "C1", "(none)",
        "Invalid cell or range address"},
+      {"a label names the cell above it", "{CHARCODE 5088}A2~{RIGHT 2}+LEFT*2~", "C1", "real\t2469"},
       {"all names deleted", "{CHARCODE 5083}T~A1~{CHARCODE 5083}U~B1~{CHARCODE 5089}{RIGHT 2}+U~", "C1", "(none)",
        "Invalid cell or range address"},
   };

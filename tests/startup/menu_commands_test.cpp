@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "startup/commands.h"
 #include "startup/init.h"
+#include "store/intl.h"
 #include "store/store_fixture.h"
 #include "store/stylewords.h"
 
@@ -183,6 +184,32 @@ TEST_F(MenuCommands, AFormatFromTheGlobalSettingsBranchSetsTheWindowDefault) {
   EXPECT_EQ(windowDefaultStyle(0).numberWord, after.numberWord);
 }
 
+TEST_F(MenuCommands, InternationalSettingsChange) {
+  struct Case {
+    int number;
+    const char* keys;
+    std::function<bool()> holds;
+  } cases[] = {
+      {5043, "", [] { return international.punctuationCode == 2 && international.decimalChar == ','; }},
+      {5049, "", [] { return international.punctuationCode == 8 && international.thousandsChar == ' '; }},
+      {5050, "{ESC}EUR~", [] { return currencyText() == "EUR"; }},
+      {5050, "{ESC}abcdefghijklmnopq~", [] { return currencyText() == "abcdefghijklmno"; }},
+      {5051, "", [] { return international.currencyPrefix; }},
+      {5055, "", [] { return international.dateIntl == 3; }},
+      {5060, "", [] { return international.timeIntl == 4; }},
+      {5061, "", [] { return international.negativeParens; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    resetInternationalSettings();
+    type(c.keys);
+    EXPECT_EQ(runBuiltInCommand(c.number), 0);
+    EXPECT_TRUE(c.holds());
+    scriptKeysClear();
+  }
+  resetInternationalSettings();
+}
+
 // Numbers of the group still without a handler, with why; each of these
 // beeps and does nothing.
 struct Missing {
@@ -192,10 +219,8 @@ struct Missing {
 constexpr Missing kMissing[] = {
     {5026, 5026, "the default-settings block record is not built yet"},
     {5041, 5041, "writing the settings block back into the application is not built yet"},
-    {5042, 5062, "the international settings commands are not built yet"},
     {5072, 5072, "the status box is not built yet"},
     {5077, 5079, "the linked-file list and the text import are not built yet"},
-    {5085, 5088, "naming cells from labels is not built yet"},
     {5090, 5091, "the range-name list box and label reflow are not built yet"},
     {5093, 5097, "copy, transpose and search need a copy with reference adjustment in the store"},
     {5174, 5174, "the series-style dialog is not built yet"},
