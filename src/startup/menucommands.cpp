@@ -12,7 +12,11 @@
 #include "codec/graphrecord.h"
 #include "formula/recalc.h"
 #include "macro/keycodes.h"
+#include "macro/nextkey.h"
+#include "menus/boxes.h"
 #include "menus/fileselect.h"
+#include "platform/screen.h"
+#include "screen/colours.h"
 #include "screen/entry.h"
 #include "screen/layout.h"
 #include "screen/paint.h"
@@ -35,6 +39,11 @@ constexpr int kMsgRange = 201;
 constexpr int kMsgIterations = 62;
 constexpr int kMsgColumnWidth = 173;
 constexpr int kMsgCurrency = 240;
+constexpr int kMsgNameList = 225;
+constexpr int kMsgNoNames = 209;
+constexpr int kMsgNoneFound = 118;
+constexpr int kMsgYes = 125;
+constexpr int kMsgNo = 126;
 constexpr int kMsgColumnRange = 246;
 constexpr int kMsgFileList = 32;
 constexpr int kMsgNameToDefine = 202;
@@ -69,6 +78,12 @@ void repaintEverything() {
   updateCellLine();
   repaintPanel();
   repaintBottomLine();
+}
+
+std::string addressText(int column, int row) {
+  char letters[4] = {};
+  int n = columnLetters(column, letters);
+  return std::string(letters, size_t(n)) + std::to_string(row);
 }
 
 // ---- prompts --------------------------------------------------------------------------
@@ -398,6 +413,85 @@ int inputRange(int) {
   return kResultClose;
 }
 
+// ---- boxes of lines ----------------------------------------------------------------------
+
+// Waits for Enter or Esc; other keys are ignored.
+void waitForEnterOrEsc() {
+  for (;;) {
+    int key = nextKey();
+    if (key == kKeyEnter || key == kKeyEsc) return;
+  }
+}
+
+// A box at column `x`, row `y` of `width` by `height` with the texts at
+// their places (row, column inside the screen); then a key closes it.
+struct BoxText {
+  int row, column;
+  std::string text;
+};
+void showBox(int x, int y, int width, int height, const std::vector<BoxText>& texts) {
+  uint8_t fill = colourAttribute(kColourWorksheet), frame = colourAttribute(kColourBoxFrame);
+  int box = openBox(x, y, width, height, fill, kNoBoxAttribute, frame);
+  if (box == 0) {
+    errorBeep();
+    return;
+  }
+  for (const BoxText& t : texts) screenWrite(t.row, t.column, t.text.substr(0, size_t(std::max(0, x + width - 1 - t.column))), fill);
+  screenFlush();
+  waitForEnterOrEsc();
+  closeBox(box);
+  screenFlush();
+}
+
+// Every range name and its range, two to a line, under message 225.
+int listNames(int) {
+  std::vector<std::string> entries;
+  std::string text, name;
+  CellRange range{};
+  for (int row = 1; rangeNameEntryText(row, &text) && decodeRangeNameEntry(text, &name, &range); ++row) {
+    CellRange r = ordered(range);
+    std::string at = addressText(r.firstColumn, r.firstRow);
+    if (r.lastColumn != r.firstColumn || r.lastRow != r.firstRow) at += ".." + addressText(r.lastColumn, r.lastRow);
+    name.resize(std::max<size_t>(name.size(), 16), ' ');
+    entries.push_back(name + at);
+  }
+  if (entries.empty()) {
+    showMessage(kMsgNoNames);
+    return kResultStay;
+  }
+  std::vector<BoxText> texts{{2, 5, messageText(kMsgNameList)}};
+  constexpr int kLines = 18;
+  for (size_t i = 0; i < entries.size() && int(i / 2) < kLines; ++i)
+    texts.push_back({3 + int(i / 2), i % 2 == 0 ? 5 : 32, entries[i]});
+  showBox(3, 1, 58, 4 + int(std::min<size_t>((entries.size() + 1) / 2, kLines)), texts);
+  return kResultClose;
+}
+
+// The status box: the run's settings, each after its message.
+int statusBox(int) {
+  std::string prefix(1, sheet.defaultLabelPrefix);
+  auto yesNo = [](bool yes) { return messageText(yes ? kMsgYes : kMsgNo); };
+  std::vector<BoxText> texts = {
+      {2, 4, messageText(106)},
+      {3, 7, messageText(107)}, {3, 24, messageText(kMsgNoneFound)},
+      {4, 7, messageText(108)}, {4, 24, messageText(kMsgNoneFound)},
+      {5, 7, messageText(110)},
+      {7, 4, messageText(24)}, {7, 24, messageText(kMsgNoneFound)},
+      {9, 4, messageText(111)},
+      {10, 7, messageText(112)}, {10, 24, messageText(autoRecalcOn() ? 116 : 117)},
+      {11, 7, messageText(113) + " N"},
+      {12, 7, messageText(115) + " " + std::to_string(recalcState.iterationSwitch ? recalcState.iterationCount : 1)},
+      {14, 4, messageText(103)}, {14, 24, messageText(kMsgNoneFound)},
+      {16, 4, messageText(131)},
+      {17, 7, messageText(132) + " " + prefix},
+      {18, 7, messageText(133) + " " + std::to_string(sheet.defaultColumnWidth[windows.current])},
+      {19, 7, messageText(134)}, {19, 24, yesNo(international.zeroDisplay != kZerosShown)},
+      {20, 7, messageText(135)}, {20, 24, yesNo(panelState.globalProtection)},
+  };
+  showBox(3, 1, 56, 22, texts);
+  return kResultClose;
+}
+
 // ---- graph options ---------------------------------------------------------------------------
 
 struct GraphChoices {
@@ -503,12 +597,6 @@ int legend(int number) {
   g.legends[size_t(s)] = text;
   setCurrentGraph(g);
   return kResultBack;
-}
-
-std::string addressText(int column, int row) {
-  char letters[4] = {};
-  int n = columnLetters(column, letters);
-  return std::string(letters, size_t(n)) + std::to_string(row);
 }
 
 int legendsFromRange(int) {
@@ -701,12 +789,14 @@ constexpr Span kMenuCommands[] = {
     {5067, 5068, splitAtPointer},
     {5069, 5070, scrolling},
     {5071, 5071, oneWindow},
+    {5072, 5072, statusBox},
     {5073, 5076, fileList},
     {5080, 5082, labelAlignment},
     {5083, 5083, defineName},
     {5084, 5084, deleteName},
     {5085, 5088, namesFromLabels},
     {5089, 5089, deleteAllNames},
+    {5090, 5090, listNames},
     {5092, 5092, inputRange},
     {5098, 5099, inputMark},
     {5100, 5103, placeholderFill},

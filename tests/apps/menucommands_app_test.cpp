@@ -19,7 +19,8 @@ using enginetest::writeAll;
 
 class MenuCommandsEngine : public enginetest::TempDirTest {
  protected:
-  // A1 1234.5, B1 = A1*2, A2 the label "left"; the macro "\0" in H1.
+  // A1 1234.5, B1 = A1*2, A2 the label "left"; the macro "\0" in H1; a
+  // menu with the status box and the list of range names.
   void compile(const std::string& macro) {
     std::string source =
         "[worksheet]\nused_area = \"H20\"\n\n"
@@ -27,6 +28,8 @@ class MenuCommandsEngine : public enginetest::TempDirTest {
         "A1 = 1234.5\n"
         "B1 = \"+A1*2\"\n"
         "A2 = \"'left\"\n\n"
+        "[[menu]]\nname = \"&Status\"\nhelp = \"s\"\ncommand = 5072\n\n"
+        "[[menu]]\nname = \"&Names\"\nhelp = \"n\"\ncommand = 5090\n\n"
         "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
         tomlString(macro) + "]\n";
     writeAll(dir_ + "/app.toml", source);
@@ -118,6 +121,35 @@ TEST_F(MenuCommandsEngine, CommandsChangeWhatIsStored) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(enginetest::dumpedCell(r.cells, c.address), c.expected) << r.cells;
+  }
+}
+
+// The boxes of the menu: shown until Enter (the keys run out while one
+// waits), then gone.
+TEST_F(MenuCommandsEngine, TheStatusBoxAndTheNameListWaitForEnter) {
+  struct Boxed {
+    const char* what;
+    const char* macro;
+    const char* keys;
+    int line;
+    const char* text;
+  } cases[] = {
+      {"the status box", "", "/S", 2, "   \u2502Memory"},
+      {"the recalculation mode in it", "", "/S", 10, "7  \u2502   Mode:            Automatic"},
+      {"the range names, two to a line", "{CHARCODE 5083}TOTAL~A1..B1~{CHARCODE 5083}N~A2~", "/N", 3,
+       "   \u2502 N               A2         TOTAL           A1..B1"},
+  };
+  for (const Boxed& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(c.macro);
+    EngineResult waiting = run(c.keys);
+    EXPECT_EQ(waiting.exitCode, 1);
+    std::vector<std::string> lines = enginetest::lines(waiting.screen);
+    ASSERT_GT(lines.size(), size_t(c.line));
+    EXPECT_EQ(lines[size_t(c.line)].rfind(c.text, 0), 0u) << waiting.screen;
+    EngineResult closed = run(std::string(c.keys) + "~");
+    EXPECT_EQ(closed.exitCode, 0) << closed.err;
+    EXPECT_EQ(enginetest::lines(closed.screen)[size_t(c.line)].find("\u2502"), std::string::npos) << closed.screen;
   }
 }
 
