@@ -27,6 +27,8 @@
 #include "startup/init.h"
 #include "startup/messages.h"
 #include "store/cellfunc.h"
+#include "platform/files.h"
+#include "store/cellentry.h"
 #include "store/intl.h"
 #include "store/model.h"
 #include "store/stylewords.h"
@@ -40,6 +42,8 @@ constexpr int kMsgIterations = 62;
 constexpr int kMsgColumnWidth = 173;
 constexpr int kMsgCurrency = 240;
 constexpr int kMsgNameList = 225;
+constexpr int kMsgImportFile = 200;
+constexpr int kMsgBadAddress = 359;
 constexpr int kMsgNoNames = 209;
 constexpr int kMsgNoneFound = 118;
 constexpr int kMsgYes = 125;
@@ -346,6 +350,93 @@ int fileList(int number) {
   std::string path;
   selectFile(pattern, "", messageText(kMsgFileList), &path);
   return kResultStay;
+}
+
+// ---- text import -------------------------------------------------------------------------
+
+// The parts of one line: quoted texts and numbers, in order; anything
+// else separates them.
+std::vector<EntryValue> lineParts(const std::string& line) {
+  std::vector<EntryValue> parts;
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == '"') {
+      size_t end = line.find('"', i + 1);
+      if (end == std::string::npos) end = line.size();
+      parts.push_back(textEntry(line.substr(i + 1, end - i - 1)));
+      i = end + 1;
+      continue;
+    }
+    const char* begin = line.c_str() + i;
+    char* end = nullptr;
+    double n = ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') ? std::strtod(begin, &end) : 0;
+    if (end != nullptr && end != begin && std::isfinite(n)) {
+      parts.push_back(numberEntry(n));
+      i += size_t(end - begin);
+      continue;
+    }
+    ++i;
+  }
+  return parts;
+}
+
+// The lines of a text file: line ends CR LF or LF, a last line without
+// one kept, a Ctrl-Z ending the text.
+bool readTextLines(const std::string& path, std::vector<std::string>* lines) {
+  FileHandle f = fileOpen(path, FileAccess::Read, FileShare::DenyWrite);
+  if (f == kNoFile) return false;
+  std::string text;
+  char buffer[4096];
+  for (long n; (n = fileRead(f, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  fileClose(f);
+  size_t stop = text.find('\x1A');
+  if (stop != std::string::npos) text.resize(stop);
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines->push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines->push_back(line);
+  return true;
+}
+
+int importText(int number) {
+  std::string path;
+  if (!selectFile("PRN", "", messageText(kMsgImportFile), &path)) return kResultStay;
+  std::vector<std::string> lines;
+  if (!readTextLines(path, &lines)) {
+    showMessageWithName(kMsgCantOpenFile, path);
+    return kResultStay;
+  }
+  CellAddress at = currentWindow().pointer;
+  bool stopped = false;
+  for (size_t i = 0; i < lines.size() && !stopped; ++i) {
+    int row = at.row + int(i);
+    std::vector<EntryValue> parts;
+    if (number == 5078) parts.push_back(textEntry(lines[i]));
+    else parts = lineParts(lines[i]);
+    for (size_t k = 0; k < parts.size(); ++k) {
+      if (parts[k].kind == EntryKind::kText && parts[k].text.empty()) continue;
+      int column = at.column + int(k);
+      EntryResult r = storeCellValue(column, row, parts[k]);
+      if (r == EntryResult::kStored) {
+        noteChangedCell(column, row);
+      } else if (r != EntryResult::kSkipped) {
+        if (r == EntryResult::kBadAddress) showMessage(kMsgBadAddress);
+        stopped = true;
+        break;
+      }
+    }
+  }
+  recalcAfterChange();
+  repaintEverything();
+  return kResultClose;
 }
 
 // ---- range names ----------------------------------------------------------------------------
@@ -791,6 +882,7 @@ constexpr Span kMenuCommands[] = {
     {5071, 5071, oneWindow},
     {5072, 5072, statusBox},
     {5073, 5076, fileList},
+    {5078, 5079, importText},
     {5080, 5082, labelAlignment},
     {5083, 5083, defineName},
     {5084, 5084, deleteName},

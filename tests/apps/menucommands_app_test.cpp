@@ -95,7 +95,8 @@ TEST_F(MenuCommandsEngine, CommandsChangeWhatTheScreenShows) {
   }
 }
 
-// The cells after the commands and what is typed afterwards.
+// The cells after the commands and what is typed afterwards; the imports
+// of a text file at the pointer.
 TEST_F(MenuCommandsEngine, CommandsChangeWhatIsStored) {
   struct Stored {
     const char* what;
@@ -111,9 +112,18 @@ TEST_F(MenuCommandsEngine, CommandsChangeWhatIsStored) {
       {"a deleted name is gone", "{CHARCODE 5083}TOTAL~A1~{CHARCODE 5084}TOTAL~{RIGHT 2}+TOTAL~", "C1", "(none)",
        "Invalid cell or range address"},
       {"a label names the cell above it", "{CHARCODE 5088}A2~{RIGHT 2}+LEFT*2~", "C1", "real\t2469"},
+      {"a text file imported a line to a label", "{DOWN 4}{CHARCODE 5078}IN~", "A7", "label\t'\"end\" 9"},
+      {"the first line of it", "{DOWN 4}{CHARCODE 5078}IN~", "A5", "label\t'plain line"},
+      {"a text file split into labels", "{DOWN 4}{CHARCODE 5079}IN~", "C6", "label\t'Feb"},
+      {"and values", "{DOWN 4}{CHARCODE 5079}IN~", "B6", "real\t12.5"},
+      {"a negative whole number", "{DOWN 4}{CHARCODE 5079}IN~", "D6", "long\t-3"},
+      {"from the last line without a line end", "{DOWN 4}{CHARCODE 5079}IN~", "B7", "long\t9"},
+      {"a line without texts or numbers leaves its row", "{DOWN 4}{CHARCODE 5079}IN~", "A5", "(none)"},
       {"all names deleted", "{CHARCODE 5083}T~A1~{CHARCODE 5083}U~B1~{CHARCODE 5089}{RIGHT 2}+U~", "C1", "(none)",
        "Invalid cell or range address"},
   };
+  // The text file the imports read: CR LF and LF line ends, none at the end.
+  writeAll(dir_ + "/IN.PRN", "plain line\r\n\"Jan\" 12.5, \"Feb\" -3\n\"end\" 9");
   for (const Stored& c : cases) {
     SCOPED_TRACE(c.what);
     compile(std::string("{CHARCODE 1005}") + c.macro);   // protection off: the empty cells take typing
