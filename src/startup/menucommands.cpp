@@ -3,6 +3,7 @@
 #include "startup/menucommands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "screen/panel.h"
 #include "screen/ready.h"
 #include "screen/window.h"
+#include "startup/appfile.h"
 #include "startup/commands.h"
 #include "startup/init.h"
 #include "startup/messages.h"
@@ -31,6 +33,7 @@
 #include "store/cellentry.h"
 #include "store/intl.h"
 #include "store/model.h"
+#include "store/settings.h"
 #include "store/stylewords.h"
 
 namespace {
@@ -42,6 +45,7 @@ constexpr int kMsgIterations = 62;
 constexpr int kMsgColumnWidth = 173;
 constexpr int kMsgCurrency = 240;
 constexpr int kMsgNameList = 225;
+constexpr int kMsgOwnApplication = 393;
 constexpr int kMsgImportFile = 200;
 constexpr int kMsgBadAddress = 359;
 constexpr int kMsgNoNames = 209;
@@ -277,6 +281,33 @@ int internationalSetting(int number) {
   }
   repaintEverything();
   return kResultClose;
+}
+
+// ---- the settings block ----------------------------------------------------------------------
+
+bool sameCaseless(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The settings go back into the application file (in bound mode, into the
+// program that holds it). An application file named as the application
+// itself is the one its author builds, and is left alone.
+int writeSettingsBack(int) {
+  if (!run.boundMode) {
+    std::string_view name = pathName(run.appPath);
+    std::string_view extension = pathExtension(name);
+    std::string_view base = name.substr(0, name.size() - extension.size() - (extension.empty() ? 0 : 1));
+    if (sameCaseless(base, run.appName)) {
+      showMessage(kMsgOwnApplication);
+      return kResultClose;
+    }
+  }
+  internationalToSettings(appSettings);
+  if (!saveApplication()) errorBeep();
+  return kResultStay;
 }
 
 // ---- column widths ---------------------------------------------------------------------------
@@ -874,6 +905,7 @@ constexpr Span kMenuCommands[] = {
     {5027, 5029, defaultLabelPrefix},
     {5030, 5030, iteration},
     {5039, 5040, sound},
+    {5041, 5041, writeSettingsBack},
     {5042, 5062, internationalSetting},
     {5063, 5064, currentColumnWidth},
     {5065, 5066, rangeColumnWidth},

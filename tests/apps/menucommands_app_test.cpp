@@ -163,4 +163,26 @@ TEST_F(MenuCommandsEngine, TheStatusBoxAndTheNameListWaitForEnter) {
   }
 }
 
+// The settings written back into the application: the next run starts
+// with them.
+TEST_F(MenuCommandsEngine, TheSettingsAreWrittenBackIntoTheApplication) {
+  std::string source = "[application]\nname = \"SHOP\"\n\n[worksheet]\nused_area = \"H20\"\n\n"
+                       "[[styles]]\nname = \"default\"\nformat = \"comma\"\ndecimals = 0\n\n"
+                       "[cells]\nA1 = 12345\n\n"
+                       "[[menu]]\nname = \"&Blank thousands\"\nhelp = \"b\"\ncommand = 5047\n\n"
+                       "[[menu]]\nname = \"&Write\"\nhelp = \"w\"\ncommand = 5041\n";
+  writeAll(dir_ + "/app.toml", source);
+  std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+  for (const char* keys : {"/B{ESC}", "/B/W{ESC}"}) {
+    SCOPED_TRACE(keys);
+    bool written = std::string(keys).find("/W") != std::string::npos;
+    EngineResult changed = run(keys);
+    EXPECT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_EQ(enginetest::lines(changed.screen)[4], "1     12 345");
+    EngineResult next = run("");
+    EXPECT_EQ(enginetest::lines(next.screen)[4], written ? "1     12 345" : "1     12,345");
+  }
+}
+
 }  // namespace

@@ -218,7 +218,6 @@ struct Missing {
 };
 constexpr Missing kMissing[] = {
     {5026, 5026, "the default-settings block record is not built yet"},
-    {5041, 5041, "writing the settings block back into the application is not built yet"},
     {5077, 5077, "the linked-file list is not built yet"},
     {5091, 5091, "label reflow is not built yet"},
     {5093, 5097, "copy, transpose and search need a copy with reference adjustment in the store"},
