@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/graphrecord.h"
+#include "exchange/wk1.h"
 #include "formula/recalc.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
@@ -530,6 +531,62 @@ int deleteAllNames(int) {
   return kResultClose;
 }
 
+// ---- reflowing labels -----------------------------------------------------------------------
+
+bool labelAt(int column, int row, std::string* text) {
+  return findCell(column, row) && isLabel(store.currentHeader) && cellText(text);
+}
+
+// The labels of the range's first column become lines no wider than the
+// range's columns together; a one-row range takes the label cells below
+// it too. Words move between lines at blanks; a word wider than the lines
+// sounds the error beep and nothing changes.
+int reflowLabels(int) {
+  CellRange range{};
+  if (!promptRange(kMsgRange, &range)) return kResultStay;
+  CellRange r = ordered(range);
+  int width = 0;
+  for (int column = r.firstColumn; column <= r.lastColumn; ++column) width += columnWidthIn(windows.current, column);
+  int lastRow = r.lastRow;
+  std::string text;
+  if (r.firstRow == r.lastRow)
+    while (lastRow < kLastSheetRow && labelAt(r.firstColumn, lastRow + 1, &text)) ++lastRow;
+  std::vector<std::string> words;
+  for (int row = r.firstRow; row <= lastRow; ++row) {
+    if (!labelAt(r.firstColumn, row, &text)) continue;
+    size_t i = 0;
+    while (i < text.size()) {
+      size_t start = text.find_first_not_of(' ', i);
+      if (start == std::string::npos) break;
+      size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      words.push_back(text.substr(start, end - start));
+      i = end;
+    }
+  }
+  std::vector<std::string> lines;
+  for (const std::string& word : words) {
+    if (int(word.size()) > width) {
+      errorBeep();
+      return kResultClose;
+    }
+    if (!lines.empty() && int(lines.back().size() + 1 + word.size()) <= width) lines.back() += " " + word;
+    else lines.push_back(word);
+  }
+  int rows = std::max(int(lines.size()), lastRow - r.firstRow + 1);
+  for (int i = 0; i < rows && r.firstRow + i <= kLastSheetRow; ++i) {
+    int row = r.firstRow + i;
+    EntryValue value = size_t(i) < lines.size() ? textEntry(lines[size_t(i)]) : specialEntry(EntryKind::kEmpty);
+    if (size_t(i) >= lines.size() && !findCell(r.firstColumn, row)) continue;
+    EntryResult result = storeCellValue(r.firstColumn, row, value);
+    if (result == EntryResult::kStored) noteChangedCell(r.firstColumn, row);
+    else if (result != EntryResult::kSkipped) break;
+  }
+  recalcAfterChange();
+  repaintEverything();
+  return kResultClose;
+}
+
 int inputRange(int) {
   askInputRange();
   return kResultClose;
@@ -586,6 +643,29 @@ int listNames(int) {
   for (size_t i = 0; i < entries.size() && int(i / 2) < kLines; ++i)
     texts.push_back({3 + int(i / 2), i % 2 == 0 ? 5 : 32, entries[i]});
   showBox(3, 1, 58, 4 + int(std::min<size_t>((entries.size() + 1) / 2, kLines)), texts);
+  return kResultClose;
+}
+
+// The distinct files the sheet's links read, one to a line; Enter or Esc
+// closes the box.
+int listLinkedFiles(int) {
+  std::vector<std::string> files;
+  for (int row = kLinkFirstRow; row <= linkLastRow(); ++row) {
+    std::string text;
+    LinkEntry entry;
+    if (!findCell(kFileLinkColumn, row) || !cellText(&text) || !parseLinkEntry(text, &entry)) continue;
+    bool known = false;
+    for (const std::string& f : files) known = known || sameCaseless(f, entry.fileName);
+    if (!known && !entry.fileName.empty()) files.push_back(entry.fileName);
+  }
+  constexpr int kLines = 18;
+  std::vector<BoxText> texts;
+  int width = 20;
+  for (size_t i = 0; i < files.size() && int(i) < kLines; ++i) {
+    texts.push_back({3 + int(i), 5, files[i]});
+    width = std::max(width, int(files[i].size()) + 4);
+  }
+  showBox(3, 1, std::min(width, 74), 4 + int(std::min<size_t>(files.size(), kLines)), texts);
   return kResultClose;
 }
 
@@ -914,6 +994,7 @@ constexpr Span kMenuCommands[] = {
     {5071, 5071, oneWindow},
     {5072, 5072, statusBox},
     {5073, 5076, fileList},
+    {5077, 5077, listLinkedFiles},
     {5078, 5079, importText},
     {5080, 5082, labelAlignment},
     {5083, 5083, defineName},
@@ -921,6 +1002,7 @@ constexpr Span kMenuCommands[] = {
     {5085, 5088, namesFromLabels},
     {5089, 5089, deleteAllNames},
     {5090, 5090, listNames},
+    {5091, 5091, reflowLabels},
     {5092, 5092, inputRange},
     {5098, 5099, inputMark},
     {5100, 5103, placeholderFill},

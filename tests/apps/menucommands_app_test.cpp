@@ -119,6 +119,12 @@ TEST_F(MenuCommandsEngine, CommandsChangeWhatIsStored) {
       {"a negative whole number", "{DOWN 4}{CHARCODE 5079}IN~", "D6", "long\t-3"},
       {"from the last line without a line end", "{DOWN 4}{CHARCODE 5079}IN~", "B7", "long\t9"},
       {"a line without texts or numbers leaves its row", "{DOWN 4}{CHARCODE 5079}IN~", "A5", "(none)"},
+      {"labels reflowed to the column's width", "{DOWN 2}one two~{DOWN}three four five~{UP}{CHARCODE 5091}A3~", "A4",
+       "label\t'three"},
+      {"onto more rows", "{DOWN 2}one two~{DOWN}three four five~{UP}{CHARCODE 5091}A3~", "A5", "label\t'four five"},
+      {"a label above stays", "{DOWN 2}one two~{DOWN}three four five~{UP}{CHARCODE 5091}A3~", "A2", "plain-label\t'left"},
+      {"a word wider than the lines changes nothing", "{DOWN 2}abcdefghijkl m~{CHARCODE 5091}A3~", "A3",
+       "label\t'abcdefghijkl m"},
       {"all names deleted", "{CHARCODE 5083}T~A1~{CHARCODE 5083}U~B1~{CHARCODE 5089}{RIGHT 2}+U~", "C1", "(none)",
        "Invalid cell or range address"},
   };

@@ -218,8 +218,6 @@ struct Missing {
 };
 constexpr Missing kMissing[] = {
     {5026, 5026, "the default-settings block record is not built yet"},
-    {5077, 5077, "the linked-file list is not built yet"},
-    {5091, 5091, "label reflow is not built yet"},
     {5093, 5097, "copy, transpose and search need a copy with reference adjustment in the store"},
     {5174, 5174, "the series-style dialog is not built yet"},
     {5273, 5274, "copy and move need a copy with reference adjustment in the store"},
