@@ -46,6 +46,9 @@ constexpr int kMsgIterations = 62;
 constexpr int kMsgColumnWidth = 173;
 constexpr int kMsgCurrency = 240;
 constexpr int kMsgNameList = 225;
+constexpr int kMsgCopyFrom = 222;
+constexpr int kMsgCopyTo = 223;
+constexpr int kMsgTransposeOverlap = 242;
 constexpr int kMsgOwnApplication = 393;
 constexpr int kMsgImportFile = 200;
 constexpr int kMsgBadAddress = 359;
@@ -200,7 +203,7 @@ int numberFormat(int number) {
   return kResultClose;
 }
 
-int labelAlignment(int number) {
+int alignLabels(int number) {
   LabelAlignment a = number == 5080 ? kAlignLeft : number == 5081 ? kAlignRight : kAlignCentre;
   CellRange range{};
   if (!promptRange(kMsgRange, &range)) return kResultStay;
@@ -465,6 +468,93 @@ int importText(int number) {
         break;
       }
     }
+  }
+  recalcAfterChange();
+  repaintEverything();
+  return kResultClose;
+}
+
+// ---- copy and move ------------------------------------------------------------------------------
+
+// One cell of a source range as it is carried to its target: where it
+// goes relative to the target's corner, its value and its style (a plain
+// label has none: its alignment travels with the value).
+struct CarriedCell {
+  int dColumn, dRow;
+  EntryValue value;
+  bool styled;
+  StyleWords style;
+};
+
+// Formula cells travel as the values they hold.
+std::vector<CarriedCell> carryRange(const CellRange& r, bool transpose) {
+  std::vector<CarriedCell> out;
+  RecordVisit visit;
+  std::vector<CellAddress> cells;
+  visitRecordsStart(visit, r);
+  while (visitRecordsNext(visit)) cells.push_back(CellAddress{int16_t(visit.column), int16_t(visit.row)});
+  for (CellAddress at : cells) {
+    if (!findCell(at.column, at.row)) continue;
+    CellHeader h = store.currentHeader;
+    CellValue v = currentCellValue();
+    CarriedCell c{at.column - r.firstColumn, at.row - r.firstRow, {}, !isPlainLabel(h), {}};
+    if (transpose) std::swap(c.dColumn, c.dRow);
+    if (c.styled) c.style = styleEntry(styleIndex(h));
+    switch (v.kind) {
+      case CellValueKind::kReal: c.value = realEntry(v.real); break;
+      case CellValueKind::kLong: c.value = longEntry(v.integer); break;
+      case CellValueKind::kPlainLabel: c.value = textEntry(v.text, labelAlignment(h)); break;
+      case CellValueKind::kLabel:
+        c.value = textEntry(v.text, LabelAlignment(c.style.attrWord & kAttrAlignmentMask));
+        break;
+      case CellValueKind::kErr: c.value = specialEntry(EntryKind::kErr); break;
+      case CellValueKind::kNa: c.value = specialEntry(EntryKind::kNa); break;
+      case CellValueKind::kEmpty: continue;
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+bool overlaps(const CellRange& a, const CellRange& b) {
+  return a.firstColumn <= b.lastColumn && b.firstColumn <= a.lastColumn && a.firstRow <= b.lastRow &&
+         b.firstRow <= a.lastRow;
+}
+
+// 5093 and 5273 copy, 5094 copies transposed, 5274 moves. The cells are
+// all read before any is written, so that no source cell is overwritten
+// before it is read.
+int copyOrMove(int number) {
+  bool transpose = number == 5094, move = number == 5274;
+  CellRange from{}, to{};
+  if (!promptRange(kMsgCopyFrom, &from)) return kResultStay;
+  if (!promptRange(kMsgCopyTo, &to)) return kResultStay;
+  CellRange source = ordered(from);
+  int columns = source.lastColumn - source.firstColumn, rows = source.lastRow - source.firstRow;
+  if (transpose) std::swap(columns, rows);
+  CellRange target{to.firstColumn, to.firstRow, int16_t(to.firstColumn + columns), int16_t(to.firstRow + rows)};
+  if (target.lastColumn > kLastSheetColumn || target.lastRow > kLastSheetRow) {
+    showMessage(kMsgBadAddress);
+    return kResultStay;
+  }
+  if (transpose && overlaps(source, target)) {
+    showMessage(kMsgTransposeOverlap);
+    return kResultStay;
+  }
+  if (move && source == target) return kResultClose;
+  std::vector<CarriedCell> cells = carryRange(source, transpose);
+  if (move) eraseRange(source);
+  eraseRange(target);
+  for (const CarriedCell& c : cells) {
+    int column = target.firstColumn + c.dColumn, row = target.firstRow + c.dRow;
+    EntryResult r = storeCellValue(column, row, c.value);
+    if (r == EntryResult::kFailed) break;
+    if (r != EntryResult::kStored) continue;
+    noteChangedCell(column, row);
+    if (!c.styled || !findCell(column, row) || isPlainLabel(store.currentHeader)) continue;
+    int style = internStyle(c.style.attrWord, c.style.styleWord, c.style.numberWord);
+    if (style < 0 || !findCell(column, row)) break;
+    setHeader(CellHeader((store.currentHeader & ~kStyleIndexMask) | style));
   }
   recalcAfterChange();
   repaintEverything();
@@ -996,7 +1086,7 @@ constexpr Span kMenuCommands[] = {
     {5073, 5076, fileList},
     {5077, 5077, listLinkedFiles},
     {5078, 5079, importText},
-    {5080, 5082, labelAlignment},
+    {5080, 5082, alignLabels},
     {5083, 5083, defineName},
     {5084, 5084, deleteName},
     {5085, 5088, namesFromLabels},
@@ -1004,6 +1094,7 @@ constexpr Span kMenuCommands[] = {
     {5090, 5090, listNames},
     {5091, 5091, reflowLabels},
     {5092, 5092, inputRange},
+    {5093, 5094, copyOrMove},
     {5098, 5099, inputMark},
     {5100, 5103, placeholderFill},
     {5169, 5169, nothingBackTwo},
@@ -1030,6 +1121,7 @@ constexpr Span kMenuCommands[] = {
     {5257, 5262, scale},
     {5263, 5266, scalePlacement},
     {5267, 5272, labelPlacement},
+    {5273, 5274, copyOrMove},
 };
 
 }  // namespace

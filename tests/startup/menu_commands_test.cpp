@@ -218,9 +218,8 @@ struct Missing {
 };
 constexpr Missing kMissing[] = {
     {5026, 5026, "the default-settings block record is not built yet"},
-    {5093, 5097, "copy, transpose and search need a copy with reference adjustment in the store"},
+    {5095, 5097, "the search dialog is not built yet"},
     {5174, 5174, "the series-style dialog is not built yet"},
-    {5273, 5274, "copy and move need a copy with reference adjustment in the store"},
 };
 
 TEST_F(MenuCommands, EveryNumberOfTheGroupHasItsHandlerButTheNamedOnes) {
