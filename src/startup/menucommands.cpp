@@ -16,7 +16,9 @@
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
 #include "menus/boxes.h"
+#include "menus/engine.h"
 #include "menus/fileselect.h"
+#include "menus/resource.h"
 #include "platform/screen.h"
 #include "screen/colours.h"
 #include "screen/entry.h"
@@ -46,6 +48,11 @@ constexpr int kMsgIterations = 62;
 constexpr int kMsgColumnWidth = 173;
 constexpr int kMsgCurrency = 240;
 constexpr int kMsgNameList = 225;
+constexpr int kMsgSearchRange = 59;
+constexpr int kMsgNoMatch = 50;
+constexpr int kSearchTextChars = 60;
+constexpr int kReplaceTextChars = 61;
+constexpr int kFindCommand = 5096;
 constexpr int kMsgCopyFrom = 222;
 constexpr int kMsgCopyTo = 223;
 constexpr int kMsgTransposeOverlap = 242;
@@ -96,6 +103,12 @@ std::string addressText(int column, int row) {
   char letters[4] = {};
   int n = columnLetters(column, letters);
   return std::string(letters, size_t(n)) + std::to_string(row);
+}
+
+// The text of the label at the cell (the cell then current); false for
+// any other cell.
+bool labelAt(int column, int row, std::string* text) {
+  return findCell(column, row) && isLabel(store.currentHeader) && cellText(text);
 }
 
 // ---- prompts --------------------------------------------------------------------------
@@ -561,6 +574,95 @@ int copyOrMove(int number) {
   return kResultClose;
 }
 
+// ---- searching labels ---------------------------------------------------------------------------
+
+struct Search {
+  CellRange range{};
+  std::string text;   // upper-cased
+  bool set = false;
+};
+Search g_search;
+
+std::string upperCased(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The labels of the search range that hold the text, by column and row.
+std::vector<CellAddress> searchMatches() {
+  std::vector<CellAddress> out;
+  RecordVisit visit;
+  std::vector<CellAddress> cells;
+  visitRecordsStart(visit, g_search.range);
+  while (visitRecordsNext(visit)) cells.push_back(CellAddress{int16_t(visit.column), int16_t(visit.row)});
+  for (CellAddress at : cells) {
+    std::string text;
+    if (labelAt(at.column, at.row, &text) && upperCased(text).find(g_search.text) != std::string::npos)
+      out.push_back(at);
+  }
+  return out;
+}
+
+// Asks for the range and the text, then offers the search dialog; an
+// application without the dialog finds at once.
+int startSearch(int) {
+  CellRange range{};
+  if (!promptRange(kMsgSearchRange, &range)) return kResultStay;
+  std::string text;
+  if (!askShortText("", kSearchTextChars, "", &text) || text.empty()) return kResultStay;
+  g_search = Search{ordered(range), upperCased(text), true};
+  int32_t dialog = findResource(menuResource, "RSL");
+  if (dialog == kNoRecord) return runBuiltInCommand(kFindCommand);
+  runMenuOrDialog(dialog);
+  return kResultClose;
+}
+
+// 5096 puts the pointer on the next label that holds the text (after the
+// pointer, else the first); 5097 asks for the replacement and replaces the
+// text in every label of the range.
+int findOrReplace(int number) {
+  if (!g_search.set) {
+    errorBeep();
+    return kResultClose;
+  }
+  std::vector<CellAddress> matches = searchMatches();
+  if (matches.empty()) {
+    showMessage(kMsgNoMatch);
+    return kResultClose;
+  }
+  if (number == kFindCommand) {
+    CellAddress at = currentWindow().pointer;
+    CellAddress next = matches.front();
+    for (CellAddress m : matches)
+      if (m.column > at.column || (m.column == at.column && m.row > at.row)) {
+        next = m;
+        break;
+      }
+    setWindowPointer(windows.current, next);
+    repaintEverything();
+    return kResultClose;
+  }
+  std::string replacement;
+  if (!askShortText("", kReplaceTextChars, "", &replacement)) return kResultStay;
+  for (CellAddress m : matches) {
+    std::string text;
+    if (!labelAt(m.column, m.row, &text)) continue;
+    CellHeader h = store.currentHeader;
+    LabelAlignment a = isPlainLabel(h) ? labelAlignment(h)
+                                       : LabelAlignment(styleEntry(styleIndex(h)).attrWord & kAttrAlignmentMask);
+    std::string upper = upperCased(text), out;
+    size_t from = 0;
+    for (size_t at; (at = upper.find(g_search.text, from)) != std::string::npos; from = at + g_search.text.size())
+      out += text.substr(from, at - from) + replacement;
+    out += text.substr(from);
+    if (storeCellValue(m.column, m.row, textEntry(out, a)) == EntryResult::kFailed) break;
+    noteChangedCell(m.column, m.row);
+  }
+  recalcAfterChange();
+  repaintEverything();
+  return kResultClose;
+}
+
 // ---- range names ----------------------------------------------------------------------------
 
 int defineName(int) {
@@ -622,10 +724,6 @@ int deleteAllNames(int) {
 }
 
 // ---- reflowing labels -----------------------------------------------------------------------
-
-bool labelAt(int column, int row, std::string* text) {
-  return findCell(column, row) && isLabel(store.currentHeader) && cellText(text);
-}
 
 // The labels of the range's first column become lines no wider than the
 // range's columns together; a one-row range takes the label cells below
@@ -1095,6 +1193,8 @@ constexpr Span kMenuCommands[] = {
     {5091, 5091, reflowLabels},
     {5092, 5092, inputRange},
     {5093, 5094, copyOrMove},
+    {5095, 5095, startSearch},
+    {5096, 5097, findOrReplace},
     {5098, 5099, inputMark},
     {5100, 5103, placeholderFill},
     {5169, 5169, nothingBackTwo},

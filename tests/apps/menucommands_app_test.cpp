@@ -136,6 +136,11 @@ TEST_F(MenuCommandsEngine, CommandsChangeWhatIsStored) {
       {"leaves its source", "{CHARCODE 5274}A2~A3~", "A2", "empty\t"},
       {"a move onto itself keeps the cells", "{CHARCODE 5274}A1..A2~A1~", "A2", "plain-label\t'left"},
       {"a move down over its own source", "{CHARCODE 5274}A1..A2~A2~", "A3", "label\t'left"},
+      {"a replaced text, case aside", "{CHARCODE 5095}A1..A2~LEFT~{CHARCODE 5097}right~", "A2",
+       "plain-label\t'right"},
+      {"inside a label", "{CHARCODE 5095}A1..A2~EF~{CHARCODE 5097}IF~", "A2", "plain-label\t'lIFt"},
+      {"found: the pointer moves to it and an entry goes there", "{CHARCODE 5095}A1..B5~LE~{CHARCODE 5096}new~",
+       "A2", "plain-label\t'new"},
       {"all names deleted", "{CHARCODE 5083}T~A1~{CHARCODE 5083}U~B1~{CHARCODE 5089}{RIGHT 2}+U~", "C1", "(none)",
        "Invalid cell or range address"},
   };

@@ -218,7 +218,6 @@ struct Missing {
 };
 constexpr Missing kMissing[] = {
     {5026, 5026, "the default-settings block record is not built yet"},
-    {5095, 5097, "the search dialog is not built yet"},
     {5174, 5174, "the series-style dialog is not built yet"},
 };
 
