@@ -14,6 +14,7 @@
 #include "startup/graphs.h"
 #include "startup/menuwiring.h"
 #include "startup/init.h"
+#include "startup/menucommands.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
 #include "startup/runcommands.h"
@@ -153,8 +154,8 @@ void installBuiltInCommands() {
   for (const auto& g : kGroups)
     for (int i = 0; i < g.count; ++i) g.handlers[i] = nullptr;
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
-             registerGraphCommands() && registerPrintCommands() && registerDialogSwitchCommands() &&
-             registerDataGroupCommands();
+             registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
+             registerDialogSwitchCommands() && registerDataGroupCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);

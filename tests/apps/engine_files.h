@@ -85,4 +85,15 @@ inline std::string dumpedCell(const std::string& cells, const std::string& addre
   return "(none)";
 }
 
+// A text as a TOML basic string, quotes and backslashes escaped (a macro
+// line of an application's source).
+inline std::string tomlString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace enginetest

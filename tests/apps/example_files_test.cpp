@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "apps/engine_files.h"
 
@@ -81,5 +82,33 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleFiles,
                          ::testing::Values(Example{"LOAN", "LOAN.LND", "B4", "/S~R", "/RLOAN~"},
                                            Example{"BUDGET", "BUDGET.BGT", "B5", "/V~R", "/RBUDGET~"}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The loan calculator's Layout menu: a currency format on the amount and
+// a wider column, as the screen shows them.
+class ExampleLayout : public enginetest::TempDirTest {};
+
+TEST_F(ExampleLayout, TheLoanMenuFormatsARangeAndWidensAColumn) {
+  struct Shown {
+    const char* keys;
+    int line;
+    const char* text;
+  } cases[] = {
+      {"20000~/LFC2~B4~", 7, "4   Amount borrowed                20,000.00$    Alt-C clears the three inputs."},
+      {"/LW40~", 3, "                 A                                 B                     C"},
+  };
+  for (const Shown& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::string& dir = dir_;
+    for (std::string file : {"LOAN.OVR", "LOAN.LND"})
+      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir + "/" + file,
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::string cmd = "cd " + quote(dir) + " && '" TALYX_BINARY "' --headless --keys " + quote(c.keys) +
+                      " --dump-screen screen.txt LOAN >out.txt 2>err.txt </dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(dir + "/err.txt");
+    std::vector<std::string> shown = lines(readAll(dir + "/screen.txt"));
+    ASSERT_GT(shown.size(), size_t(c.line));
+    EXPECT_EQ(shown[size_t(c.line)], c.text);
+  }
+}
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 using enginetest::EngineResult;
 using enginetest::quote;
 using enginetest::readAll;
+using enginetest::tomlString;
 using enginetest::writeAll;
 
 class RunCommandsEngine : public enginetest::TempDirTest {
@@ -39,15 +40,6 @@ class RunCommandsEngine : public enginetest::TempDirTest {
     writeAll(dir_ + "/app.toml", source);
     std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
-  }
-
-  static std::string tomlString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    return out + "\"";
   }
 
   EngineResult run(const std::string& keys, const std::string& environment = "") {
