@@ -94,6 +94,9 @@ int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left);
 
 // Whether a menu is on screen (a run of the engine has not ended).
 bool menuOnScreen();
+// The number of the highlighted item of the innermost menu on screen (the
+// help context while a menu is shown); 0 when none.
+int menuHelpItem();
 
 // Whether an item shows under the current menu set: `driven` when a macro
 // drives the menu rather than the user.

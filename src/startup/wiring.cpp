@@ -11,6 +11,7 @@
 #include "macro/flow.h"
 #include "macro/interp.h"
 #include "macro/nextkey.h"
+#include "menus/help.h"
 #include "menus/inputcmds.h"
 #include "platform/screen.h"
 #include "print/print.h"
@@ -117,6 +118,7 @@ void installMacroInterpreter() {
   macroHooks.lineEditorActive = lineEditorActive;
   macroHooks.toggleOverwrite = toggleOverwrite;
   macroHooks.haltBox = haltBox;
+  installHelpHooks();
   inputHooks.letGoOfRunFile = letGoOfRunFile;
 }
 
