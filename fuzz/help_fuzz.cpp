@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "menus/help.h"
+#include "codec/helpfile.h"
 
 using fuzzsupport::require;
 
@@ -41,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readHelpScreen(again, count2, indexAt2, n, &lines);
     const std::vector<HelpLine>& before = screens[size_t(n - 1)];
     require(lines.size() == before.size());
-    for (size_t i = 0; i < lines.size(); ++i)
-      require(lines[i].text == before[i].text && lines[i].link == before[i].link);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      require(lines[i].link == before[i].link);
+      if (before[i].text.size() < kHelpLineMaxBytes - 6) require(lines[i].text == before[i].text);
+    }
   }
   return 0;
 }

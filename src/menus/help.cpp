@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "formula/evaluator.h"
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
@@ -13,6 +14,8 @@
 #include "platform/screen.h"
 #include "screen/colours.h"
 #include "screen/panel.h"
+#include "store/cellfunc.h"
+#include "store/settings.h"
 
 HelpFile helpFile;
 HelpBoxSettings helpBox;
@@ -24,17 +27,6 @@ constexpr size_t kHelpFileMaxBytes = 4u << 20;   // a larger file is not a help 
 constexpr int kMessageNoHelpFile = 7;
 
 bool g_shown = false;
-
-uint32_t word16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
-uint32_t word32(const std::vector<uint8_t>& b, size_t at) { return word16(b, at) | word16(b, at + 2) << 16; }
-
-// The index entry of screen n (a position from 1), 0 when the index
-// entry lies outside the file.
-uint32_t screenStart(const std::vector<uint8_t>& b, int count, uint32_t indexAt, int n) {
-  size_t at = size_t(indexAt) - 1 + size_t(count - n) * 4;
-  if (at + 4 > b.size()) return 0;
-  return word32(b, at);
-}
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   long long size = fileSizeOf(path);
@@ -163,82 +155,6 @@ void stepLink(HelpView& v, int step) {
 
 // ---- the file ------------------------------------------------------------------
 
-bool readHelpHeader(const std::vector<uint8_t>& bytes, int* count, uint32_t* indexAt) {
-  if (bytes.size() < 6) return false;
-  uint32_t n = word16(bytes, 0);
-  uint32_t at = word32(bytes, 2);
-  if (n == 0 || at == 0 || at > bytes.size()) return false;
-  if (size_t(at) - 1 + size_t(n) * 4 > bytes.size()) return false;
-  *count = int(n);
-  *indexAt = at;
-  return true;
-}
-
-bool readHelpScreen(const std::vector<uint8_t>& bytes, int count, uint32_t indexAt, int screen,
-                    std::vector<HelpLine>* lines) {
-  lines->clear();
-  if (screen < 1 || screen > count) return false;
-  uint32_t start = screenStart(bytes, count, indexAt, screen);
-  // The screen ends where the next starts; the last at the index when the
-  // index follows it, else at the end of the file.
-  uint32_t end = 0;
-  if (screen < count) end = screenStart(bytes, count, indexAt, screen + 1);
-  else end = indexAt > start ? indexAt : uint32_t(bytes.size() + 1);
-  if (start == 0 || end <= start) return false;
-  size_t at = size_t(start) - 1;
-  size_t stop = std::min(size_t(end) - 1, bytes.size());
-  while (at + 2 <= stop && lines->size() < size_t(kHelpScreenLines)) {
-    size_t length = word16(bytes, at);
-    at += 2;
-    if (length > stop - at) break;   // a line cut by the screen's end or the file's
-    const char* text = reinterpret_cast<const char*>(bytes.data() + at);
-    std::string_view body(text, length);
-    size_t nul = body.find('\0');
-    HelpLine line;
-    line.text = std::string(body.substr(0, nul));
-    if (nul != std::string_view::npos) {
-      long link = 0;
-      for (char c : body.substr(nul + 1)) {
-        if (c < '0' || c > '9') break;
-        link = link * 10 + (c - '0');
-        if (link > 65535) break;
-      }
-      line.link = link > 65535 ? 0 : int(link);
-    }
-    lines->push_back(std::move(line));
-    at += length;
-  }
-  return !lines->empty();
-}
-
-std::vector<uint8_t> writeHelpFile(const std::vector<std::vector<HelpLine>>& screens) {
-  std::vector<uint8_t> out(6, 0);
-  auto put16 = [&out](uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  std::vector<uint32_t> starts;
-  for (const std::vector<HelpLine>& screen : screens) {
-    starts.push_back(uint32_t(out.size() + 1));
-    for (const HelpLine& line : screen) {
-      std::string body = line.text;
-      body.push_back('\0');
-      if (line.link != 0) body += std::to_string(line.link);
-      put16(uint32_t(body.size()));
-      out.insert(out.end(), body.begin(), body.end());
-    }
-  }
-  uint32_t indexAt = uint32_t(out.size() + 1);
-  for (size_t i = starts.size(); i-- > 0;) {
-    put16(starts[i] & 0xFFFF);
-    put16(starts[i] >> 16);
-  }
-  out[0] = uint8_t(screens.size());
-  out[1] = uint8_t(screens.size() >> 8);
-  for (int i = 0; i < 4; ++i) out[size_t(2 + i)] = uint8_t(indexAt >> (8 * i));
-  return out;
-}
-
 void closeHelpFile() { helpFile = HelpFile{}; }
 
 bool openHelpFile(std::string_view name) {
@@ -260,9 +176,71 @@ bool openHelpFile(std::string_view name) {
 
 // ---- the context ---------------------------------------------------------------
 
-int contextHelp(int, int) {
+namespace {
+
+CellRange ordered(CellRange r) {
+  if (r.firstColumn > r.lastColumn) std::swap(r.firstColumn, r.lastColumn);
+  if (r.firstRow > r.lastRow) std::swap(r.firstRow, r.lastRow);
+  return r;
+}
+
+// The screen number in the table's first column of `row`: a number or a
+// formula's value as a 16-bit whole number; 0 for a label, an empty cell,
+// NA or ERR.
+int tableScreen(int column, int row) {
+  if (!findCell(column, row) || !store.current) return 0;
+  CellValue v = currentCellValue();
+  double value = 0;
+  if (v.kind == CellValueKind::kReal) value = v.real;
+  else if (v.kind == CellValueKind::kLong) value = v.integer;
+  else return 0;
+  int32_t whole = 0;
+  if (!realToLong(value, &whole)) return 0;
+  return int(int16_t(whole));
+}
+
+}  // namespace
+
+int contextHelp(int column, int row) {
   if (helpContext.fixedNumber != 0) return helpContext.fixedNumber;
-  return 0;
+  if (!helpContext.tableSet) return 0;
+  CellRange table = helpContext.table;
+  if (table.lastRow < 0) table.lastRow = sheet.lastRowInUse;
+  table = ordered(table);
+  if (table.firstColumn < 1 || table.firstColumn + 1 > table.lastColumn || table.firstRow < 1 ||
+      table.lastRow > kLastSheetRow)
+    return 0;
+  int rangesColumn = table.firstColumn + 1;
+  // The texts first: reading a range name moves the store's current record.
+  struct RowText {
+    int row;
+    std::string text;
+  };
+  std::vector<RowText> rows;
+  RecordVisit visit{};
+  visitRecordsStart(visit, CellRange{int16_t(rangesColumn), table.firstRow, int16_t(rangesColumn), table.lastRow});
+  while (visitRecordsNext(visit)) {
+    std::string text;
+    if (!isLabel(store.currentHeader) || !cellText(&text)) continue;
+    rows.push_back(RowText{std::max(visit.row, int(table.firstRow)), text});
+  }
+  int savedFlag = sharedErrorFlag;
+  long best = 0;
+  int bestRow = 0;
+  for (const RowText& r : rows) {
+    CellRange range{};
+    if (!parseRange(r.text, &range)) continue;
+    range = ordered(range);
+    if (column < range.firstColumn || column > range.lastColumn || row < range.firstRow || row > range.lastRow)
+      continue;
+    long area = long(range.lastRow - range.firstRow + 1) * long(range.lastColumn - range.firstColumn + 1);
+    if (bestRow == 0 || area < best) {
+      best = area;
+      bestRow = r.row;
+    }
+  }
+  sharedErrorFlag = savedFlag;
+  return bestRow == 0 ? 0 : tableScreen(table.firstColumn, bestRow);
 }
 
 int currentHelpScreen() {

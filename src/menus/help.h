@@ -8,18 +8,7 @@
 // (macro/nextkey.h), draws in a box of the window stack (menus/boxes.h)
 // and asks the menu engine for its highlighted item.
 //
-// The file (numbers little-endian, positions counted from 1):
-//
-//   header   16-bit screen count, 32-bit position of the index
-//   index    count 32-bit positions, the last screen's first; the entry
-//            of screen n is at index + (count - n) * 4
-//   screen   lines up to the next screen's start: 16-bit length L, then
-//            L bytes: the text, a NUL, the link as decimal digits
-//            (empty or 0: no link); at most 18 lines are kept
-//
-// A screen whose entry equals the next one's is empty; entries out of
-// order (a damaged index) give empty screens, never a read outside the
-// file.
+// The file's format is codec/helpfile.h.
 #pragma once
 
 #include <cstdint>
@@ -27,17 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/helpfile.h"
 #include "store/model.h"
 
-constexpr int kHelpScreenLines = 18;
 constexpr int kHelpBoxColumn = 5;      // columns 5 to 70
 constexpr int kHelpBoxWidth = 66;
 constexpr int kHelpTextWidth = 64;
-
-struct HelpLine {
-  std::string text;
-  int link = 0;   // the screen it leads to, 0 none
-};
 
 struct HelpFile {
   bool open = false;
@@ -64,18 +48,6 @@ struct HelpContext {
   CellRange table{};
 };
 extern HelpContext helpContext;
-
-// Reads the header of a help file's bytes: false when it is too short or
-// its index does not lie inside it.
-bool readHelpHeader(const std::vector<uint8_t>& bytes, int* count, uint32_t* indexAt);
-// The lines of screen `screen` (1..count) of the bytes; false, with no
-// lines, for a screen outside 1..count or an empty (or damaged) one.
-bool readHelpScreen(const std::vector<uint8_t>& bytes, int count, uint32_t indexAt, int screen,
-                    std::vector<HelpLine>* lines);
-
-// The bytes of a help file holding `screens` (screen 1 first): the
-// header, the screens in order, the index after them.
-std::vector<uint8_t> writeHelpFile(const std::vector<std::vector<HelpLine>>& screens);
 
 // When an application is loaded: closes the help file that is open and
 // opens the one named `name` (as it stands, then in the directories of
