@@ -115,6 +115,7 @@ void readMacros(Reader& r, const toml::table& root);
 // After the names: macro items name their macros.
 void readMenu(Reader& r, const toml::table& root);
 void readTitle(Reader& r, const toml::table& root);
+void readHelp(Reader& r, const toml::table& root);
 void readAddIns(Reader& r, const toml::table& root);
 void readMessages(Reader& r, const toml::table& root);
 // [graph] (into the layout block, after [worksheet]) and [graphs.NAME].
