@@ -12,6 +12,7 @@
 #include "macro/interp.h"
 #include "macro/nextkey.h"
 #include "menus/help.h"
+#include "menus/keytables.h"
 #include "menus/inputcmds.h"
 #include "platform/screen.h"
 #include "print/print.h"
@@ -92,6 +93,7 @@ void installMacroCommands() {
   if (!registerInputCommands()) assertionFailed("MACRO", 2);
   if (!registerGraphMacroCommands()) assertionFailed("MACRO", 3);
   if (!registerDataCommands(&run.startDir) || !registerViewCommands(&run.appName)) assertionFailed("MACRO", 4);
+  if (!registerKeyTableCommands()) assertionFailed("MACRO", 5);
 }
 
 void installMacroInterpreter() {
@@ -119,6 +121,7 @@ void installMacroInterpreter() {
   macroHooks.toggleOverwrite = toggleOverwrite;
   macroHooks.haltBox = haltBox;
   installHelpHooks();
+  macroHooks.keyHook = keyTableHook;
   inputHooks.letGoOfRunFile = letGoOfRunFile;
 }
 

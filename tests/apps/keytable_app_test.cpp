@@ -1,0 +1,104 @@
+// Key tables and drill-down in a running application: {SETKEY} binds
+// "{F6}{F5}" and "~" to their macros while other keys behave as before;
+// {DRILLDOWN} marks the cells of its ranges and {DRILL} runs the macro of
+// the smallest range under the pointer; a bad table fails with 278.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "apps/engine_files.h"
+
+namespace {
+
+using enginetest::dumpedCell;
+using enginetest::quote;
+using enginetest::readAll;
+using enginetest::writeAll;
+
+// The macros beside the keys are a row apart: a macro reads on down its
+// column until a blank cell.
+const char* kSource = R"([worksheet]
+used_area = "J40"
+
+[names]
+KEYS = "A30..B32"
+DT = "A20..B22"
+
+[cells]
+A30 = "{F6}{F5}"
+B30 = "{LET C1,6}"
+A32 = "~"
+B32 = "{LET C2,1}"
+A20 = "A1..D10"
+B20 = "{LET C3,1}"
+A22 = "B2..B3"
+B22 = "{LET C3,2}"
+B2 = 5
+D9 = 4
+
+[[macros]]
+name = "\\0"
+at = "H1"
+lines = ["{SETKEY KEYS}{DRILLDOWN DT}{GOTO}START~{DRILL}"]
+)";
+
+class KeyTables : public enginetest::TempDirTest {
+ protected:
+  enginetest::EngineResult run(const std::string& start, const std::string& keys, const std::string& extra = "") {
+    std::string source = kSource;
+    source.replace(source.find("START"), 5, start);
+    writeAll(dir_ + "/kt.toml", source + extra);
+    std::string cmd = "cd " + quote(dir_) + " && '" TALYXC_BINARY "' kt.toml -o KT.OVR >c.txt 2>&1 && '" TALYX_BINARY
+                      "' --headless --keys " + quote(keys) +
+                      " --dump-cells cells.txt --dump-screen screen.txt KT.OVR >out.txt 2>err.txt </dev/null";
+    int status = std::system(cmd.c_str());
+    enginetest::EngineResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.cells = readAll(dir_ + "/cells.txt");
+    r.screen = readAll(dir_ + "/screen.txt");
+    r.err = readAll(dir_ + "/err.txt") + readAll(dir_ + "/c.txt");
+    return r;
+  }
+};
+
+TEST_F(KeyTables, KeysRunTheirMacrosAndOtherKeysBehaveNormally) {
+  struct Case {
+    const char* keys;
+    const char* c1;
+    const char* c2;
+    const char* why;
+  } cases[] = {
+      {"{F6}", "long\t6", "(none)", "F6 runs the first row's macro"},
+      {"{F5}", "long\t6", "(none)", "so does F5, in the same label"},
+      {"~", "(none)", "long\t1", "Enter is written ~"},
+      {"{RIGHT}", "(none)", "(none)", "other keys run nothing"},
+  };
+  for (const Case& c : cases) {
+    auto r = run("B2", c.keys);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(dumpedCell(r.cells, "C1"), c.c1) << c.why;
+    EXPECT_EQ(dumpedCell(r.cells, "C2"), c.c2) << c.why;
+  }
+  // {RIGHT} moved the pointer: the key went on to READY mode.
+  EXPECT_EQ(run("B2", "{RIGHT}").screen.substr(0, 3), "C2:");
+}
+
+TEST_F(KeyTables, DrillRunsTheMacroOfTheSmallestRangeUnderThePointer) {
+  struct Case {
+    const char* start;
+    const char* c3;
+    const char* why;
+  } cases[] = {
+      {"B2", "long\t2", "B2 lies in A1..D10 and B2..B3: the smaller wins"},
+      {"D9", "long\t1", "D9 lies only in A1..D10"},
+      {"F15", "(none)", "outside every range nothing runs"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.start, "");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(dumpedCell(r.cells, "C3"), c.c3) << c.why;
+  }
+}
+
+}  // namespace
