@@ -8,7 +8,9 @@
 #include "macro/commands.h"
 #include "macro/interp.h"
 #include "macro/keycodes.h"
+#include "macro/nextkey.h"
 #include "screen/paint.h"
+#include "screen/panel.h"
 #include "screen/ready.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
@@ -149,6 +151,164 @@ int drillRestrictOn(const CommandCall&) { return restrict(-1); }
 int drillRestrictOff(const CommandCall&) { return restrict(0); }
 int drillRestrictRight(const CommandCall&) { return restrict(99); }
 
+
+// ---- forms ---------------------------------------------------------------------
+
+constexpr int kMaxForms = 8;
+constexpr int kFormWaits = 0x02;   // the macro waits while the user fills the form
+
+struct FormLevel {
+  CellRange input{};
+  bool callSet = false;
+  CellRange call{};
+  int listSign = 0;                // 1 include, -1 exclude, 0 none
+  CellRange list{};
+  int macroLevel = 0;
+  int keyMacroLevel = 0, keyMacroInputFlags = 0;
+};
+
+struct FormStack {
+  FormLevel levels[kMaxForms];
+  int top = -1;
+  // The normal settings, saved by the first level.
+  bool keyTableSet = false;
+  CellRange keyTable{};
+  bool inputRangeOn = false;
+  CellRange inputRange{};
+  int16_t filter[kMaxKeyFilter] = {};
+  int filterCount = 0;
+};
+FormStack g_forms;
+
+void addFilterCode(int code, int sign) {
+  if (code <= 0 || macro.filterCount >= kMaxKeyFilter) return;
+  int16_t entry = int16_t(sign * code);
+  for (int i = 0; i < macro.filterCount; ++i)
+    if (macro.filter[i] == entry) return;
+  macro.filter[macro.filterCount++] = entry;
+}
+
+// Every character of every label is a key ("~" Enter); {NAME} is the
+// named key, {c} the character c.
+void buildFilter(const CellRange& range, int sign) {
+  macro.filterCount = 0;
+  CellRange r = opened(range);
+  if (!inSheet(r)) return;
+  for (int column = r.firstColumn; column <= r.lastColumn; ++column)
+    for (const RowText& label : columnLabels(r, column)) {
+      const std::string& t = label.text;
+      for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '~') {
+          addFilterCode(kKeyEnter, sign);
+        } else if (t[i] == '{' && t.find('}', i) != std::string::npos) {
+          size_t end = t.find('}', i);
+          std::string name = t.substr(i + 1, end - i - 1);
+          i = end;
+          if (name.size() == 1) {
+            addFilterCode(uint8_t(name[0]), sign);
+            continue;
+          }
+          for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+          int code = lookupKeyword(name).code;
+          addFilterCode(code != 0 ? code : functionKeyName(name), sign);
+        } else {
+          addFilterCode(uint8_t(t[i]), sign);
+        }
+      }
+    }
+}
+
+void applyForm(const FormLevel& f) {
+  keyTables.keyTableSet = f.callSet;
+  keyTables.keyTable = f.call;
+  pointerState.inputRangeOn = true;
+  pointerState.inputRange = f.input;
+  CellRange in = opened(f.input);
+  gotoCell(CellAddress{in.firstColumn, in.firstRow});
+  if (f.listSign != 0) buildFilter(f.list, f.listSign);
+  else macro.filterCount = 0;
+  repaintWindows();
+}
+
+void endForm(bool unwind = true) {
+  FormLevel ended = g_forms.levels[g_forms.top--];
+  if (g_forms.top >= 0) {
+    applyForm(g_forms.levels[g_forms.top]);
+  } else {
+    keyTables.keyTableSet = g_forms.keyTableSet;
+    keyTables.keyTable = g_forms.keyTable;
+    pointerState.inputRangeOn = g_forms.inputRangeOn;
+    pointerState.inputRange = g_forms.inputRange;
+    std::copy(std::begin(g_forms.filter), std::end(g_forms.filter), std::begin(macro.filter));
+    macro.filterCount = g_forms.filterCount;
+    macro.inputFlags &= ~kFormWaits;
+    repaintWindows();
+  }
+  if (!unwind) return;
+  // Back to the level of the {FORM} (a key macro's end gives back the
+  // flags of its start, which still said the form waits).
+  while (macro.level > ended.macroLevel && macro.level > 0) returnFromLevel();
+  if (g_forms.top < 0) macro.inputFlags &= ~kFormWaits;
+  macro.keyMacroLevel = ended.keyMacroLevel;
+  macro.keyMacroInputFlags = ended.keyMacroInputFlags;
+}
+
+bool emptyArgument(const MacroArgument& a) { return wholeArgument(a.text).empty(); }
+
+int form(const CommandCall& call) {
+  MacroArguments args;
+  int count = splitArguments(call.argument, &args);
+  if (count < 1 || count > 4 || g_forms.top >= kMaxForms - 1) return kCommandFailed;
+  FormLevel f;
+  if (!rangeOf(args.item[0].text, &f.input)) return kCommandFailed;
+  if (count >= 2 && !emptyArgument(args.item[1])) {
+    if (rangeOf(args.item[1].text, &f.call)) f.callSet = true;
+    else if (count == 2) return kCommandFailed;
+  }
+  if (count == 4) {
+    if (!emptyArgument(args.item[2]) || !rangeOf(args.item[3].text, &f.list)) return kCommandFailed;
+    f.listSign = -1;
+  } else if (count == 3 && !emptyArgument(args.item[2])) {
+    if (!rangeOf(args.item[2].text, &f.list)) return kCommandFailed;
+    f.listSign = 1;
+  }
+  f.macroLevel = macro.level;
+  f.keyMacroLevel = macro.keyMacroLevel;
+  f.keyMacroInputFlags = macro.keyMacroInputFlags;
+  if (g_forms.top < 0) {
+    g_forms.keyTableSet = keyTables.keyTableSet;
+    g_forms.keyTable = keyTables.keyTable;
+    g_forms.inputRangeOn = pointerState.inputRangeOn;
+    g_forms.inputRange = pointerState.inputRange;
+    std::copy(std::begin(macro.filter), std::end(macro.filter), std::begin(g_forms.filter));
+    g_forms.filterCount = macro.filterCount;
+  }
+  g_forms.levels[++g_forms.top] = f;
+  applyForm(f);
+  if (macroRunning()) macro.inputFlags |= kFormWaits;
+  return kKeyDone;
+}
+
+int formBreak(const CommandCall&) {
+  if (g_forms.top < 0) return kCommandFailed;
+  endForm();
+  return kKeyDone;
+}
+
+// Enter typed while no entry is edited ends the form after it is
+// delivered; Esc typed in READY mode ends it and is dropped.
+void formKey(int* code) {
+  if (g_forms.top < 0 || !macro.typed) return;
+  bool editing = macroHooks.lineEditorActive && macroHooks.lineEditorActive();
+  if (*code == kKeyEnter && !editing) {
+    endForm();
+  } else if (*code == kKeyEsc && panelState.mode == kModeReady) {
+    endForm();
+    *code = kKeyNone;
+  }
+}
+
 constexpr MacroCommandEntry kKeyTableCommands[] = {
     {964, "SETKEY", setKey},                       // the key table
     {936, "DRILL", drill},                         // drills at the cell pointer
@@ -156,6 +316,8 @@ constexpr MacroCommandEntry kKeyTableCommands[] = {
     {938, "DRILLRESTRICTON", drillRestrictOn},     // the restriction on
     {939, "DRILLRESTRICTOFF", drillRestrictOff},   // and off
     {952, "DRILLRESTRICTRI", drillRestrictRight},  // on, with the first move pending
+    {991, "FORM", form},                           // a form over an input range
+    {992, "FORMBREAK", formBreak},                 // ends the innermost form
 };
 
 }  // namespace
@@ -202,7 +364,10 @@ int smallestRangeRow(const CellRange& table, int column, int row) {
 }
 
 void keyTableHook(int* code) {
-  if (!keyTables.keyTableSet || !macro.typed || *code <= 0) return;
+  if (!keyTables.keyTableSet || !macro.typed || *code <= 0) {
+    formKey(code);
+    return;
+  }
   CellRange table = opened(keyTables.keyTable);
   if (!inSheet(table)) return;
   for (const RowText& r : columnLabels(table, table.firstColumn)) {
@@ -213,8 +378,18 @@ void keyTableHook(int* code) {
     *code = kKeyNone;
     return;
   }
+  formKey(code);
+}
+
+bool formActive() { return g_forms.top >= 0; }
+
+void closeForms() {
+  while (g_forms.top >= 0) endForm(false);   // the macro levels are ending anyway
 }
 
 bool registerKeyTableCommands() { return registerMacroCommands(kKeyTableCommands); }
 
-void resetKeyTables() { keyTables = KeyTables{}; }
+void resetKeyTables() {
+  keyTables = KeyTables{};
+  g_forms = FormStack{};
+}

@@ -4,7 +4,9 @@
 // {DRILLDOWN range} marks the cells of the ranges its first column lists
 // and {DRILL} runs the macro beside the smallest of them under the cell
 // pointer; {DRILLRESTRICTON}, {DRILLRESTRICTOFF} and {DRILLRESTRICTRI}
-// set the drill restriction.
+// set the drill restriction. {FORM input, calls, include, exclude} lets
+// the user fill the input range with its own key table and allowed or
+// forbidden keys until Enter, Esc or {FORMBREAK}; the macro then goes on.
 //
 // Owns `keyTables` (the key table and the drill-down table). Reads and
 // marks cells of the store, starts macros through the interpreter
@@ -40,7 +42,11 @@ int smallestRangeRow(const CellRange& table, int column, int row);
 // level deeper as a key macro and is dropped.
 void keyTableHook(int* code);
 
-// Registers {SETKEY}, {DRILLDOWN}, {DRILL} and the restriction commands.
+// Whether a {FORM} is active; closing every form (a macro that stops).
+bool formActive();
+void closeForms();
+
+// Registers {SETKEY}, {FORM}, {FORMBREAK}, {DRILLDOWN}, {DRILL} and the restriction commands.
 bool registerKeyTableCommands();
 
 // No tables, restriction off (a new application, tests).

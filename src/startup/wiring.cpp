@@ -122,6 +122,7 @@ void installMacroInterpreter() {
   macroHooks.haltBox = haltBox;
   installHelpHooks();
   macroHooks.keyHook = keyTableHook;
+  macroHooks.closeForms = closeForms;
   inputHooks.letGoOfRunFile = letGoOfRunFile;
 }
 

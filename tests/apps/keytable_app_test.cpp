@@ -1,7 +1,9 @@
 // Key tables and drill-down in a running application: {SETKEY} binds
 // "{F6}{F5}" and "~" to their macros while other keys behave as before;
 // {DRILLDOWN} marks the cells of its ranges and {DRILL} runs the macro of
-// the smallest range under the pointer; a bad table fails with 278.
+// the smallest range under the pointer. {FORM} holds the macro while the
+// user fills its input range, with its key table and allowed or
+// forbidden keys, until Enter, Esc or {FORMBREAK}.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -99,6 +101,92 @@ TEST_F(KeyTables, DrillRunsTheMacroOfTheSmallestRangeUnderThePointer) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(dumpedCell(r.cells, "C3"), c.c3) << c.why;
   }
+}
+
+const char* kFormSource = R"([worksheet]
+used_area = "J40"
+
+[[styles]]
+name = "default"
+
+[[styles]]
+name = "in"
+input = true
+
+[names]
+IN = "A1..A3"
+BAD = "E1"
+OK = "E2"
+CALLS = "A30..B30"
+
+[cells]
+A1 = { value = 0, style = "in" }
+A2 = { value = 0, style = "in" }
+A3 = { value = 0, style = "in" }
+E1 = { label = "7" }
+E2 = { label = "5~" }
+A30 = "{F6}"
+B30 = "{FORMBREAK}"
+
+[[macros]]
+name = "\\0"
+at = "H1"
+lines = ["FORMLINE{LET C5,1}"]
+)";
+
+class Forms : public enginetest::TempDirTest {
+ protected:
+  enginetest::EngineResult run(const std::string& formLine, const std::string& keys) {
+    std::string source = kFormSource;
+    source.replace(source.find("FORMLINE"), 8, formLine);
+    writeAll(dir_ + "/fm.toml", source);
+    std::string cmd = "cd " + quote(dir_) + " && '" TALYXC_BINARY "' fm.toml -o FM.OVR >c.txt 2>&1 && '" TALYX_BINARY
+                      "' --headless --keys " + quote(keys) +
+                      " --dump-cells cells.txt --dump-screen screen.txt FM.OVR >out.txt 2>err.txt </dev/null";
+    int status = std::system(cmd.c_str());
+    enginetest::EngineResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.cells = readAll(dir_ + "/cells.txt");
+    r.screen = readAll(dir_ + "/screen.txt");
+    r.err = readAll(dir_ + "/err.txt") + readAll(dir_ + "/c.txt");
+    return r;
+  }
+};
+
+TEST_F(Forms, TheMacroWaitsUntilEnterEscOrFormbreak) {
+  struct Case {
+    const char* form;
+    const char* keys;
+    const char* a1;
+    const char* c5;   // set by the macro after the {FORM}
+    const char* why;
+  } cases[] = {
+      {"{FORM IN,CALLS,,BAD}", "", "long\t0", "(none)", "the macro waits while the user has the form"},
+      {"{FORM IN,CALLS,,BAD}", "{ESC}", "long\t0", "long\t1", "Esc ends the form, the macro goes on"},
+      {"{FORM IN,CALLS,,BAD}", "{F6}", "long\t0", "long\t1", "the form's key table runs {FORMBREAK}"},
+      {"{FORM IN,CALLS,,BAD}", "75~", "long\t5", "(none)", "7 is forbidden; Enter completes the entry only"},
+      {"{FORM IN,CALLS,,BAD}", "5~~", "long\t5", "long\t1", "Enter with no entry edited ends the form"},
+      {"{FORM IN,,OK}", "795~~", "long\t5", "long\t1", "only the allowed keys 5 and Enter pass"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.form, c.keys);
+    ASSERT_EQ(r.exitCode, 0) << c.why << r.err;
+    EXPECT_EQ(dumpedCell(r.cells, "A1"), c.a1) << c.why;
+    EXPECT_EQ(dumpedCell(r.cells, "C5"), c.c5) << c.why << "\n" << r.screen;
+  }
+  // Refused forms stop the macro with message 278 (the keys run out while
+  // it waits).
+  const char* refused[] = {"{FORM IN,CALLS,OK,BAD}", "{FORMBREAK}", "{FORM NOWHERE}", "{FORM IN,NOWHERE}"};
+  for (const char* form : refused) {
+    auto r = run(form, "");
+    EXPECT_EQ(r.exitCode, 1) << form;
+    EXPECT_NE(r.err.find("Invalid macro command H1: "), std::string::npos) << form << r.err;
+    EXPECT_EQ(dumpedCell(r.cells, "C5"), "(none)") << form;
+  }
+  // A call table that is no range is ignored when more arguments follow.
+  EXPECT_EQ(dumpedCell(run("{FORM IN,NOWHERE,,BAD}", "{ESC}").cells, "C5"), "long\t1");
+  // The pointer starts on the input range's first cell and Down moves inside it.
+  EXPECT_EQ(run("{FORM IN}", "{DOWN}").screen.substr(0, 3), "A2:");
 }
 
 }  // namespace
