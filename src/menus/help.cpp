@@ -9,6 +9,7 @@
 #include "macro/nextkey.h"
 #include "menus/boxes.h"
 #include "menus/engine.h"
+#include "menus/keytables.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -178,12 +179,6 @@ bool openHelpFile(std::string_view name) {
 
 namespace {
 
-CellRange ordered(CellRange r) {
-  if (r.firstColumn > r.lastColumn) std::swap(r.firstColumn, r.lastColumn);
-  if (r.firstRow > r.lastRow) std::swap(r.firstRow, r.lastRow);
-  return r;
-}
-
 // The screen number in the table's first column of `row`: a number or a
 // formula's value as a 16-bit whole number; 0 for a label, an empty cell,
 // NA or ERR.
@@ -206,41 +201,12 @@ int contextHelp(int column, int row) {
   if (!helpContext.tableSet) return 0;
   CellRange table = helpContext.table;
   if (table.lastRow < 0) table.lastRow = sheet.lastRowInUse;
-  table = ordered(table);
+  table = orderedRange(table);
   if (table.firstColumn < 1 || table.firstColumn + 1 > table.lastColumn || table.firstRow < 1 ||
       table.lastRow > kLastSheetRow)
     return 0;
-  int rangesColumn = table.firstColumn + 1;
-  // The texts first: reading a range name moves the store's current record.
-  struct RowText {
-    int row;
-    std::string text;
-  };
-  std::vector<RowText> rows;
-  RecordVisit visit{};
-  visitRecordsStart(visit, CellRange{int16_t(rangesColumn), table.firstRow, int16_t(rangesColumn), table.lastRow});
-  while (visitRecordsNext(visit)) {
-    std::string text;
-    if (!isLabel(store.currentHeader) || !cellText(&text)) continue;
-    rows.push_back(RowText{std::max(visit.row, int(table.firstRow)), text});
-  }
-  int savedFlag = sharedErrorFlag;
-  long best = 0;
-  int bestRow = 0;
-  for (const RowText& r : rows) {
-    CellRange range{};
-    if (!parseRange(r.text, &range)) continue;
-    range = ordered(range);
-    if (column < range.firstColumn || column > range.lastColumn || row < range.firstRow || row > range.lastRow)
-      continue;
-    long area = long(range.lastRow - range.firstRow + 1) * long(range.lastColumn - range.firstColumn + 1);
-    if (bestRow == 0 || area < best) {
-      best = area;
-      bestRow = r.row;
-    }
-  }
-  sharedErrorFlag = savedFlag;
-  return bestRow == 0 ? 0 : tableScreen(table.firstColumn, bestRow);
+  int found = smallestRangeRow(table, table.firstColumn + 1, column, row);
+  return found == 0 ? 0 : tableScreen(table.firstColumn, found);
 }
 
 int currentHelpScreen() {

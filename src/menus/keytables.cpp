@@ -136,7 +136,7 @@ int drill(const CommandCall&) {
   if (!keyTables.drillOption || !keyTables.drillTableSet || !macroHooks.pointerCell) return kKeyDone;
   CellAddress at = macroHooks.pointerCell();
   CellRange table = opened(keyTables.drillTable);
-  int row = smallestRangeRow(table, at.column, at.row);
+  int row = smallestRangeRow(table, table.firstColumn, at.column, at.row);
   CellAddress cell{};
   if (row != 0 && macroBeside(table, row, &cell) && startMacroAt(cell)) macro.inputFlags = 0;
   return kKeyDone;
@@ -341,9 +341,9 @@ bool keyLabelMatches(std::string_view label, int code) {
   return false;
 }
 
-int smallestRangeRow(const CellRange& table, int column, int row) {
+int smallestRangeRow(const CellRange& table, int rangesColumn, int column, int row) {
   if (!inSheet(table)) return 0;
-  std::vector<RowText> rows = columnLabels(table, table.firstColumn);
+  std::vector<RowText> rows = columnLabels(table, rangesColumn);
   int savedFlag = sharedErrorFlag;
   long best = 0;
   int bestRow = 0;

@@ -34,9 +34,10 @@ extern KeyTables keyTables;
 // a {NAME} group of the code.
 bool keyLabelMatches(std::string_view label, int code);
 
-// The row of the table whose first-column range (a label) is the
-// smallest that holds the cell, the first on a tie; 0 when none.
-int smallestRangeRow(const CellRange& table, int column, int row);
+// The row of the table whose range in sheet column `rangesColumn` (a
+// label) is the smallest that holds the cell, the first on a tie; 0 when
+// none (the drill-down table and the help table).
+int smallestRangeRow(const CellRange& table, int rangesColumn, int column, int row);
 
 // The key hook: a typed key found in the key table starts its macro one
 // level deeper as a key macro and is dropped.

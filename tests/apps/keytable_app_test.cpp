@@ -18,6 +18,21 @@ using enginetest::quote;
 using enginetest::readAll;
 using enginetest::writeAll;
 
+// Compiles `source` in `dir` and runs it headless with the keys typed.
+enginetest::EngineResult compileAndRun(const std::string& dir, const std::string& source, const std::string& keys) {
+  writeAll(dir + "/app.toml", source);
+  std::string cmd = "cd " + quote(dir) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.txt 2>&1 && '" TALYX_BINARY
+                    "' --headless --keys " + quote(keys) +
+                    " --dump-cells cells.txt --dump-screen screen.txt APP.OVR >out.txt 2>err.txt </dev/null";
+  int status = std::system(cmd.c_str());
+  enginetest::EngineResult r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.cells = readAll(dir + "/cells.txt");
+  r.screen = readAll(dir + "/screen.txt");
+  r.err = readAll(dir + "/err.txt") + readAll(dir + "/c.txt");
+  return r;
+}
+
 // The macros beside the keys are a row apart: a macro reads on down its
 // column until a blank cell.
 const char* kSource = R"([worksheet]
@@ -47,20 +62,10 @@ lines = ["{SETKEY KEYS}{DRILLDOWN DT}{GOTO}START~{DRILL}"]
 
 class KeyTables : public enginetest::TempDirTest {
  protected:
-  enginetest::EngineResult run(const std::string& start, const std::string& keys, const std::string& extra = "") {
+  enginetest::EngineResult run(const std::string& start, const std::string& keys) {
     std::string source = kSource;
     source.replace(source.find("START"), 5, start);
-    writeAll(dir_ + "/kt.toml", source + extra);
-    std::string cmd = "cd " + quote(dir_) + " && '" TALYXC_BINARY "' kt.toml -o KT.OVR >c.txt 2>&1 && '" TALYX_BINARY
-                      "' --headless --keys " + quote(keys) +
-                      " --dump-cells cells.txt --dump-screen screen.txt KT.OVR >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    enginetest::EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.cells = readAll(dir_ + "/cells.txt");
-    r.screen = readAll(dir_ + "/screen.txt");
-    r.err = readAll(dir_ + "/err.txt") + readAll(dir_ + "/c.txt");
-    return r;
+    return compileAndRun(dir_, source, keys);
   }
 };
 
@@ -139,17 +144,7 @@ class Forms : public enginetest::TempDirTest {
   enginetest::EngineResult run(const std::string& formLine, const std::string& keys) {
     std::string source = kFormSource;
     source.replace(source.find("FORMLINE"), 8, formLine);
-    writeAll(dir_ + "/fm.toml", source);
-    std::string cmd = "cd " + quote(dir_) + " && '" TALYXC_BINARY "' fm.toml -o FM.OVR >c.txt 2>&1 && '" TALYX_BINARY
-                      "' --headless --keys " + quote(keys) +
-                      " --dump-cells cells.txt --dump-screen screen.txt FM.OVR >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    enginetest::EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.cells = readAll(dir_ + "/cells.txt");
-    r.screen = readAll(dir_ + "/screen.txt");
-    r.err = readAll(dir_ + "/err.txt") + readAll(dir_ + "/c.txt");
-    return r;
+    return compileAndRun(dir_, source, keys);
   }
 };
 
