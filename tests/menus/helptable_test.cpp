@@ -1,12 +1,14 @@
 // The help context of a cell from the help table of a loaded application:
 // the smallest range that holds the cell wins (the first of equal areas),
 // its row's first column must hold a number, and a fixed help number
-// comes before the table.
+// comes before the table. The drill-down table's marks.
 #include <gtest/gtest.h>
 
 #include "compiler/app_fixture.h"
 #include "compiler/talyxc_fixture.h"
+#include "macro/commands.h"
 #include "menus/help.h"
+#include "menus/keytables.h"
 #include "store/cellfunc.h"
 
 namespace {
@@ -61,6 +63,59 @@ I6 = "F9"
   EXPECT_EQ(contextHelp(2, 2), 5) << "the fixed number comes first";
   helpContext = HelpContext{};
   EXPECT_EQ(contextHelp(2, 2), 0) << "no table";
+}
+
+}  // namespace
+
+namespace {
+
+// {DRILLDOWN table}: every cell of every range its first column lists
+// gets the pointer-stop mark; without an argument the marks go and the
+// restriction is off; a bad table fails.
+class DrillMarks : public apptest::AppFileTest {
+ protected:
+  void TearDown() override {
+    resetKeyTables();
+    apptest::AppFileTest::TearDown();
+  }
+  static bool marked(int column, int row) {
+    return findCell(column, row) && store.current && (store.currentHeader & kPointerStopMark) != 0;
+  }
+  static int drillDown(const char* argument) {
+    CommandCall call;
+    call.code = 937;
+    call.argument = argument;
+    call.hasArgument = *argument != 0;
+    return commandHandler(937)(call);
+  }
+};
+
+TEST_F(DrillMarks, TheListedRangesAreMarkedAndUnmarked) {
+  auto c = talyxctest::compileText(R"([worksheet]
+used_area = "J40"
+
+[cells]
+A1 = 1
+B2 = 2
+B3 = 3
+C4 = 4
+A20 = "B2..B3"
+A21 = "A1"
+)");
+  ASSERT_TRUE(c.ok) << talyxctest::problems(c.errors);
+  load(c.description);
+  ASSERT_TRUE(registerKeyTableCommands());
+  EXPECT_EQ(drillDown("A20..B21"), kKeyDone);
+  EXPECT_TRUE(marked(2, 2) && marked(2, 3) && marked(1, 1));
+  EXPECT_FALSE(marked(3, 4)) << "outside the listed ranges";
+  keyTables.drillRestriction = -1;
+  EXPECT_EQ(drillDown(""), kKeyDone);
+  EXPECT_FALSE(marked(2, 2) || marked(2, 3) || marked(1, 1)) << "the marks go";
+  EXPECT_EQ(keyTables.drillRestriction, 0);
+  EXPECT_TRUE(keyTables.drillTableSet) << "the table stays, unmarked";
+  EXPECT_EQ(drillDown("A20..B21"), kKeyDone);
+  EXPECT_EQ(drillDown("\"no such range\""), kCommandFailed);
+  EXPECT_FALSE(marked(2, 2)) << "a bad table removes the old marks";
 }
 
 }  // namespace
