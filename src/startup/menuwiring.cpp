@@ -6,6 +6,8 @@
 #include "menus/boxes.h"
 #include "menus/commandmenu.h"
 #include "menus/engine.h"
+#include "menus/help.h"
+#include "menus/keytables.h"
 #include "menus/macromenus.h"
 #include "menus/menupaths.h"
 #include "menus/resource.h"
@@ -61,6 +63,8 @@ int runMenuCommand(int number) {
 void startCommandMenus() {
   resetMenuSettings();
   resetMenuPaths();
+  resetKeyTables();   // no key table, form or drill-down table from an earlier application
+  helpContext = HelpContext{};
   menuSettings.pullDown = applicationScreenLayout(appSettings);
   menuSettings.width = menuSettings.pullDown ? 72 : 80;
   menuHooks.runCommand = runMenuCommand;
