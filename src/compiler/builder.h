@@ -24,6 +24,7 @@
 
 #include "exchange/wk1.h"
 #include "formula/formulalist.h"
+#include "codec/helpfile.h"
 #include "codec/appformat.h"
 #include "codec/menurecord.h"
 #include "store/model.h"
@@ -105,6 +106,9 @@ struct ApplicationDescription {
   ApplicationSettings settings = defaultSettings();
   std::array<std::string, kTitleLines> titleLines;
   LayoutTexts layoutTexts;
+  // Help screens (screen 1 first): written as the help file that
+  // layoutTexts names, beside the application; none: no help file.
+  std::vector<std::vector<HelpLine>> helpScreens;
 
   std::vector<MessageSpec> messages;
   // Raw menu and dialog records (record 0 the root) and their text pool;

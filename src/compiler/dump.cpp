@@ -20,7 +20,9 @@
 #include "compiler/catalogue.h"
 #include "compiler/compile.h"
 #include "compiler/decompile.h"
+#include "compiler/helpsource.h"
 #include "compiler/menutree.h"
+#include "compiler/output.h"
 #include "compiler/source.h"
 #include "compiler/styles.h"
 #include "formula/code.h"
@@ -788,6 +790,36 @@ std::vector<uint8_t> readBytes(const std::string& path) {
   return bytes;
 }
 
+// [help] from the help file beside the application, when there is one
+// that reads: a multi-line literal when the text allows it.
+std::string helpSection(const ApplicationDescription& d, const std::string& path) {
+  if (d.layoutTexts.helpFileName.empty()) return {};
+  std::string helpPath = helpFilePathFor(d, path);
+  if (!fileExists(helpPath)) return {};
+  std::vector<uint8_t> bytes = readBytes(helpPath);
+  int count = 0;
+  uint32_t indexAt = 0;
+  if (!readHelpHeader(bytes, &count, &indexAt)) return {};
+  HelpScreens screens;
+  screens.resize(size_t(count));
+  for (int n = 1; n <= count; ++n) readHelpScreen(bytes, count, indexAt, n, &screens[size_t(n - 1)]);
+  std::string text = helpSourceText(screens);
+  bool literal = text.find("'''") == std::string::npos && (text.empty() || text.back() == '\n');
+  for (char ch : text)
+    if ((uint8_t(ch) < 0x20 && ch != '\n') || ch == 0x7F) literal = false;
+  if (literal) {
+    // Line by line: the code page has a picture for the newline byte.
+    std::string out = "\n[help]\ntext = '''\n";
+    for (size_t from = 0; from < text.size();) {
+      size_t end = text.find('\n', from);
+      out += cp437ToUtf8(std::string_view(text).substr(from, end - from)) + "\n";
+      from = end + 1;
+    }
+    return out + "'''\n";
+  }
+  return "\n[help]\ntext = " + quoted(text) + "\n";
+}
+
 std::string stampedName(const std::vector<uint8_t>& prefix) {
   std::string_view bytes(reinterpret_cast<const char*>(prefix.data()), prefix.size());
   size_t field = findStampField(bytes);
@@ -882,6 +914,7 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
     note = "# Note: compiling this source does not give the same file again; the first difference is at byte " +
            std::to_string(at) + " of the application part.\n\n";
   }
-  *text = "# An application file as source (talyxc --dump).\n\n" + note + second;
+  *text = "# An application file as source (talyxc --dump).\n\n" + note + second +
+          helpSection(app.description, path);
   return true;
 }

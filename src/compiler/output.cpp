@@ -50,7 +50,20 @@ bool writeOutputs(const std::vector<OutputFile>& files, std::string* error, bool
   return true;
 }
 
+// The help file beside the program or application file at `path`, when
+// the description has help screens.
+void addHelpFile(const ApplicationDescription& d, const std::string& path, std::vector<uint8_t>* help,
+                 std::vector<OutputFile>* files) {
+  if (d.helpScreens.empty() || d.layoutTexts.helpFileName.empty()) return;
+  *help = writeHelpFile(d.helpScreens);
+  files->push_back({helpFilePathFor(d, path), help, false});
+}
+
 }  // namespace
+
+std::string helpFilePathFor(const ApplicationDescription& d, const std::string& path) {
+  return pathJoin(pathDirectory(path), d.layoutTexts.helpFileName);
+}
 
 bool writeCompiledApplication(const ApplicationDescription& d, const std::string& path, std::string* error,
                               bool* notWritten) {
@@ -63,6 +76,8 @@ bool writeCompiledApplication(const ApplicationDescription& d, const std::string
   std::vector<OutputFile> files{{path, &built.file, false}};
   if (d.companion) files.push_back({pathJoin(pathDirectory(path), d.companionName), &built.companionFile, false});
   if (d.writeDataFile) files.push_back({dataPath, &data, false});
+  std::vector<uint8_t> help;
+  addHelpFile(d, path, &help, &files);
   return writeOutputs(files, error, notWritten);
 }
 
@@ -96,6 +111,8 @@ bool writeBoundProgram(const ApplicationDescription& description, const std::str
   std::vector<uint8_t> data = initialDataImage(d, dataPath);
   std::vector<OutputFile> files{{path, &built.file, true}};
   if (d.writeDataFile) files.push_back({dataPath, &data, false});
+  std::vector<uint8_t> help;
+  addHelpFile(d, path, &help, &files);
   return writeOutputs(files, error, notWritten);
 }
 

@@ -29,6 +29,10 @@
 bool writeCompiledApplication(const ApplicationDescription& description, const std::string& path,
                               std::string* error, bool* notWritten = nullptr);
 
+// Where the help file of the application (or bound program) at `path`
+// goes: beside it, under the worksheet's help file name.
+std::string helpFilePathFor(const ApplicationDescription& description, const std::string& path);
+
 // The engine's image with its stamp set to `name` and bound mode. False
 // when the image has no stamp or the name does not fit.
 bool stampEngineImage(std::vector<uint8_t>* image, const std::string& name, std::string* error);

@@ -83,7 +83,7 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   size_t before = errors->size();
   checkFields(r, root,
               {"application", "settings", "international", "worksheet", "styles", "names", "cells", "rows", "macros",
-               "menu", "named_menus", "title", "addins", "messages", "graph", "graphs", "print"},
+               "menu", "named_menus", "title", "addins", "messages", "graph", "graphs", "print", "help"},
               "the source");
   readApplicationTable(r, root);
   readStyles(r, root);
@@ -97,6 +97,7 @@ bool readSourceText(std::string_view text, const std::string& fileName, SourceAp
   readMacros(r, root);
   readMenu(r, root);
   readTitle(r, root);
+  readHelp(r, root);
   readAddIns(r, root);
   readMessages(r, root);
   readGraphs(r, root);

@@ -123,6 +123,7 @@ void readMenu(Reader& r, const toml::table& root);
 // (sourceread_dialog.cpp).
 void readDialogItem(Reader& r, const toml::table& t, MenuTreeItem* item);
 void readTitle(Reader& r, const toml::table& root);
+void readHelp(Reader& r, const toml::table& root);
 void readAddIns(Reader& r, const toml::table& root);
 void readMessages(Reader& r, const toml::table& root);
 // [graph] (into the layout block, after [worksheet]) and [graphs.NAME].

@@ -55,6 +55,8 @@ struct MenuRun {
   bool barShown = false;
 };
 
+const MenuRun* g_shownRun = nullptr;   // the innermost run on screen (its highlight is F1's context)
+
 MenuItem& item(int32_t at) { return menuResource.items[static_cast<size_t>(at)]; }
 std::string_view itemText(int32_t at) { return menuText(menuResource, item(at).text); }
 
@@ -480,6 +482,8 @@ int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left) {
   MenuRun run;
   int32_t chosen = -1;
   ++g_runsOpen;
+  const MenuRun* outerRun = g_shownRun;
+  g_shownRun = &run;
   // The top level's opener is the record that holds the list (a
   // top-level record, whose `height` boxes its menu too); the root opens
   // nothing.
@@ -487,6 +491,7 @@ int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left) {
   if (!openLevel(run, first, holder > 0 && validRecord(holder) ? holder : kNoRecord)) {
     errorBeep();
     --g_runsOpen;
+    g_shownRun = outerRun;
     setMode(previousMode);
     return -1;
   }
@@ -555,6 +560,7 @@ int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left) {
   }
   closeAllLevels(run);
   --g_runsOpen;
+  g_shownRun = outerRun;
   setMode(previousMode);
   return chosen;
 }
@@ -589,6 +595,12 @@ int askNamedResource(std::string_view name, int column, int row) {
 }
 
 bool menuOnScreen() { return g_runsOpen > 0; }
+
+int menuHelpItem() {
+  if (!g_shownRun || g_shownRun->depth == 0) return 0;
+  int32_t at = g_shownRun->levels[g_shownRun->depth - 1].current;
+  return validRecord(at) ? item(at).itemNumber : 0;
+}
 
 bool menuItemVisible(int showClass, int menuSet, bool driven) {
   switch (menuSet) {

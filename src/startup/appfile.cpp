@@ -17,6 +17,7 @@
 #include "formula/evaluator.h"
 #include "formula/formulalist.h"
 #include "functions/addins.h"
+#include "menus/help.h"
 #include "menus/resource.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -529,6 +530,20 @@ bool openApplication(bool write) {
 bool openApplicationForRun() { return openApplication(false); }
 
 // ---- loading ----------------------------------------------------------------------------
+
+// The application's help file: under its name, beside the application, or
+// on PATH.
+void openApplicationHelp() {
+  std::string name = layoutTexts.helpFileName;
+  if (!name.empty() && name.find('/') == std::string::npos && !fileExists(name)) {
+    size_t slash = run.appPath.rfind('/');
+    if (slash != std::string::npos) {
+      std::string beside = run.appPath.substr(0, slash + 1) + name;
+      if (fileExists(beside)) name = beside;
+    }
+  }
+  openHelpFile(name);
+}
 
 AppResult loadApplicationChecked() {
   appFile.loaded = false;

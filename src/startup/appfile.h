@@ -92,6 +92,9 @@ bool openApplicationForRun();
 // The loading steps of the application start, each reading one section.
 AppResult loadApplicationChecked();
 void loadApplication();
+// The application's help file: under its name, beside the application, or
+// on PATH (message 7 when it names one that is not there).
+void openApplicationHelp();
 
 // Writes the application back (worksheet structure, settings, menu
 // states): through a temporary file beside it, or in place when the shared

@@ -457,6 +457,7 @@ void applicationStart() {
   sheet.defaultLabelPrefix = normalisedLabelPrefix(sheet.defaultLabelPrefix);
   completeDataPath();
   titleWait();
+  openApplicationHelp();
   loadStartDataFile();
   // Each external routine slot is told the application is there, before
   // the first recalculation, so that the add-in functions that extension

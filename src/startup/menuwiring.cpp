@@ -8,6 +8,8 @@
 #include "menus/dialog.h"
 #include "menus/dialogvars.h"
 #include "menus/engine.h"
+#include "menus/help.h"
+#include "menus/keytables.h"
 #include "menus/macromenus.h"
 #include "menus/menupaths.h"
 #include "menus/resource.h"
@@ -74,6 +76,8 @@ void startCommandMenus() {
   resetMenuSettings();
   resetMenuPaths();
   resetDialogVariables();
+  resetKeyTables();   // no key table, form or drill-down table from an earlier application
+  helpContext = HelpContext{};
   menuSettings.pullDown = applicationScreenLayout(appSettings);
   menuSettings.width = menuSettings.pullDown ? 72 : 80;
   menuHooks.runCommand = runMenuCommand;

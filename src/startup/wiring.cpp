@@ -11,6 +11,8 @@
 #include "macro/flow.h"
 #include "macro/interp.h"
 #include "macro/nextkey.h"
+#include "menus/help.h"
+#include "menus/keytables.h"
 #include "menus/inputcmds.h"
 #include "platform/screen.h"
 #include "print/print.h"
@@ -91,6 +93,7 @@ void installMacroCommands() {
   if (!registerInputCommands()) assertionFailed("MACRO", 2);
   if (!registerGraphMacroCommands()) assertionFailed("MACRO", 3);
   if (!registerDataCommands(&run.startDir) || !registerViewCommands(&run.appName)) assertionFailed("MACRO", 4);
+  if (!registerKeyTableCommands()) assertionFailed("MACRO", 5);
 }
 
 void installMacroInterpreter() {
@@ -117,6 +120,9 @@ void installMacroInterpreter() {
   macroHooks.lineEditorActive = lineEditorActive;
   macroHooks.toggleOverwrite = toggleOverwrite;
   macroHooks.haltBox = haltBox;
+  installHelpHooks();
+  macroHooks.keyHook = keyTableHook;
+  macroHooks.closeForms = closeForms;
   inputHooks.letGoOfRunFile = letGoOfRunFile;
 }
 

@@ -33,6 +33,9 @@ class ExampleFiles : public enginetest::TempDirTest, public ::testing::WithParam
     const Example& e = GetParam();
     for (std::string file : {std::string(e.name) + ".OVR", std::string(e.dataFile)})
       std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
+    // The help file it names goes with it (a missing one is a message at the start).
+    std::string help = std::string(TALYX_EXAMPLES_DIR) + "/" + e.name + ".HLP";
+    if (std::filesystem::exists(help)) std::filesystem::copy_file(help, dir_ + "/" + e.name + ".HLP");
   }
   enginetest::EngineResult talyx(const std::string& keys) {
     std::string cmd = "cd " + quote(dir_) + " && '" TALYX_BINARY "' --headless --keys " + quote(keys) +
@@ -99,7 +102,7 @@ TEST_F(ExampleLayout, TheLoanMenuFormatsARangeAndWidensAColumn) {
   for (const Shown& c : cases) {
     SCOPED_TRACE(c.keys);
     const std::string& dir = dir_;
-    for (std::string file : {"LOAN.OVR", "LOAN.LND"})
+    for (std::string file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
       std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir + "/" + file,
                                  std::filesystem::copy_options::overwrite_existing);
     std::string cmd = "cd " + quote(dir) + " && '" TALYX_BINARY "' --headless --keys " + quote(c.keys) +

@@ -474,7 +474,7 @@ TEST_F(MacroTest, NonfatalChecksItsArguments) {
 }
 
 TEST_F(MacroTest, CommandsNotBuiltYetFailAsUnknownOnes) {
-  const char* macros[] = {"{INDICATE X}no~", "{WINDOWSOFF}no~", "{FORM A1..B2}no~", "/XMA1~no~"};
+  const char* macros[] = {"{INDICATE X}no~", "{WINDOWSOFF}no~", "/XMA1~no~"};
   for (const char* m : macros) {
     SCOPED_TRACE(m);
     start({label("H1", m)}, {{"GO", "H1"}});

@@ -1,0 +1,54 @@
+// Key tables and drill-down: worksheet ranges that turn keys and cells
+// into macros. {SETKEY range} binds the keys listed in a table's first
+// column to the macros beside them while the user has the keyboard;
+// {DRILLDOWN range} marks the cells of the ranges its first column lists
+// and {DRILL} runs the macro beside the smallest of them under the cell
+// pointer; {DRILLRESTRICTON}, {DRILLRESTRICTOFF} and {DRILLRESTRICTRI}
+// set the drill restriction. {FORM input, calls, include, exclude} lets
+// the user fill the input range with its own key table and allowed or
+// forbidden keys until Enter, Esc or {FORMBREAK}; the macro then goes on.
+//
+// Owns `keyTables` (the key table and the drill-down table). Reads and
+// marks cells of the store, starts macros through the interpreter
+// (macro/interp.h) and sees typed keys through the key fetch's key hook.
+#pragma once
+
+#include <string_view>
+
+#include "store/model.h"
+
+struct KeyTables {
+  bool keyTableSet = false;
+  CellRange keyTable{};
+  bool drillTableSet = false;
+  CellRange drillTable{};
+  int drillRestriction = 0;    // 0 off, -1 on, 99 on with the first move pending
+  // The application lets the user drill; on until the application's
+  // settings carry the option.
+  bool drillOption = true;
+};
+extern KeyTables keyTables;
+
+// Whether the label of a key table's first column names `code`: its whole
+// text the one character (for codes without a keyword), "~" for Enter, or
+// a {NAME} group of the code.
+bool keyLabelMatches(std::string_view label, int code);
+
+// The row of the table whose range in sheet column `rangesColumn` (a
+// label) is the smallest that holds the cell, the first on a tie; 0 when
+// none (the drill-down table and the help table).
+int smallestRangeRow(const CellRange& table, int rangesColumn, int column, int row);
+
+// The key hook: a typed key found in the key table starts its macro one
+// level deeper as a key macro and is dropped.
+void keyTableHook(int* code);
+
+// Whether a {FORM} is active; closing every form (a macro that stops).
+bool formActive();
+void closeForms();
+
+// Registers {SETKEY}, {FORM}, {FORMBREAK}, {DRILLDOWN}, {DRILL} and the restriction commands.
+bool registerKeyTableCommands();
+
+// No tables, restriction off (a new application, tests).
+void resetKeyTables();

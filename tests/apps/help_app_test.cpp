@@ -1,0 +1,80 @@
+// The loan example's help as its users meet it: F1 shows the contents,
+// Down and Enter follow a link, a link back returns, Esc closes help and
+// the worksheet is as before; a help file that is missing shows message 7
+// at the start and F1 then only beeps.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apps/engine_files.h"
+
+namespace {
+
+using enginetest::lines;
+using enginetest::quote;
+using enginetest::readAll;
+
+class LoanHelp : public enginetest::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    for (const char* file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
+      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
+  }
+  enginetest::EngineResult talyx(const std::string& keys) {
+    std::string cmd = "cd " + quote(dir_) + " && '" TALYX_BINARY "' --headless --keys " + quote(keys) +
+                      " --dump-screen screen.txt LOAN >out.txt 2>err.txt </dev/null";
+    int status = std::system(cmd.c_str());
+    enginetest::EngineResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.screen = readAll(dir_ + "/screen.txt");
+    r.err = readAll(dir_ + "/err.txt");
+    return r;
+  }
+  // The text of help's first line (screen row 4), blanks trimmed.
+  static std::string heading(const std::string& screen) {
+    std::vector<std::string> rows = lines(screen);
+    if (rows.size() < 4) return {};
+    const std::string frame = "\u2502";
+    std::string inner = rows[3].substr(rows[3].find(frame) + frame.size());
+    inner = inner.substr(0, inner.find(frame));
+    size_t a = inner.find_first_not_of(' '), b = inner.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : inner.substr(a, b - a + 1);
+  }
+};
+
+TEST_F(LoanHelp, F1LinksAndBack) {
+  struct Case {
+    const char* keys;
+    const char* heading;
+    const char* why;
+  } cases[] = {
+      {"{F1}", "LOAN CALCULATOR HELP", "F1 on the worksheet: the contents"},
+      {"{F1}~", "THE INPUTS", "Enter follows the first link"},
+      {"{F1}{DOWN}~", "THE RESULTS", "Down selects the next link"},
+      {"{F1}{DOWN}~~", "LOAN CALCULATOR HELP", "the link back to the contents"},
+      {"{F1}{END}~~", "SAVING AND RETRIEVING", "End, then through the menu's screen"},
+      {"/{F1}", "LOAN CALCULATOR HELP", "F1 in the menu"},
+      {"{CTRL-F1}", "LOAN CALCULATOR HELP", "Ctrl-F1: screen 1"},
+  };
+  for (const Case& c : cases) {
+    auto r = talyx(c.keys);
+    EXPECT_EQ(heading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
+  }
+  // Esc closes help: the worksheet's own rows come back.
+  auto plain = talyx("");
+  auto closed = talyx("{F1}{DOWN}~{ESC}");
+  EXPECT_EQ(closed.screen, plain.screen);
+}
+
+TEST_F(LoanHelp, AMissingHelpFileShowsItsMessageAndF1Beeps) {
+  std::filesystem::remove(dir_ + "/LOAN.HLP");
+  auto r = talyx("");
+  EXPECT_NE(r.screen.find("Help file not found"), std::string::npos) << "message 7 at the start\n" << r.screen;
+  auto pressed = talyx("~{F1}");
+  EXPECT_EQ(pressed.screen.find("LOAN CALCULATOR HELP"), std::string::npos);
+}
+
+}  // namespace
