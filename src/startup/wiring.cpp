@@ -17,6 +17,7 @@
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
+#include "screen/screencmds.h"
 #include "screen/viewcmds.h"
 #include "screen/window.h"
 #include "startup/graphs.h"
@@ -91,6 +92,7 @@ void installMacroCommands() {
   if (!registerInputCommands()) assertionFailed("MACRO", 2);
   if (!registerGraphMacroCommands()) assertionFailed("MACRO", 3);
   if (!registerDataCommands(&run.startDir) || !registerViewCommands(&run.appName)) assertionFailed("MACRO", 4);
+  if (!registerScreenCommands()) assertionFailed("MACRO", 5);
 }
 
 void installMacroInterpreter() {

@@ -474,7 +474,7 @@ TEST_F(MacroTest, NonfatalChecksItsArguments) {
 }
 
 TEST_F(MacroTest, CommandsNotBuiltYetFailAsUnknownOnes) {
-  const char* macros[] = {"{INDICATE X}no~", "{WINDOWSOFF}no~", "{FORM A1..B2}no~", "/XMA1~no~"};
+  const char* macros[] = {"{FORM A1..B2}no~", "/XMA1~no~"};
   for (const char* m : macros) {
     SCOPED_TRACE(m);
     start({label("H1", m)}, {{"GO", "H1"}});
@@ -506,7 +506,7 @@ TEST_F(MacroTest, FamiliesFillTheirSlotsByKeywordAndAResetEmptiesThem) {
   EXPECT_EQ(commandHandler(300), nullptr);
   installMacroCommands();
   EXPECT_NE(commandHandler(277), commandNotBuilt);
-  EXPECT_EQ(commandHandler(256), commandNotBuilt);   // {WINDOWSOFF}: no family yet
+  EXPECT_NE(commandHandler(256), commandNotBuilt);   // {WINDOWSOFF}: the screen family's
 }
 
 }  // namespace
