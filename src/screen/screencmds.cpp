@@ -426,8 +426,11 @@ int autoTitle(const CommandCall& call) {
 
 // ---- pauses ------------------------------------------------------------------------
 
+// {PAUSE} and {PAUSEPG}: the user has the keyboard until the ending key;
+// the macro then goes on with the cell below.
 int pause(const CommandCall& call) {
   macro.inputFlags |= call.code == 914 ? kInputPausePage : kInputPauseCommand;
+  skipRestOfCell();
   repaintPanel();
   return kKeyDone;
 }

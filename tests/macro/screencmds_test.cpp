@@ -240,3 +240,32 @@ TEST_F(ScreenCommandScreen, AutoTitleFreezesRowsAndColumnsLeftAndAboveThePointer
 }
 
 }  // namespace
+
+namespace {
+
+using namespace macrotest;
+
+class ScreenCommandPause : public ScreenCommandTest {};
+
+// The user moves the pointer while paused; the ending key ends the pause
+// without acting, and the macro goes on with the cell below the pause.
+TEST_F(ScreenCommandPause, TheEndingKeyEndsThePauseAndTheCellBelowFollows) {
+  struct Case {
+    const char* macro;
+    int endKey;
+  };
+  const Case cases[] = {{"{PAUSE}{LET A1,1}", kKeyEsc}, {"{PAUSEPG}{LET A1,1}", kKeyPgUp}, {"{PAUSE}", kKeyEnter}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.macro);
+    start({label("H1", c.macro), label("H2", "{LET A2,\"below\"}")});
+    type({bios(kKeyDown), bios(kKeyDown), bios(kKeyDown), bios(c.endKey)});
+    run("H1");
+    EXPECT_TRUE(shown().empty()) << shown().front();
+    EXPECT_EQ(value("A1"), "missing");
+    EXPECT_EQ(value("A2"), "'below");
+    EXPECT_EQ(pointerText(), "A4");
+    EXPECT_EQ(macro.inputFlags, 0);
+  }
+}
+
+}  // namespace
