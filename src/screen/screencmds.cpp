@@ -25,6 +25,17 @@ ScreenCommandSettings screenCommandSettings;
 
 void resetScreenCommandSettings() { screenCommandSettings = ScreenCommandSettings{}; }
 
+int helpContextOfCell(int column, int row) {
+  const ScreenCommandSettings& s = screenCommandSettings;
+  if (s.helpContext != 0) return s.helpContext;
+  if (!s.helpTableSet) return 0;
+  int tableRow = cellTableRow(s.helpTable, column, row);
+  double context = 0;
+  if (tableRow == 0 || !findCell(s.helpTable.firstColumn, tableRow)) return 0;
+  if (!realArgument(addressText(CellAddress{s.helpTable.firstColumn, int16_t(tableRow)}), &context)) return 0;
+  return context > 0 ? int(context) : 0;
+}
+
 namespace {
 
 constexpr int kFunctionKeysPerGroup = 12;
@@ -516,7 +527,8 @@ int display(const CommandCall& call) {
   b.frame = std::min(style & ~kFrameShadowBit, kFrameDouble);
   if (b.frame < 0) b.frame = kFrameNone;
   int f = b.frame != kFrameNone ? 1 : 0, s = b.shadow ? 2 : 0;
-  int screenWidth = kScreenColumns, lastLine = screenRows();
+  // L counts the lines from 0: the box's lines, counted from 1, end at L + 1.
+  int screenWidth = kScreenColumns, lastLine = screenRows() - 1;
   b.top = std::max(b.top, 1);
   b.left = std::max(b.left, 1);
   if (b.top > lastLine - 2 * f + 1 || b.left > screenWidth - 2 * f - s) return kCommandFailed;
@@ -558,7 +570,7 @@ int display(const CommandCall& call) {
   if (!rightGiven) b.right = b.left + 2 * f + contentWidth - 1;
   if (!bottomGiven) b.bottom = b.top + 2 * f + int(lines.size()) - 1;
   b.right = std::min(b.right, screenWidth - f - s + 1);
-  b.bottom = std::min(b.bottom, b.shadow ? lastLine - 1 : lastLine);
+  b.bottom = std::min(b.bottom, b.shadow ? lastLine : lastLine + 1);
   if (b.right - b.left + 1 - 2 * f < 1 || b.bottom - b.top + 1 - 2 * f < 1) {
     if (isRange) errorBeep();
     return kKeyDone;

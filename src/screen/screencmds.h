@@ -37,6 +37,11 @@ struct ScreenCommandSettings {
 };
 extern ScreenCommandSettings screenCommandSettings;
 
+// The help context F1 gives for a cell: {CONTEXT}'s when one is set,
+// else the number in column 1 of the help table's row for the cell; 0
+// when neither gives one.
+int helpContextOfCell(int column, int row);
+
 // Back to the start: no context, tables, default boxes (new application).
 void resetScreenCommandSettings();
 

@@ -97,6 +97,22 @@ TEST_F(ScreenCommandTest, SwitchesAndSettingsTakeTheirValues) {
   }
 }
 
+// The help table's smallest range containing the cell wins, the first
+// on a tie; {CONTEXT} comes before the table.
+TEST_F(ScreenCommandTest, HelpContextsComeFromContextOrTheHelpTable) {
+  runMacro("{LET J1,10}{LET J2,20}{LET J3,30}{LET J4,40}{HELPTABLE J1..K4}",
+           {number("J1"), label("K1", "A1..D10"), number("J2"), label("K2", "B2..C3"), number("J3"),
+            label("K3", "TAB"), number("J4"), label("K4", "B2..C3")},
+           {{"TAB", "C3..C3"}});
+  ASSERT_TRUE(shown().empty()) << shown().front();
+  EXPECT_EQ(helpContextOfCell(1, 1), 10);
+  EXPECT_EQ(helpContextOfCell(2, 2), 20);
+  EXPECT_EQ(helpContextOfCell(3, 3), 30);
+  EXPECT_EQ(helpContextOfCell(6, 20), 0);
+  screenCommandSettings.helpContext = 7;
+  EXPECT_EQ(helpContextOfCell(6, 20), 7);
+}
+
 TEST_F(ScreenCommandTest, BoxesAreFittedToTheScreen) {
   struct Case {
     const char* macro;
