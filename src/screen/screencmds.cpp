@@ -3,6 +3,7 @@
 #include "screen/screencmds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,17 +67,41 @@ bool isBlankArgument(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
-// ---- redraw switches ------------------------------------------------------------
+// ---- switches ------------------------------------------------------------------------
 
-int windowsOff(const CommandCall&) {
-  setWindowsOff(true);
+// The commands that turn one setting on or off, each with its setter and
+// the value its code gives.
+struct SwitchCommand {
+  int code;
+  void (*apply)(bool value);
+  bool value;
+};
+
+void setBottomLineHidden(bool off) {
+  setBottomLineOff(off);
+  repaintBottomLine();
+}
+void setEscapeDisabled(bool off) { keyInput.escapeDisabled = off; }
+void setInCellEditing(bool on) { editSettings.inCell = on; }
+void setResourceFileKept(bool kept) { screenCommandSettings.resourceFileKept = kept; }
+
+constexpr SwitchCommand kSwitchCommands[] = {
+    {256, setWindowsOff, true},        {257, setWindowsOff, false},
+    {900, setFrameOff, false},         {901, setFrameOff, true},
+    {902, setEscapeDisabled, false},   {903, setEscapeDisabled, true},
+    {907, setResourceFileKept, true},  {908, setResourceFileKept, false},
+    {909, setBottomLineHidden, false}, {910, setBottomLineHidden, true},
+    {927, setCellPointerOff, false},   {928, setCellPointerOff, true},
+    {966, setInCellEditing, true},     {967, setInCellEditing, false},
+};
+
+int switchCommand(const CommandCall& call) {
+  for (const SwitchCommand& c : kSwitchCommands)
+    if (c.code == call.code) c.apply(c.value);
   return kKeyDone;
 }
 
-int windowsOn(const CommandCall&) {
-  setWindowsOff(false);
-  return kKeyDone;
-}
+// ---- the panel switch ----------------------------------------------------------------
 
 // {PANELOFF [CLEAR]}: "CLEAR" in any letter case empties the panel first.
 int panelOff(const CommandCall& call) {
@@ -105,18 +130,6 @@ int indicate(const CommandCall& call) {
   else if (written == "\"\"") setCustomIndicator("\"\"");
   else setCustomIndicator(cut(stringArgument(written), kIndicatorMax));
   drawModeIndicator();
-  return kKeyDone;
-}
-
-int bottomLineOn(const CommandCall&) {
-  setBottomLineOff(false);
-  repaintBottomLine();
-  return kKeyDone;
-}
-
-int bottomLineOff(const CommandCall&) {
-  setBottomLineOff(true);
-  repaintBottomLine();
   return kKeyDone;
 }
 
@@ -155,40 +168,9 @@ int setBorder(const CommandCall& call) {
   int window = 0;
   std::string text;
   if (!numberAndText(call, &window, &text) || window < 0 || window > 2) return kCommandFailed;
-  if (!setWindowHeading(window, text)) return kCommandFailed;
+  // A second window that is not open has no heading to set.
+  setWindowHeading(window, text);
   redrawScreen();
-  return kKeyDone;
-}
-
-// ---- frame, pointer, keys ----------------------------------------------------------
-
-int framesOn(const CommandCall&) {
-  setFrameOff(false);
-  return kKeyDone;
-}
-
-int framesOff(const CommandCall&) {
-  setFrameOff(true);
-  return kKeyDone;
-}
-
-int cellPointerOn(const CommandCall&) {
-  setCellPointerOff(false);
-  return kKeyDone;
-}
-
-int cellPointerOff(const CommandCall&) {
-  setCellPointerOff(true);
-  return kKeyDone;
-}
-
-int escapeOn(const CommandCall&) {
-  keyInput.escapeDisabled = false;
-  return kKeyDone;
-}
-
-int escapeOff(const CommandCall&) {
-  keyInput.escapeDisabled = true;
   return kKeyDone;
 }
 
@@ -302,16 +284,6 @@ int helpBox(const CommandCall& call) {
 
 int nameBox(const CommandCall& call) {
   return boxArgument(call, &screenCommandSettings.nameBox, true) ? kKeyDone : kCommandFailed;
-}
-
-int inCellOn(const CommandCall&) {
-  editSettings.inCell = true;
-  return kKeyDone;
-}
-
-int inCellOff(const CommandCall&) {
-  editSettings.inCell = false;
-  return kKeyDone;
 }
 
 // {EDITBOX [width[, row]]}: values that do not fit take the defaults.
@@ -446,13 +418,6 @@ int pause(const CommandCall& call) {
   return kKeyDone;
 }
 
-// ---- the resource file ---------------------------------------------------------------
-
-int keepResourceFile(const CommandCall& call) {
-  screenCommandSettings.resourceFileKept = call.code == 907;
-  return kKeyDone;
-}
-
 // ---- {DISPLAY} ------------------------------------------------------------------------
 
 // The box, in screen lines and columns counted from 1, frame included.
@@ -583,19 +548,19 @@ int display(const CommandCall& call) {
 // ---- the family's registration table ---------------------------------------------------
 
 constexpr MacroCommandEntry kScreenCommands[] = {
-    {256, "WINDOWSOFF", windowsOff},
-    {257, "WINDOWSON", windowsOn},
+    {256, "WINDOWSOFF", switchCommand},
+    {257, "WINDOWSON", switchCommand},
     {258, "PANELOFF", panelOff},
     {259, "PANELON", panelOn},
     {269, "INDICATE", indicate},
-    {900, "BORDERSON", framesOn},            // also FRAMEON
-    {901, "BORDERSOFF", framesOff},          // also FRAMEOFF
-    {902, "ESCAPEON", escapeOn},
-    {903, "ESCAPEOFF", escapeOff},
-    {907, "SAVEOVRON", keepResourceFile},
-    {908, "SAVEOVROFF", keepResourceFile},
-    {909, "BOTLINEON", bottomLineOn},
-    {910, "BOTLINEOFF", bottomLineOff},
+    {900, "BORDERSON", switchCommand},            // also FRAMEON
+    {901, "BORDERSOFF", switchCommand},          // also FRAMEOFF
+    {902, "ESCAPEON", switchCommand},
+    {903, "ESCAPEOFF", switchCommand},
+    {907, "SAVEOVRON", switchCommand},
+    {908, "SAVEOVROFF", switchCommand},
+    {909, "BOTLINEON", switchCommand},
+    {910, "BOTLINEOFF", switchCommand},
     {913, "SETTITLE", setTitle},
     {914, "PAUSEPG", pause},
     {915, "FON", functionKey},
@@ -610,8 +575,8 @@ constexpr MacroCommandEntry kScreenCommands[] = {
     {924, "SFDO", functionKey},
     {925, "AFDO", functionKey},
     {926, "CFDO", functionKey},
-    {927, "CELLPOINTERON", cellPointerOn},
-    {928, "CELLPOINTEROFF", cellPointerOff},
+    {927, "CELLPOINTERON", switchCommand},
+    {928, "CELLPOINTEROFF", switchCommand},
     {930, "SETBORDER", setBorder},
     {931, "SETBOTLINE", setBottomLine},
     {932, "CONTEXT", context},
@@ -625,8 +590,8 @@ constexpr MacroCommandEntry kScreenCommands[] = {
     {959, "HELPTABLE", helpTable},
     {960, "NAMEBOX", nameBox},
     {965, "TEMPLATETABLE", templateTableCommand},
-    {966, "INCELLON", inCellOn},
-    {967, "INCELLOFF", inCellOff},
+    {966, "INCELLON", switchCommand},
+    {967, "INCELLOFF", switchCommand},
     {969, "BOXCHARSOFF", boxCharacters},
     {970, "BOXCHARSON", boxCharacters},
     {971, "CLS", clearScreen},

@@ -65,6 +65,7 @@ TEST_F(ScreenCommandTest, SwitchesAndSettingsTakeTheirValues) {
       {"{SETTITLE 2,\"Budget 1+1\"}", [] { return panelState.title[1] == "Budget 1+1"; }},
       {"{SETTITLE 2,x}{SETTITLE 2}", [] { return panelState.title[1].empty(); }},
       {"{SETBORDER 0,\"Month   Sales\"}", [] { return currentWindow().heading == "Month   Sales"; }},
+      {"{SETBORDER 2,\"none\"}", [] { return currentWindow().heading.empty(); }},   // no second window
       {"{INDICATE \"Work\"&\"ing\"}", [] { return panelState.customIndicator == "Working"; }},
       {"{INDICATE \"\"}", [] { return panelState.customIndicator == "\"\""; }},
       {"{INDICATE x}{INDICATE}", [] { return panelState.customIndicator.empty(); }},
