@@ -146,7 +146,7 @@ TEST_F(ScreenCommandTest, BadArgumentsStopTheMacroWithMessage278) {
       "CONTEXT -1",    "CONTEXT x",        "FDO 13,AUTOSAVE", "FDO 0,AUTOSAVE",  "FDO 3,NOSUCHNAME",
       "FDO 3",         "FON",              "SFOFF 13",        "COLOR 34,31",     "COLOR -1",
       "COLOR 1,2,3",   "LET J1,34}{COLORTABLE CT",    "COLORTABLE NOWHERE", "HELPBOX 1",    "NAMEBOX 1,2,3",
-      "EDITBOX 1,2,3", "DISPLAY",          "DISPLAY \"x\",79,5", "DISPLAY \"x\",5,25", "AUTOTITLE 1",
+      "EDITBOX 1,2,3", "DISPLAY",          "DISPLAY \"x\",79,5", "DISPLAY \"x\",5,25", "DISPLAY AUTOSAVE,75,5,,,,0", "AUTOTITLE 1",
       "HELPTABLE NOWHERE", "TEMPLATETABLE NOWHERE",
   };
   for (const char* c : cases) {
@@ -212,6 +212,40 @@ TEST_F(ScreenCommandScreen, DisplayDrawsAFramedBoxWithAShadow) {
   EXPECT_EQ(screenCell(8, 15).ch, 0xBA);
   EXPECT_EQ(screenCell(9, 15).ch, 0xBC);
   EXPECT_EQ(screenCell(10, 12).attr, 0x08);   // the shadow below
+}
+
+// A range box with no room inside is not drawn and beeps; a text box
+// with no room is only not drawn.
+TEST_F(ScreenCommandScreen, DisplayWithNoRoomInsideDrawsNothing) {
+  struct Case {
+    const char* macro;
+    int beeps;
+  };
+  const Case cases[] = {{"{WINDOWSOFF}{DISPLAY TAB,5,5,6}", 1}, {"{WINDOWSOFF}{DISPLAY \"Hi\",5,5,6}", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.macro);
+    int before = beeps();
+    runMacro(c.macro, {number("B1")}, {{"TAB", "B1..B1"}});
+    EXPECT_TRUE(shown().empty()) << shown().front();
+    EXPECT_EQ(beeps() - before, c.beeps);
+    EXPECT_NE(screenCell(4, 4).ch, 0xC9);
+  }
+}
+
+TEST_F(ScreenCommandScreen, EscapeRefusedDoesNotEndAPause) {
+  // Esc is typed once the macro waits (keys typed before {ESCAPEOFF} ran
+  // would have been taken already).
+  start({label("H1", "{ESCAPEOFF}{PAUSE}"), label("H2", "{LET A2,\"below\"}")});
+  run("H1");
+  int before = beeps();
+  type({bios(kKeyEsc)});
+  runMainLoop();
+  EXPECT_EQ(value("A2"), "missing");
+  EXPECT_NE(macro.inputFlags & kInputPauseCommand, 0);
+  EXPECT_EQ(beeps() - before, 1);
+  type({bios(kKeyEnter)});
+  runMainLoop();
+  EXPECT_EQ(value("A2"), "'below");
 }
 
 TEST_F(ScreenCommandScreen, FunctionKeysRunTheirMacroOrAreRefused) {
