@@ -114,6 +114,26 @@ TEST_F(ScreenCommandTest, HelpContextsComeFromContextOrTheHelpTable) {
   EXPECT_EQ(helpContextOfCell(6, 20), 7);
 }
 
+// Every screen, panel and keyboard command has its handler once start-up
+// has installed the families ({SLASHON} and {SLASHOFF} come with the menus).
+TEST_F(ScreenCommandTest, EveryCommandOfTheFamilyIsInstalled) {
+  const char* keywords[] = {
+      "WINDOWSOFF", "WINDOWSON", "PANELOFF", "PANELON", "INDICATE", "BORDERSOFF", "FRAMEOFF", "BORDERSON",
+      "FRAMEON", "CELLPOINTEROFF", "CELLPOINTERON", "ESCAPEOFF", "ESCAPEON",
+      "BOTLINEOFF", "BOTLINEON", "SETBOTLINE", "SETBOTLINESHIFT", "SETBOTLINEALT", "SETBOTLINECTRL",
+      "SETTITLE", "SETBORDER", "CONTEXT", "HELPTABLE", "TEMPLATETABLE", "HELPBOX", "NAMEBOX", "INCELLON",
+      "INCELLOFF", "EDITBOX", "COLOR", "COLORTABLE", "CLS", "REDISPLAY", "BOXCHARSON", "BOXCHARSOFF",
+      "DISPLAY", "AUTOTITLE", "GRAPHON", "GRAPHOFF", "PAUSE", "PAUSEPG", "FON", "SFON", "AFON", "CFON",
+      "FOFF", "SFOFF", "AFOFF", "CFOFF", "FDO", "SFDO", "AFDO", "CFDO", "SAVEOVRON", "SAVEOVROFF",
+  };
+  for (const char* k : keywords) {
+    SCOPED_TRACE(k);
+    int code = lookupKeyword(k).code;
+    ASSERT_NE(commandHandler(code), nullptr);
+    EXPECT_NE(commandHandler(code), commandNotBuilt);
+  }
+}
+
 TEST_F(ScreenCommandTest, BoxesAreFittedToTheScreen) {
   struct Case {
     const char* macro;
