@@ -170,8 +170,13 @@ bool filterPasses(int code) {
   return true;
 }
 
-bool isPauseEnter(int code) {
-  return code == kKeyEnter && (macro.inputFlags & (kInputPause | kInputPauseCommand | kInputPausePage)) != 0;
+// Enter ends every pause; Esc also ends {PAUSE}, PgUp also {PAUSEPG}.
+bool isPauseEnd(int code) {
+  int flags = macro.inputFlags;
+  if (code == kKeyEnter) return (flags & (kInputPause | kInputPauseCommand | kInputPausePage)) != 0;
+  if (code == kKeyEsc) return (flags & kInputPauseCommand) != 0;
+  if (code == kKeyPgUp) return (flags & kInputPausePage) != 0;
+  return false;
 }
 
 // Step 6: the user's key, through the filter.
@@ -189,7 +194,7 @@ Step takeUserKey(int* code) {
     return Step::kNextPass;
   }
   if (key == kKeyNone || !filterPasses(key)) return Step::kNextPass;
-  if (isPauseEnter(key)) {
+  if (isPauseEnd(key)) {
     macro.inputFlags &= ~(kInputPause | kInputPauseCommand | kInputPausePage);
     if (macroHooks.refreshPanel) macroHooks.refreshPanel();
     return Step::kNextPass;

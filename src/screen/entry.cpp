@@ -551,11 +551,10 @@ void runEntry(EditKind kind, int firstKey) {
 
 }  // namespace
 
-bool findTemplateRow(int column, int row, TemplateRowHit* hit) {
-  CellRange table{};
-  if (!templateTableRange(&table)) return false;
+int cellTableRow(const CellRange& tableRange, int column, int row) {
+  CellRange table = ordered(tableRange);
   int namesColumn = tableColumn(table, kNamesColumn);
-  if (namesColumn == 0) return false;
+  if (namesColumn == 0) return 0;
   // The texts first: reading a range name moves the store's current record.
   struct RowText {
     int row;
@@ -585,6 +584,13 @@ bool findTemplateRow(int column, int row, TemplateRowHit* hit) {
     }
   }
   sharedErrorFlag = savedFlag;
+  return bestRow;
+}
+
+bool findTemplateRow(int column, int row, TemplateRowHit* hit) {
+  CellRange table{};
+  if (!templateTableRange(&table)) return false;
+  int bestRow = cellTableRow(table, column, row);
   if (bestRow == 0) return false;
   hit->row = bestRow;
   hit->mask.clear();

@@ -108,6 +108,10 @@ struct TemplateRowHit {
   std::string mask;
 };
 bool findTemplateRow(int column, int row, TemplateRowHit* hit);
+// A cell table (template or help table): the sheet row of the row whose
+// range (column 2, a label naming a cell, range or range name) is the
+// smallest that contains the cell, the first on a tie; 0 when none.
+int cellTableRow(const CellRange& table, int column, int row);
 
 // Switches of cell entry set by macro commands.
 struct EditSettings {

@@ -25,6 +25,7 @@
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
+#include "screen/screencmds.h"
 #include "screen/window.h"
 #include "startup/appfile.h"
 #include "startup/init.h"
@@ -68,6 +69,7 @@ void resetScreen() {
   displaySwitches = DisplaySwitches{};
   colourTable = ColourTable{};
   resetEntryState();
+  resetScreenCommandSettings();
   setTemplateHelpHook(nullptr);
   setPanelKeyFetch(nullptr);
   setPanelMessageLookup(nullptr);

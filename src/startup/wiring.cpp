@@ -19,6 +19,7 @@
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
+#include "screen/screencmds.h"
 #include "screen/viewcmds.h"
 #include "screen/window.h"
 #include "startup/graphs.h"
@@ -94,6 +95,7 @@ void installMacroCommands() {
   if (!registerGraphMacroCommands()) assertionFailed("MACRO", 3);
   if (!registerDataCommands(&run.startDir) || !registerViewCommands(&run.appName)) assertionFailed("MACRO", 4);
   if (!registerKeyTableCommands()) assertionFailed("MACRO", 5);
+  if (!registerScreenCommands()) assertionFailed("MACRO", 6);
 }
 
 void installMacroInterpreter() {

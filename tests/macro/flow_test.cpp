@@ -473,8 +473,10 @@ TEST_F(MacroTest, NonfatalChecksItsArguments) {
   }
 }
 
-TEST_F(MacroTest, CommandsNotBuiltYetFailAsUnknownOnes) {
-  const char* macros[] = {"{INDICATE X}no~", "{WINDOWSOFF}no~", "/XMA1~no~"};
+// A command whose family is not installed (here the menu commands, which
+// come with the application's menus) fails as an unknown one.
+TEST_F(MacroTest, ACommandWithoutItsFamilyFailsAsAnUnknownOne) {
+  const char* macros[] = {"/XMA1~no~"};
   for (const char* m : macros) {
     SCOPED_TRACE(m);
     start({label("H1", m)}, {{"GO", "H1"}});
@@ -506,7 +508,7 @@ TEST_F(MacroTest, FamiliesFillTheirSlotsByKeywordAndAResetEmptiesThem) {
   EXPECT_EQ(commandHandler(300), nullptr);
   installMacroCommands();
   EXPECT_NE(commandHandler(277), commandNotBuilt);
-  EXPECT_EQ(commandHandler(256), commandNotBuilt);   // {WINDOWSOFF}: no family yet
+  EXPECT_NE(commandHandler(256), commandNotBuilt);   // {WINDOWSOFF}: the screen family's
 }
 
 }  // namespace

@@ -51,9 +51,10 @@ TEST(CommandReference, TheCommandsNotBuiltYetAreThoseTheReferenceNames) {
     bool command = (code >= 256 && code <= 299) || (code >= 900 && code <= 992);
     if (command && commandHandler(code) == commandNotBuilt) unbuilt.insert(k.name);
   }
-  std::set<std::string> documented =
-      namesInParagraph(referenceText(), "**Commands that do not work yet** (message 278):");
-  ASSERT_FALSE(documented.empty()) << "the paragraph is missing from docs/source-format.md";
+  const std::string head = "**Commands that do not work yet** (message 278):";
+  std::string text = referenceText();
+  ASSERT_NE(text.find(head), std::string::npos) << "the paragraph is missing from docs/source-format.md";
+  std::set<std::string> documented = namesInParagraph(text, head);
   for (const std::string& name : unbuilt)
     EXPECT_TRUE(documented.count(name)) << "{" << name << "} is not built: the reference must list it";
   for (const std::string& name : documented)
