@@ -221,6 +221,23 @@ void setDataFileExtensionSetting(ApplicationSettings& s, std::string_view extens
   }
 }
 
+std::string defaultDirectorySetting(const ApplicationSettings& s) {
+  std::string out;
+  for (int i = 0; i < kDefaultDirectoryBytes - 1; ++i) {
+    uint8_t c = settingsByte(s, kSetDefaultDirectory + i);
+    if (c == 0) break;
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+void setDefaultDirectorySetting(ApplicationSettings& s, std::string_view directory) {
+  for (int i = 0; i < kDefaultDirectoryBytes; ++i) {
+    bool inside = static_cast<size_t>(i) < directory.size() && i < kDefaultDirectoryBytes - 1;
+    setSettingsByte(s, kSetDefaultDirectory + i, inside ? static_cast<uint8_t>(directory[static_cast<size_t>(i)]) : 0);
+  }
+}
+
 std::string settingsPassword(const ApplicationSettings& s) {
   std::string out;
   for (int i = 0; i < kPasswordBytes && kSetPassword + i < settingsLength(s); ++i) {
