@@ -1129,9 +1129,7 @@ int seriesStyleDialog(int) {
     int style = g.styles[size_t(s)];
     setDialogWord(kVariableSeriesStyleA + s, style == 3 && seriesIsArea(g, s) ? kSeriesStyleArea : style);
   }
-  int32_t dialog = findResource(menuResource, "GSS");
-  if (dialog == kNoRecord) errorBeep();
-  else runMenuOrDialog(dialog);
+  if (askNamedResource("GSS") < 0) errorBeep();
   return kResultStay;
 }
 
