@@ -33,6 +33,10 @@ class MenuCommandsEngine : public enginetest::TempDirTest {
         "[[menu]]\nname = \"&Names\"\nhelp = \"n\"\ncommand = 5090\n\n"
         "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
         tomlString(macro) + "]\n";
+    compileSource(source);
+  }
+  // Compiles `source` into APP.OVR in the test's directory.
+  void compileSource(const std::string& source) {
     writeAll(dir_ + "/app.toml", source);
     std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
@@ -185,9 +189,7 @@ TEST_F(MenuCommandsEngine, TheSettingsAreWrittenBackIntoTheApplication) {
                        "[cells]\nA1 = 12345\n\n"
                        "[[menu]]\nname = \"&Blank thousands\"\nhelp = \"b\"\ncommand = 5047\n\n"
                        "[[menu]]\nname = \"&Write\"\nhelp = \"w\"\ncommand = 5041\n";
-  writeAll(dir_ + "/app.toml", source);
-  std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+  compileSource(source);
   for (const char* keys : {"/B{ESC}", "/B/W{ESC}"}) {
     SCOPED_TRACE(keys);
     bool written = std::string(keys).find("/W") != std::string::npos;
@@ -211,9 +213,7 @@ TEST_F(MenuCommandsEngine, TheSeriesStyleDialogEditsACopyOfTheGraphsStyles) {
       "[[named_menus]]\nname = \"GSS\"\n[[named_menus.items]]\nname = \"Styles\"\n"
       "x = 10\ny = 5\nwidth = 30\nheight = 8\nvalidation = 35\n"
       "[[named_menus.items.controls]]\ntype = \"number\"\nname = \"&A \"\nx = 2\ny = 2\nwidth = 3\nvariable = 40\n";
-  writeAll(dir_ + "/app.toml", source);
-  std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+  compileSource(source);
   const struct {
     const char* what;
     const char* keys;
