@@ -172,6 +172,13 @@ bool seriesIsArea(const GraphRecord& record, int s) {
   return (record.options2 & (0x08 << (s - 1))) != 0;
 }
 
+// Series A's area bit is in option word 1, those of B..F in bits 3..7 of
+// option word 2.
+void setSeriesArea(GraphRecord& r, int s, bool on) {
+  if (s == 0) r.options1 = uint8_t(on ? r.options1 | kOptAreaA : r.options1 & ~kOptAreaA);
+  else r.options2 = uint8_t(on ? r.options2 | (0x08 << (s - 1)) : r.options2 & ~(0x08 << (s - 1)));
+}
+
 GraphRecord currentGraph() { return unpackGraphRecord(store.layoutBlock + kLayoutCurrentGraph); }
 
 void setCurrentGraph(const GraphRecord& record) { packGraphRecord(record, store.layoutBlock + kLayoutCurrentGraph); }

@@ -127,6 +127,7 @@ void resetGraphRecord(GraphRecord* record);
 
 // Whether series `s` (0..5) is drawn as an area.
 bool seriesIsArea(const GraphRecord& record, int s);
+void setSeriesArea(GraphRecord& record, int s, bool on);
 
 // The current record lives in the store layout block, in bytes that the
 // block's other owners leave alone, so that it is loaded and saved with

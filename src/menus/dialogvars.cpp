@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "codec/graphrecord.h"
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "menus/boxes.h"
@@ -158,6 +159,22 @@ int decimalsInRange(int32_t at) {
 
 int returnsFive(int32_t) { return 5; }
 
+// The series-style dialog's choices become the current graph's styles and
+// area bits (an area is drawn with lines and symbols); a value outside
+// 0..4 leaves its series as it was.
+int seriesStylesToGraph(int32_t) {
+  GraphRecord g = currentGraph();
+  for (int s = 0; s < kGraphSeries; ++s) {
+    int style = dialogWord(kVariableSeriesStyleA + s);
+    if (style < 0 || style > kSeriesStyleArea) continue;
+    bool area = style == kSeriesStyleArea;
+    g.styles[size_t(s)] = int16_t(area ? 3 : style);
+    setSeriesArea(g, s, area);
+  }
+  setCurrentGraph(g);
+  return 1;
+}
+
 using Validation = int (*)(int32_t);
 
 // Validation v is entry v - 1. The routines of the print, graph, format
@@ -175,7 +192,7 @@ constexpr Validation kValidationTable[kValidations] = {
     accept,           accept, accept,                                          // 29..31 print
     accept,                                                                    // 32 sort keys
     decimalsInRange,  decimalsInRange,                                         // 33, 34
-    accept,                                                                    // 35 graph types
+    seriesStylesToGraph,                                                       // 35 graph types
     accept,           accept,                                                  // 36, 37
     returnsFive,                                                               // 38
     accept,                                                                    // 39

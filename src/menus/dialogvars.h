@@ -41,7 +41,11 @@ extern DialogVariableTable dialogVariables;
 // The engine's own variables that stand for a setting.
 enum EngineDialogVariable : int {
   kVariableMenuStyle = 1,   // word: 0 ring menus, 1 pull-down menus
+  // Six words, series A..F of the series-style dialog: 0 nothing, 1 lines,
+  // 2 symbols, 3 lines and symbols, 4 area.
+  kVariableSeriesStyleA = 40,
 };
+constexpr int kSeriesStyleArea = 4;
 
 // Access by the kind the control reads; indices outside the table read
 // 0 or "" and write nothing.

@@ -16,6 +16,7 @@
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
 #include "menus/boxes.h"
+#include "menus/dialogvars.h"
 #include "menus/engine.h"
 #include "menus/fileselect.h"
 #include "menus/resource.h"
@@ -312,6 +313,15 @@ bool sameCaseless(std::string_view a, std::string_view b) {
 // The settings go back into the application file (in bound mode, into the
 // program that holds it). An application file named as the application
 // itself is the one its author builds, and is left alone.
+// The current window's default width, the punctuation and the directory
+// become the defaults the settings block keeps.
+int recordDefaultSettings(int) {
+  setSettingsWord(appSettings, kSetDefaultColumnWidth, sheet.defaultColumnWidth[windows.current]);
+  setSettingsWord(appSettings, kSetDefaultPunctuation, int16_t(matchingPunctuationCode()));
+  setDefaultDirectorySetting(appSettings, currentDirectory());
+  return kResultClose;
+}
+
 int writeSettingsBack(int) {
   if (!run.boundMode) {
     std::string_view name = pathName(run.appPath);
@@ -1111,11 +1121,16 @@ int fillFromGroup(int number) {
   });
 }
 
-// Series A's area bit is in option word 1, those of B..F in bits 3..7 of
-// option word 2.
-void setAreaBit(GraphRecord& g, int s, bool on) {
-  if (s == 0) g.options1 = uint8_t(on ? g.options1 | kOptAreaA : g.options1 & ~kOptAreaA);
-  else g.options2 = uint8_t(on ? g.options2 | (0x08 << (s - 1)) : g.options2 & ~(0x08 << (s - 1)));
+// The series-style dialog ("GSS") edits a copy of the six styles, an area
+// shown as style 4; its validation gives them back to the graph on OK.
+int seriesStyleDialog(int) {
+  GraphRecord g = currentGraph();
+  for (int s = 0; s < kGraphSeries; ++s) {
+    int style = g.styles[size_t(s)];
+    setDialogWord(kVariableSeriesStyleA + s, style == 3 && seriesIsArea(g, s) ? kSeriesStyleArea : style);
+  }
+  if (askNamedResource("GSS") < 0) errorBeep();
+  return kResultStay;
 }
 
 int seriesStyle(int number) {
@@ -1123,7 +1138,7 @@ int seriesStyle(int number) {
     int first = g_graph.wholeSet ? 0 : g_graph.series, last = g_graph.wholeSet ? kGraphSeries - 1 : g_graph.series;
     for (int s = first; s <= last; ++s) {
       g.styles[size_t(s)] = int16_t(number == 5256 ? 3 : number - 5252);
-      setAreaBit(g, s, number == 5256);
+      setSeriesArea(g, s, number == 5256);
     }
   });
 }
@@ -1170,6 +1185,7 @@ struct Span {
 
 constexpr Span kMenuCommands[] = {
     {5000, 5025, numberFormat},
+    {5026, 5026, recordDefaultSettings},
     {5027, 5029, defaultLabelPrefix},
     {5030, 5030, iteration},
     {5039, 5040, sound},
@@ -1198,6 +1214,7 @@ constexpr Span kMenuCommands[] = {
     {5098, 5099, inputMark},
     {5100, 5103, placeholderFill},
     {5169, 5169, nothingBackTwo},
+    {5174, 5174, seriesStyleDialog},
     {5175, 5181, graphType},
     {5182, 5199, graphOptionBits},
     {5200, 5200, xRange},

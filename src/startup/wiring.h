@@ -2,7 +2,8 @@
 // the macro interpreter and the screen, the menus and start-up above it.
 //
 // Owns no state. Fills `macroHooks`, the evaluator's user-routine hook,
-// the message path's trap, start-up's run hooks for the key fetch, the
+// the message path's trap, the append's growing of the graphs', data
+// commands' and print ranges, start-up's run hooks for the key fetch, the
 // auto-start macros and READY's Esc macro, the message box's key read,
 // and the macro command slots of every command family (each family's
 // registration table lives in its own file, in the layer it needs).

@@ -204,21 +204,41 @@ void setQuitConfirmation(ApplicationSettings& s, bool on) { setSettingsWord(s, k
 bool applicationFileFixed(const ApplicationSettings& s) { return settingsWord(s, kSetFileFixed) != 0; }
 void setApplicationFileFixed(ApplicationSettings& s, bool on) { setSettingsWord(s, kSetFileFixed, on ? 1 : 0); }
 
-std::string dataFileExtensionSetting(const ApplicationSettings& s) {
+namespace {
+
+// A text of up to `chars` bytes at `offset`, ending at its first zero.
+std::string fieldText(const ApplicationSettings& s, int offset, int chars) {
   std::string out;
-  for (int i = 0; i < kDataExtensionBytes; ++i) {
-    uint8_t c = settingsByte(s, kSetDataExtension + i);
+  for (int i = 0; i < chars; ++i) {
+    uint8_t c = settingsByte(s, offset + i);
     if (c == 0) break;
     out += static_cast<char>(c);
   }
   return out;
 }
 
-void setDataFileExtensionSetting(ApplicationSettings& s, std::string_view extension) {
-  for (int i = 0; i < kDataExtensionBytes; ++i) {
-    uint8_t c = static_cast<size_t>(i) < extension.size() ? static_cast<uint8_t>(extension[static_cast<size_t>(i)]) : 0;
-    setSettingsByte(s, kSetDataExtension + i, c);
+// Writes `bytes` bytes: the text, cut to `chars`, then zeros.
+void setFieldText(ApplicationSettings& s, int offset, int bytes, int chars, std::string_view text) {
+  for (int i = 0; i < bytes; ++i) {
+    bool inside = static_cast<size_t>(i) < text.size() && i < chars;
+    setSettingsByte(s, offset + i, inside ? static_cast<uint8_t>(text[static_cast<size_t>(i)]) : 0);
   }
+}
+
+}  // namespace
+
+std::string dataFileExtensionSetting(const ApplicationSettings& s) {
+  return fieldText(s, kSetDataExtension, kDataExtensionBytes);
+}
+void setDataFileExtensionSetting(ApplicationSettings& s, std::string_view extension) {
+  setFieldText(s, kSetDataExtension, kDataExtensionBytes, kDataExtensionBytes, extension);
+}
+
+std::string defaultDirectorySetting(const ApplicationSettings& s) {
+  return fieldText(s, kSetDefaultDirectory, kDefaultDirectoryBytes - 1);
+}
+void setDefaultDirectorySetting(ApplicationSettings& s, std::string_view directory) {
+  setFieldText(s, kSetDefaultDirectory, kDefaultDirectoryBytes, kDefaultDirectoryBytes - 1, directory);
 }
 
 std::string settingsPassword(const ApplicationSettings& s) {

@@ -35,6 +35,7 @@ constexpr int kColourSetBytes = 34;
 constexpr int kDisplayFlagCount = 5;
 constexpr int kDataExtensionBytes = 4;
 constexpr int kPasswordBytes = 20;
+constexpr int kDefaultDirectoryBytes = 256;   // 255 characters and the terminator
 
 enum SettingsOffset : int {
   kSetLength = 0,
@@ -73,7 +74,14 @@ enum SettingsOffset : int {
   // Hidden columns: 32 words, eight columns to a word (column n is bit
   // (n - 1) mod 8 of word (n - 1) / 8), as the windows keep them.
   kSetHiddenColumns = 528,
-  kSetEngineWordsEnd = 592,
+  // The default settings that the settings command records: the current
+  // window's default column width, the punctuation code (0: none matched)
+  // and the current directory, zero-terminated (0 in the width: never
+  // recorded).
+  kSetDefaultColumnWidth = 592,
+  kSetDefaultPunctuation = 594,
+  kSetDefaultDirectory = 596,    // kDefaultDirectoryBytes bytes
+  kSetEngineWordsEnd = 852,
 };
 
 // Saving switches.
@@ -175,6 +183,9 @@ void setApplicationFileFixed(ApplicationSettings& s, bool on);
 // Up to 4 characters, without the dot.
 std::string dataFileExtensionSetting(const ApplicationSettings& s);
 void setDataFileExtensionSetting(ApplicationSettings& s, std::string_view extension);
+// The recorded default directory; a longer path is cut to 255 characters.
+std::string defaultDirectorySetting(const ApplicationSettings& s);
+void setDefaultDirectorySetting(ApplicationSettings& s, std::string_view directory);
 // The password unmasked, up to its first zero byte (at most 20 characters).
 std::string settingsPassword(const ApplicationSettings& s);
 // Stores up to 20 characters, masked; the rest of the field is zeroed.

@@ -33,6 +33,10 @@ class MenuCommandsEngine : public enginetest::TempDirTest {
         "[[menu]]\nname = \"&Names\"\nhelp = \"n\"\ncommand = 5090\n\n"
         "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
         tomlString(macro) + "]\n";
+    compileSource(source);
+  }
+  // Compiles `source` into APP.OVR in the test's directory.
+  void compileSource(const std::string& source) {
     writeAll(dir_ + "/app.toml", source);
     std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
@@ -185,9 +189,7 @@ TEST_F(MenuCommandsEngine, TheSettingsAreWrittenBackIntoTheApplication) {
                        "[cells]\nA1 = 12345\n\n"
                        "[[menu]]\nname = \"&Blank thousands\"\nhelp = \"b\"\ncommand = 5047\n\n"
                        "[[menu]]\nname = \"&Write\"\nhelp = \"w\"\ncommand = 5041\n";
-  writeAll(dir_ + "/app.toml", source);
-  std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+  compileSource(source);
   for (const char* keys : {"/B{ESC}", "/B/W{ESC}"}) {
     SCOPED_TRACE(keys);
     bool written = std::string(keys).find("/W") != std::string::npos;
@@ -196,6 +198,35 @@ TEST_F(MenuCommandsEngine, TheSettingsAreWrittenBackIntoTheApplication) {
     EXPECT_EQ(enginetest::lines(changed.screen)[4], "1     12 345");
     EngineResult next = run("");
     EXPECT_EQ(enginetest::lines(next.screen)[4], written ? "1     12 345" : "1     12,345");
+  }
+}
+
+// The series-style dialog "GSS" opens on a copy of the graph's styles (an
+// area series shows 4); OK gives the choice back to the graph, CANCEL
+// does not, as the next opening shows.
+TEST_F(MenuCommandsEngine, TheSeriesStyleDialogEditsACopyOfTheGraphsStyles) {
+  std::string source =
+      "[worksheet]\nused_area = \"H20\"\n\n[cells]\nB1 = 1\nB2 = 2\n\n"
+      "[[menu]]\nname = \"&Styles\"\nhelp = \"s\"\ncommand = 5174\n\n"
+      "[[menu]]\nname = \"&X\"\nhelp = \"the data range A\"\ncommand = 5201\n\n"
+      "[[menu]]\nname = \"&Area\"\nhelp = \"a\"\ncommand = 5256\n\n"
+      "[[named_menus]]\nname = \"GSS\"\n[[named_menus.items]]\nname = \"Styles\"\n"
+      "x = 10\ny = 5\nwidth = 30\nheight = 8\nvalidation = 35\n"
+      "[[named_menus.items.controls]]\ntype = \"number\"\nname = \"&A \"\nx = 2\ny = 2\nwidth = 3\nvariable = 40\n";
+  compileSource(source);
+  const struct {
+    const char* what;
+    const char* keys;
+    const char* field;
+  } cases[] = {
+      {"an area series shows as 4", "/XB1..B2~/A/S", "A  [4"},
+      {"OK gives the choice to the graph", "/XB1..B2~/A/S{TAB}{TAB}~{BS}1~{TAB}~/S", "A  [1"},
+      {"CANCEL keeps the graph as it was", "/XB1..B2~/A/S{TAB}{TAB}~{BS}1~{ESC}/S", "A  [4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineResult r = run(c.keys);
+    EXPECT_NE(r.screen.find(c.field), std::string::npos) << r.err << r.screen;
   }
 }
 

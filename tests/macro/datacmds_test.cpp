@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "codec/graphrecord.h"
 #include "compiler/talyxc_fixture.h"
+#include "data/datarun.h"
 #include "formula/formulalist.h"
 #include "formula/recalc.h"
 #include "macro/datacmds.h"
 #include "macro_fixture.h"
 #include "platform/files.h"
 #include "screen/viewcmds.h"
+#include "store/settings.h"
+#include "store/settings_print.h"
 
 namespace {
 
@@ -312,6 +316,43 @@ TEST_F(DataCommandTest, AppendGrowsTheRangesOtherModulesKeepThroughTheHook) {
   EXPECT_TRUE(shown().empty()) << shown().front();
   EXPECT_EQ(rangeText(g_keptRanges[0]), "C1..D3");
   EXPECT_EQ(rangeText(g_keptRanges[1]), "D1..D2");
+}
+
+// The engine's own hook: the graphs', the data commands' and the print
+// settings' ranges that end on row 2 over columns B..C grow to row 3;
+// those beside the new area or not set stay.
+TEST_F(DataCommandTest, AppendGrowsTheGraphDataAndPrintRanges) {
+  start({label("H1", "{APPENDBELOW B1..C2,K1}"), number("K1")});
+  GraphRecord g{};
+  g.xRange = rangeOf("B1..B2");
+  g.data[0] = rangeOf("C2..C2");
+  g.data[1] = rangeOf("D1..D2");
+  g.dataLabels[5] = rangeOf("A1..B2");
+  setCurrentGraph(g);
+  ASSERT_GT(addGraphName("SALES", packedGraphRecord(g)), 0);
+  storeRange(kLayoutSortRange, rangeOf("B1..C2"));
+  storeRange(kLayoutQueryInput, rangeOf("D1..E2"));
+  setPrintRangeSetting(appSettings, PrintRangeField::kPrintRange, rangeOf("A1..C2"));
+  run("H1");
+  EXPECT_TRUE(shown().empty()) << shown().front();
+
+  GraphRecord named{};
+  ASSERT_TRUE(namedGraph("SALES", &named));
+  for (const GraphRecord& after : {currentGraph(), named}) {
+    EXPECT_EQ(rangeText(after.xRange), "B1..B3");
+    EXPECT_EQ(rangeText(after.data[0]), "C2..C3");
+    EXPECT_EQ(rangeText(after.data[1]), "D1..D2");
+    EXPECT_EQ(rangeText(after.dataLabels[5]), "A1..B3");
+    EXPECT_FALSE(rangeSet(after.data[2]));
+  }
+  CellRange r{};
+  ASSERT_TRUE(storedRange(kLayoutSortRange, &r));
+  EXPECT_EQ(rangeText(r), "B1..C3");
+  ASSERT_TRUE(storedRange(kLayoutQueryInput, &r));
+  EXPECT_EQ(rangeText(r), "D1..E2");
+  EXPECT_FALSE(storedRange(kLayoutFillRange, &r));
+  EXPECT_EQ(rangeText(printRangeSetting(appSettings, PrintRangeField::kPrintRange)), "A1..C3");
+  EXPECT_FALSE(printRangeIsSet(printRangeSetting(appSettings, PrintRangeField::kBorderRows)));
 }
 
 TEST_F(DataCommandTest, AppendedCellsKeepTheirSourcesFormatsAndAlignments) {

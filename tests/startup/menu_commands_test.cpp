@@ -1,8 +1,7 @@
 // The menu commands of the fifth group run by number as a menu item runs
 // them, their prompts answered from a key script: the graph options change
 // the current graph record field by field, the global settings change
-// theirs, and every number of the group has its handler but those named
-// below.
+// theirs, and every number of the group has its handler.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,10 +12,14 @@
 #include "formula/recalc.h"
 #include "macro/keycodes.h"
 #include "macro/keyscript.h"
+#include "menus/dialogvars.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "startup/commands.h"
 #include "startup/init.h"
+#include "screen/window.h"
 #include "store/intl.h"
+#include "store/settings.h"
 #include "store/store_fixture.h"
 #include "store/stylewords.h"
 
@@ -210,25 +213,49 @@ TEST_F(MenuCommands, InternationalSettingsChange) {
   resetInternationalSettings();
 }
 
-// Numbers of the group still without a handler, with why; each of these
-// beeps and does nothing.
-struct Missing {
-  int first, last;
-  const char* why;
-};
-constexpr Missing kMissing[] = {
-    {5026, 5026, "the default-settings block record is not built yet"},
-    {5174, 5174, "the series-style dialog is not built yet"},
-};
+TEST_F(MenuCommands, EveryNumberOfTheGroupHasItsHandler) {
+  std::vector<int> missing;
+  for (int number = 5000; number <= 5283; ++number)
+    if (!builtInCommandExists(number)) missing.push_back(number);
+  EXPECT_TRUE(missing.empty()) << "first without a handler: " << missing.front();
+}
 
-TEST_F(MenuCommands, EveryNumberOfTheGroupHasItsHandlerButTheNamedOnes) {
-  std::vector<int> unexpected;
-  for (int number = 5000; number <= 5283; ++number) {
-    bool expectedMissing = false;
-    for (const Missing& m : kMissing) expectedMissing = expectedMissing || (number >= m.first && number <= m.last);
-    if (builtInCommandExists(number) == expectedMissing) unexpected.push_back(number);
+// The series-style dialog edits a copy: an area series shows as style 4,
+// and only the dialog's validation gives the choices back.
+TEST_F(MenuCommands, SeriesStylesGoToTheDialogAndBack) {
+  GraphRecord g{};
+  g.styles = {1, 3, 3, 0, 2, 3};
+  setSeriesArea(g, 1, true);
+  setSeriesArea(g, 5, true);
+  setCurrentGraph(g);
+  runBuiltInCommand(5174);   // the application has no such dialog: it beeps
+  const int shown[kGraphSeries] = {1, 4, 3, 0, 2, 4};
+  for (int s = 0; s < kGraphSeries; ++s) EXPECT_EQ(dialogWord(kVariableSeriesStyleA + s), shown[s]) << s;
+  EXPECT_EQ(currentGraph().styles, g.styles);
+
+  const int chosen[kGraphSeries] = {4, 0, 3, 1, 9, 2};   // 9 is no style: series E stays
+  for (int s = 0; s < kGraphSeries; ++s) setDialogWord(kVariableSeriesStyleA + s, chosen[s]);
+  EXPECT_NE(runValidation(35, 0), 0);
+  GraphRecord after = currentGraph();
+  const int16_t styles[kGraphSeries] = {3, 0, 3, 1, 2, 2};
+  const bool areas[kGraphSeries] = {true, false, false, false, false, false};
+  for (int s = 0; s < kGraphSeries; ++s) {
+    EXPECT_EQ(after.styles[size_t(s)], styles[s]) << s;
+    EXPECT_EQ(seriesIsArea(after, s), areas[s]) << s;
   }
-  EXPECT_TRUE(unexpected.empty()) << "first unexpected: " << unexpected.front();
+  resetDialogVariables();
+}
+
+TEST_F(MenuCommands, TheSettingsCommandRecordsTheDefaults) {
+  const ApplicationSettings kept = appSettings;
+  sheet.defaultColumnWidth[windows.current] = 12;
+  applyPunctuationCode(3);
+  EXPECT_EQ(runBuiltInCommand(5026), 0);
+  EXPECT_EQ(settingsWord(appSettings, kSetDefaultColumnWidth), 12);
+  EXPECT_EQ(settingsWord(appSettings, kSetDefaultPunctuation), 3);
+  EXPECT_EQ(defaultDirectorySetting(appSettings), currentDirectory());
+  resetInternationalSettings();
+  appSettings = kept;
 }
 
 }  // namespace
