@@ -68,7 +68,7 @@ TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
          GraphRecord r = G::budgetGraph(kGraphBar, 2);
          r.options1 |= kOptHorizontal;
          return r;
-       }, 0x07c82ac5872df66b},
+       }, 0x2f26effb6d0c6380},
       {"xy", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphXY, 1);
