@@ -69,6 +69,12 @@ TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
          r.options1 |= kOptHorizontal;
          return r;
        }, 0x2f26effb6d0c6380},
+      {"stacked_horizontal", GraphMode::kEga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphStacked, 3);
+         r.options1 |= kOptHorizontal;
+         return r;
+       }, 0x2d6be46a3e43dbe7},
       {"xy", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphXY, 1);
