@@ -136,6 +136,8 @@ TEST_F(GraphAppTest, GraphOnHoldsTheGraphUntilGraphOffOrTheMacrosEnd) {
       // A prompt needs the text screen: the graph closes.
       {"{GRAPHON}{GETLABEL \"Name?\",A4}", false},
       {"{GRAPHON}{GETNUMBER \"Amount?\",A4}", false},
+      // So does a menu (here the macro's own cell as a one-item menu).
+      {"{GRAPHON}{MENUBRANCH B5}", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.macro);
