@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${TALYX_FUZZ_SECONDS:-20}
 # The tests of the default build write their seeds into the corpus when asked.
 export TALYX_FUZZ_CORPUS=$PWD/build-fuzz/corpus
-for tests in build/tests/compiler_tests build/tests/exchange_tests build/tests/formula_tests build/tests/macro_tests; do
+for tests in build/tests/compiler_tests build/tests/exchange_tests build/tests/formula_tests build/tests/graph_tests build/tests/macro_tests; do
   "$tests" --gtest_filter='*FuzzSeeds*' >/dev/null
 done
 # The example applications seed the compiler's source target, and a small

@@ -365,17 +365,21 @@ void layOut(DrawContext& c, int legendRows) {
     }
     L.bottom -= 8 * legendRows + 40;
   } else {
-    bool valueTitle = !resolvedText(r.valueTitle).empty();
-    L.top = valueTitle ? 48 : 24;
-    if (r.options3 & kOptScaleRight) L.top += 16;
-    L.left = 32 + 8 * widestCategoryLabel(c);
-    L.right = W - 16;
+    // Axes exchanged: the value scale runs along the bottom (and top), the
+    // legends take a column strip at the right and the category labels a
+    // band at the bottom as wide as the widest of them.
+    L.top = 24;
+    L.left = 32;
+    L.right = W;
+    L.bottom = H;
+    if (r.options3 & kOptScaleLeft) L.left += 32;
     if (r.options3 & kOptScaleRight) L.right -= 16;
-    L.bottom = H - 8 * legendRows - 40;
     if (c.threeD) {
       L.left += 8;
       L.bottom -= 8;
     }
+    L.right -= 8 * (legendRows + 1);
+    L.bottom -= 8 * widestCategoryLabel(c) + 16;
   }
   L.right = std::max(L.right, L.left + 2 * L.margin + 1);
   L.bottom = std::max(L.bottom, L.top + 1);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/screen.h"
+#include "screen/panel.h"
 
 WindowStack windowStack;
 
@@ -58,6 +59,7 @@ void drawFrame(int x, int y, int width, int height, uint8_t attr) {
 
 int openBox(int x, int y, int width, int height, uint8_t fill, uint8_t shadow, uint8_t frame) {
   if (windowStack.count >= kMaxBoxes || width <= 0 || height <= 0) return 0;
+  claimTextScreen();
   BoxEntry b;
   b.x = x;
   b.y = y;

@@ -226,6 +226,7 @@ bool openLevel(MenuRun& run, int32_t first, int32_t opener) {
   if (run.depth >= kMaxMenuLevels) return false;
   std::vector<int32_t> shown = visibleItems(first);
   if (shown.empty()) return false;
+  claimTextScreen();
   closeDescription(run);
   Level level;
   level.first = first;

@@ -471,6 +471,7 @@ void restoreScreen(const Editor& e, int previousMode) {
 }  // namespace
 
 EditResult editLineWith(const EditRequest& request) {
+  claimTextScreen();
   Editor e;
   e.request = &request;
   e.kind = request.kind;

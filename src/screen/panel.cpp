@@ -22,6 +22,7 @@ int (*g_keyFetch)() = nullptr;
 std::string (*g_messageLookup)(int) = nullptr;
 void (*g_messagePath)(int) = nullptr;
 DateTime (*g_today)() = nullptr;
+void (*g_textScreenClaim)() = nullptr;
 
 constexpr int kKeyEnterCode = 13;
 constexpr int kKeyEscapeCode = 27;
@@ -390,7 +391,13 @@ void panelSwitched(bool off, bool clear) {
   }
 }
 
+void setTextScreenClaimHook(void (*claim)()) { g_textScreenClaim = claim; }
+void claimTextScreen() {
+  if (g_textScreenClaim) g_textScreenClaim();
+}
+
 void panelMessageBox(const std::string& text) {
+  claimTextScreen();
   int row = panelState.messagesAtBottom ? bottomRow() : panelRow(1);
   drawRow(row, text, kColourWait);
   screenFlush();

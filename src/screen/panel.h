@@ -114,6 +114,12 @@ void panelSwitched(bool off, bool clear);
 // the bottom line) in the error colour; beeps and reads keys until Enter
 // or Esc or a break (other keys beep again), then redraws what it covered.
 void panelMessageBox(const std::string& text);
+
+// Whatever takes the text screen (a message box, a prompt or the edit line,
+// a menu or dialog box) calls claimTextScreen first; the hook set here (the
+// graph shown over the text screen closes there) runs then. No hook: nothing.
+void setTextScreenClaimHook(void (*claim)());
+void claimTextScreen();
 // The key fetch of the message box: gives a key code (characters as
 // themselves); a negative code means no key will ever come. Without one
 // the box reads the keyboard itself.

@@ -90,7 +90,10 @@ int viewNamedGraphCommand() {
   return kResultBack;
 }
 
-void installGraphHooks() { readyHooks.drawGraph = showCurrentGraph; }
+void installGraphHooks() {
+  readyHooks.drawGraph = showCurrentGraph;
+  setTextScreenClaimHook(releaseGraph);
+}
 
 void setGraphDumpPath(std::string_view path) { g_graphDumpPath = std::string(path); }
 

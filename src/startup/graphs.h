@@ -26,7 +26,8 @@ int savePictureCommand();
 // shows it; the error beep for a name that is not there. Back one level.
 int viewNamedGraphCommand();
 
-// Installs the F10 key's hook.
+// Installs the F10 key's hook, and the text screen's claim that closes a
+// graph held by {GRAPHON} when a box, a prompt or the edit line opens.
 void installGraphHooks();
 // Fills the slots of 4000, 1026 and 1027 (installBuiltInCommands calls
 // it); false when an entry was refused.

@@ -123,8 +123,8 @@ TEST_F(GraphAppTest, F10ShowsTheGraphInBlocksAndTheScreenComesBack) {
 
 // {GRAPHON} leaves the graph on the screen while the macro goes on (here
 // into a {GET} that waits when the keys have run out: the dump shows what
-// the user sees); {GRAPHOFF} brings the text screen back, and so does the
-// end of the macro.
+// the user sees); {GRAPHOFF} brings the text screen back, and so do a
+// prompt and the end of the macro.
 TEST_F(GraphAppTest, GraphOnHoldsTheGraphUntilGraphOffOrTheMacrosEnd) {
   struct Case {
     const char* macro;
@@ -133,6 +133,11 @@ TEST_F(GraphAppTest, GraphOnHoldsTheGraphUntilGraphOffOrTheMacrosEnd) {
       {"{GRAPHON}{GET A4}", true},
       {"{GRAPHON}{GRAPHOFF}{GET A4}", false},
       {"{GRAPHON \"NOSUCH\"}{GET A4}", false},   // no graph of that name: the command fails
+      // A prompt needs the text screen: the graph closes.
+      {"{GRAPHON}{GETLABEL \"Name?\",A4}", false},
+      {"{GRAPHON}{GETNUMBER \"Amount?\",A4}", false},
+      // So does a menu (here the macro's own cell as a one-item menu).
+      {"{GRAPHON}{MENUBRANCH B5}", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.macro);

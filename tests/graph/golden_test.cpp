@@ -68,7 +68,13 @@ TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
          GraphRecord r = G::budgetGraph(kGraphBar, 2);
          r.options1 |= kOptHorizontal;
          return r;
-       }, 0x07c82ac5872df66b},
+       }, 0x2f26effb6d0c6380},
+      {"stacked_horizontal", GraphMode::kEga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphStacked, 3);
+         r.options1 |= kOptHorizontal;
+         return r;
+       }, 0x2d6be46a3e43dbe7},
       {"xy", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphXY, 1);
@@ -186,6 +192,40 @@ TEST_F(GoldenGraphs, PictureFilesMatchTheirGoldenBytes) {
                     << golden.string();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Seeds for the graph fuzz target, written when TALYX_FUZZ_CORPUS names
+// the fuzz smoke run's corpus directory: records over the budget sheet's
+// cells, which the fuzz target's worksheet also fills.
+TEST_F(GoldenGraphs, FuzzSeedsAreWrittenOnRequest) {
+  const char* root = std::getenv("TALYX_FUZZ_CORPUS");
+  if (root == nullptr || *root == '\0') GTEST_SKIP() << "TALYX_FUZZ_CORPUS is not set";
+  using G = GraphFixture;
+  auto with = [](GraphRecord r, auto change) {
+    change(r);
+    return r;
+  };
+  const std::pair<const char*, GraphRecord> seeds[] = {
+      {"bar", G::budgetGraph(kGraphBar)},
+      {"stacked_horizontal_3d", with(G::budgetGraph(kGraphStacked), [](GraphRecord& r) {
+         r.options1 |= kOptHorizontal | kOpt3D;
+       })},
+      {"pie_codes", with(G::budgetGraph(kGraphPie, 1), [](GraphRecord& r) { r.data[1] = G::column(5, 2, 7); })},
+      {"xy_manual", with(G::budgetGraph(kGraphXY, 2), [](GraphRecord& r) {
+         r.xRange = G::column(4, 2, 7);
+         r.manualBits = kManualValue;
+         r.valueLower = 5;
+         r.valueUpper = 5;
+       })},
+      {"highlow", G::budgetGraph(kGraphHighLow, 4)},
+      {"mixed_area", with(G::budgetGraph(kGraphMixed, 5), [](GraphRecord& r) { r.options2 |= 0x10; })},
+  };
+  std::string dir = std::string(root) + "/graph_fuzz";
+  for (const auto& [name, record] : seeds) writeFile(std::filesystem::path(dir) / name, packedGraphRecord(record));
 }
 
 }  // namespace
