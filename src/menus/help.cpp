@@ -15,6 +15,7 @@
 #include "platform/screen.h"
 #include "screen/colours.h"
 #include "screen/panel.h"
+#include "screen/screencmds.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
 
@@ -198,7 +199,8 @@ int tableScreen(int column, int row) {
 
 int contextHelp(int column, int row) {
   if (helpContext.fixedNumber != 0) return helpContext.fixedNumber;
-  if (!helpContext.tableSet) return 0;
+  // {CONTEXT} and {HELPTABLE} of the running application.
+  if (!helpContext.tableSet) return helpContextOfCell(column, row);
   CellRange table = helpContext.table;
   if (table.lastRow < 0) table.lastRow = sheet.lastRowInUse;
   table = orderedRange(table);
