@@ -133,18 +133,21 @@ int drillDown(const CommandCall& call) {
 }
 
 int drill(const CommandCall&) {
-  if (!keyTables.drillOption || !keyTables.drillTableSet || !macroHooks.pointerCell) return kKeyDone;
-  CellAddress at = macroHooks.pointerCell();
-  CellRange table = opened(keyTables.drillTable);
-  int row = smallestRangeRow(table, table.firstColumn, at.column, at.row);
-  CellAddress cell{};
-  if (row != 0 && macroBeside(table, row, &cell) && startMacroAt(cell)) macro.inputFlags = 0;
+  drillAtPointer();
   return kKeyDone;
 }
 
+// On, the restriction makes its first Right move at once when the user
+// cannot drill with keys (the pointer lands on the first stop).
 int restrict(int value) {
   keyTables.drillRestriction = value;
   pointerState.drillRestriction = value != 0;
+  if (value != 0 && keyTables.drillTableSet && !keyTables.drillOption) {
+    if (value == -1) keyTables.drillRestriction = 1;
+    movePointer(kKeyRight);
+    updateCellLine();
+    repaintPanel();
+  }
   return kKeyDone;
 }
 int drillRestrictOn(const CommandCall&) { return restrict(-1); }
@@ -379,6 +382,23 @@ void keyTableHook(int* code) {
     return;
   }
   formKey(code);
+}
+
+bool drillKeysEnabled() { return keyTables.drillOption && keyTables.drillTableSet; }
+
+void drillAtPointer() {
+  if (!drillKeysEnabled() || !macroHooks.pointerCell) return;
+  CellAddress at = macroHooks.pointerCell();
+  CellRange table = opened(keyTables.drillTable);
+  int row = smallestRangeRow(table, table.firstColumn, at.column, at.row);
+  CellAddress cell{};
+  if (row != 0 && macroBeside(table, row, &cell) && startMacroAt(cell)) macro.inputFlags = 0;
+}
+
+void installKeyTableHooks() {
+  macroHooks.keyHook = keyTableHook;
+  readyHooks.drillEnabled = drillKeysEnabled;
+  readyHooks.drillDown = drillAtPointer;
 }
 
 bool formActive() { return g_forms.top >= 0; }

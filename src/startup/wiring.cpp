@@ -123,7 +123,7 @@ void installMacroInterpreter() {
   macroHooks.toggleOverwrite = toggleOverwrite;
   macroHooks.haltBox = haltBox;
   installHelpHooks();
-  macroHooks.keyHook = keyTableHook;
+  installKeyTableHooks();
   macroHooks.closeForms = closeForms;
   inputHooks.letGoOfRunFile = letGoOfRunFile;
 }

@@ -1,7 +1,7 @@
 // The budget example as its users meet it: F1 shows the help of the part
 // of the budget the pointer is in, or of the menu item; Entry in the menu
 // opens the form of a new entry and adds its amount to the month typed;
-// Detail (and Alt-D) drills from a total to the figures it adds up, and
+// Detail (Alt-D, or Enter on a total) drills from a total to the figures it adds up, and
 // from the summary to the totals, one level at a time.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -111,6 +111,9 @@ TEST_F(Budget, DetailDrillsFromATotalToItsFigures) {
       {"{GOTO}B43~/D/D", "B10", "and from there on to the figures"},
       {"{GOTO}B42~/D/D", "B5", "the year's income, twice"},
       {"{GOTO}D12~/D", "D12", "no total under the pointer: nothing happens"},
+      {"{GOTO}D22~~", "D10", "Enter on a marked total drills as well"},
+      {"{GOTO}B43~~~", "B10", "twice, from the summary"},
+      {"{GOTO}D12~~", "D12", "Enter on a figure does nothing"},
   };
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
