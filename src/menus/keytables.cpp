@@ -167,6 +167,7 @@ struct FormLevel {
   int listSign = 0;                // 1 include, -1 exclude, 0 none
   CellRange list{};
   int macroLevel = 0;
+  int inputFlags = 0;              // the macro's input-state flags before the form
   int keyMacroLevel = 0, keyMacroInputFlags = 0;
 };
 
@@ -251,8 +252,10 @@ void endForm(bool unwind = true) {
   if (!unwind) return;
   // Back to the level of the {FORM} (a key macro's end gives back the
   // flags of its start, which still said the form waits).
+  // The macro of the {FORM} goes on, also when an outer form still waits
+  // (its key macro's end makes the outer macro wait again).
   while (macro.level > ended.macroLevel && macro.level > 0) returnFromLevel();
-  if (g_forms.top < 0) macro.inputFlags &= ~kFormWaits;
+  macro.inputFlags = ended.inputFlags & ~kFormWaits;
   macro.keyMacroLevel = ended.keyMacroLevel;
   macro.keyMacroInputFlags = ended.keyMacroInputFlags;
 }
@@ -277,6 +280,7 @@ int form(const CommandCall& call) {
     f.listSign = 1;
   }
   f.macroLevel = macro.level;
+  f.inputFlags = macro.inputFlags;
   f.keyMacroLevel = macro.keyMacroLevel;
   f.keyMacroInputFlags = macro.keyMacroInputFlags;
   if (g_forms.top < 0) {
