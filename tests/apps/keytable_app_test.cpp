@@ -211,6 +211,13 @@ TEST_F(Forms, TheMacroWaitsUntilEnterEscOrFormbreak) {
     }
   }
   EXPECT_EQ(dumpedCell(run("{FORM IN,CALLS}", "{F7}{F6}{F6}").cells, "C5"), "long\t1");
+  // An input range with no unprotected cell: a move shows the message, a
+  // key typed changes nothing, and Enter still ends the form.
+  auto stuck = run("{FORM E1..E2}", "{DOWN}");
+  EXPECT_NE(stuck.err.find("No unprotected cell in the input range"), std::string::npos) << stuck.err;
+  auto typed = run("{FORM E1..E2}", "5~");
+  EXPECT_EQ(dumpedCell(typed.cells, "E1"), "label\t'7");
+  EXPECT_EQ(dumpedCell(typed.cells, "C5"), "long\t1");
   // The pointer starts on the input range's first cell and Down moves inside it.
   EXPECT_EQ(run("{FORM IN}", "{DOWN}").screen.substr(0, 3), "A2:");
 }
