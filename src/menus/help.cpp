@@ -230,7 +230,10 @@ int currentHelpScreen() {
 
 bool helpShown() { return g_shown; }
 
-void showHelp(int screen) {
+namespace {
+
+// The help box with its keys from `readKey`.
+void showHelpReading(int screen, int (*readKey)()) {
   if (!helpFile.open || g_shown) {
     errorBeep();
     return;
@@ -257,7 +260,7 @@ void showHelp(int screen) {
   v.selected = firstLink(v);
   drawView(v);
   for (bool going = true; going;) {
-    int key = nextKey();
+    int key = readKey();
     switch (key) {
       case kKeyUp: stepLink(v, -1); break;
       case kKeyDown: stepLink(v, 1); break;
@@ -288,7 +291,32 @@ void showHelp(int screen) {
   screenFlush();
 }
 
+}  // namespace
+
+void showHelp(int screen) { showHelpReading(screen, nextKey); }
+
+namespace {
+int g_haltContext = 0;
+// The halt box reads the keyboard itself, and so does its help: a running
+// macro's keys are not the user's answer.
+int keyboardKey() {
+  int key = readKeyboardDirect();
+  return key < 0 ? kKeyScriptEnd : key;
+}
+bool haltBoxHelpKey(int key) {
+  if (key != kKeyF1) return false;
+  showHelpReading(g_haltContext, keyboardKey);
+  return true;
+}
+}  // namespace
+
+void helpHaltBox(const std::string& text, int context) {
+  g_haltContext = context;
+  panelMessageBoxKeys(text, context != 0 ? haltBoxHelpKey : nullptr);
+}
+
 void installHelpHooks() {
+  macroHooks.haltBox = helpHaltBox;
   macroHooks.openHelp = [](int context) { showHelp(context == 0 ? currentHelpScreen() : context); };
   macroHooks.currentHelpContext = currentHelpScreen;
 }

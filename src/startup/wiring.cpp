@@ -68,10 +68,6 @@ void toggleOverwrite() {
   repaintBottomLine();
 }
 
-// The halt boxes show on the message line as messages do and wait for
-// Enter, Esc or a break; help contexts wait for the help screens.
-void haltBox(const std::string& text, int) { panelMessageBox(text); }
-
 }  // namespace
 
 namespace {
@@ -121,7 +117,6 @@ void installMacroInterpreter() {
   macroHooks.pointerCell = pointerCell;
   macroHooks.lineEditorActive = lineEditorActive;
   macroHooks.toggleOverwrite = toggleOverwrite;
-  macroHooks.haltBox = haltBox;
   installHelpHooks();
   installKeyTableHooks();
   macroHooks.closeForms = closeForms;

@@ -12,6 +12,7 @@
 
 namespace {
 
+using enginetest::dumpedCell;
 using enginetest::lines;
 using enginetest::quote;
 using enginetest::readAll;
@@ -75,6 +76,52 @@ TEST_F(LoanHelp, AMissingHelpFileShowsItsMessageAndF1Beeps) {
   EXPECT_NE(r.screen.find("Help file not found"), std::string::npos) << "message 7 at the start\n" << r.screen;
   auto pressed = talyx("~{F1}");
   EXPECT_EQ(pressed.screen.find("LOAN CALCULATOR HELP"), std::string::npos);
+}
+
+// {NONFATAL}'s halt box: with a help context F1 shows that screen while
+// the box waits, and Esc in help gives the box back; without one F1 only
+// beeps. The box reads the keyboard, never the macro's own keys.
+class HaltBoxHelp : public enginetest::TempDirTest {
+ protected:
+  enginetest::EngineResult run(const std::string& halt, const std::string& keys) {
+    enginetest::writeAll(dir_ + "/app.toml", "[worksheet]\nused_area = \"J40\"\nhelp_file = \"APP.HLP\"\n\n"
+                                             "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
+                                                 enginetest::tomlString(halt + "{LET C1,1}") +
+                                                 "]\n\n[help]\ntext = \"\"\"\n@1\n^FIRST\n@2\n^SECOND\n\"\"\"\n");
+    std::string cmd = "cd " + quote(dir_) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.txt 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/c.txt");
+    return enginetest::runHeadless(dir_, keys);
+  }
+};
+
+TEST_F(HaltBoxHelp, F1OpensTheContextWhileTheBoxWaits) {
+  struct Case {
+    const char* halt;
+    const char* keys;
+    const char* heading;   // in the help box's first line, "" for none
+    const char* why;
+  } cases[] = {
+      {"{NONFATAL \"Check input\",2}", "{F1}", "SECOND", "F1: the box's context"},
+      {"{NONFATAL \"Check input\",2}", "{F1}{DOWN}", "SECOND", "help keys stay in help"},
+      {"{NONFATAL \"Check input\",2}", "{F1}{ESC}", "", "Esc closes help, the box waits on"},
+      {"{NONFATAL \"Check input\"}", "{F1}", "", "without a context F1 only beeps"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.halt, c.keys);
+    std::vector<std::string> rows = lines(r.screen);
+    ASSERT_GE(rows.size(), 4u) << c.why << r.err;
+    EXPECT_EQ(rows[0].substr(0, 11), "Check input") << c.why << "\n" << r.screen;
+    if (*c.heading) {
+      EXPECT_NE(rows[3].find(c.heading), std::string::npos) << c.why << "\n" << r.screen;
+    } else {
+      EXPECT_EQ(r.screen.find("\u2502"), std::string::npos) << c.why << "\n" << r.screen;
+    }
+    EXPECT_NE(r.err.find("while a message waited"), std::string::npos) << c.why << r.err;
+  }
+  // Esc in help, then Enter in the box: the macro goes on.
+  auto ended = run("{NONFATAL \"Check input\",2}", "{F1}{ESC}~");
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_EQ(dumpedCell(ended.cells, "C1"), "long\t1");
 }
 
 }  // namespace
