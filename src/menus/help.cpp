@@ -11,6 +11,7 @@
 #include "menus/engine.h"
 #include "menus/keytables.h"
 #include "platform/files.h"
+#include "platform/mouse.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "screen/colours.h"
@@ -153,6 +154,27 @@ void stepLink(HelpView& v, int step) {
   drawView(v);
 }
 
+// A left press on a link line selects it, on the selected line follows
+// it; a press outside the box closes help (false). Releases, moves and
+// the other lines do nothing.
+bool helpMouse(HelpView& v) {
+  const MouseEvent& e = currentMouseEvent();
+  if (!(e.changed & kMouseLeft) || !e.pressed) return true;
+  int row = e.row - 1, column = e.column - 1;
+  if (row < v.top - 1 || row > v.top + v.shown || column < kHelpBoxColumn ||
+      column >= kHelpBoxColumn + kHelpBoxWidth)
+    return false;
+  int line = row - v.top;
+  if (line < 0 || line >= int(v.lines.size()) || v.lines[size_t(line)].link == 0) return true;
+  if (line == v.selected) {
+    showScreen(v, v.lines[size_t(line)].link);
+  } else {
+    v.selected = line;
+    drawView(v);
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- the file ------------------------------------------------------------------
@@ -279,6 +301,7 @@ void showHelpReading(int screen, int (*readKey)()) {
         break;
       case kKeyPgUp: showScreen(v, v.screen - 1); break;
       case kKeyPgDn: showScreen(v, v.screen + 1); break;
+      case kKeyMouse: going = helpMouse(v); break;
       case kKeyEsc:
       case kKeyBreak:
       case 3:   // a handled break
