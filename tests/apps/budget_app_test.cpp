@@ -4,7 +4,6 @@
 // Detail (Alt-D, or Enter on a total) drills from a total to the figures it adds up, and
 // from the summary to the totals, one level at a time.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -14,9 +13,6 @@
 namespace {
 
 using enginetest::dumpedCell;
-using enginetest::lines;
-using enginetest::quote;
-using enginetest::readAll;
 
 class Budget : public enginetest::TempDirTest {
  protected:
@@ -25,27 +21,8 @@ class Budget : public enginetest::TempDirTest {
     for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
       std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
   }
-  enginetest::EngineResult talyx(const std::string& keys) {
-    std::string cmd = "cd " + quote(dir_) + " && '" TALYX_BINARY "' --headless --keys " + quote(keys) +
-                      " --dump-cells cells.txt --dump-screen screen.txt BUDGET >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    enginetest::EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.cells = readAll(dir_ + "/cells.txt");
-    r.screen = readAll(dir_ + "/screen.txt");
-    r.err = readAll(dir_ + "/err.txt");
-    return r;
-  }
-  // The help box's first line (screen row 4), blanks trimmed.
-  static std::string heading(const std::string& screen) {
-    std::vector<std::string> rows = lines(screen);
-    const std::string frame = "\u2502";
-    if (rows.size() < 4 || rows[3].find(frame) == std::string::npos) return {};
-    std::string inner = rows[3].substr(rows[3].find(frame) + frame.size());
-    inner = inner.substr(0, inner.find(frame));
-    size_t a = inner.find_first_not_of(' '), b = inner.find_last_not_of(' ');
-    return a == std::string::npos ? std::string() : inner.substr(a, b - a + 1);
-  }
+  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
+  static std::string heading(const std::string& screen) { return enginetest::helpHeading(screen); }
   // The cell the pointer is on, from the control panel's first line.
   static std::string pointer(const std::string& screen) { return screen.substr(0, screen.find(':')); }
 };

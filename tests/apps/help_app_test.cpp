@@ -24,26 +24,8 @@ class LoanHelp : public enginetest::TempDirTest {
     for (const char* file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
       std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
   }
-  enginetest::EngineResult talyx(const std::string& keys) {
-    std::string cmd = "cd " + quote(dir_) + " && '" TALYX_BINARY "' --headless --keys " + quote(keys) +
-                      " --dump-screen screen.txt LOAN >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    enginetest::EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.screen = readAll(dir_ + "/screen.txt");
-    r.err = readAll(dir_ + "/err.txt");
-    return r;
-  }
-  // The text of help's first line (screen row 4), blanks trimmed.
-  static std::string heading(const std::string& screen) {
-    std::vector<std::string> rows = lines(screen);
-    if (rows.size() < 4) return {};
-    const std::string frame = "\u2502";
-    std::string inner = rows[3].substr(rows[3].find(frame) + frame.size());
-    inner = inner.substr(0, inner.find(frame));
-    size_t a = inner.find_first_not_of(' '), b = inner.find_last_not_of(' ');
-    return a == std::string::npos ? std::string() : inner.substr(a, b - a + 1);
-  }
+  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "LOAN"); }
+  static std::string heading(const std::string& screen) { return enginetest::helpHeading(screen); }
 };
 
 TEST_F(LoanHelp, F1LinksAndBack) {
