@@ -11,10 +11,12 @@
 #include "menus/engine.h"
 #include "menus/keytables.h"
 #include "platform/files.h"
+#include "platform/mouse.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "screen/colours.h"
 #include "screen/panel.h"
+#include "screen/screencmds.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
 
@@ -152,6 +154,27 @@ void stepLink(HelpView& v, int step) {
   drawView(v);
 }
 
+// A left press on a link line selects it, on the selected line follows
+// it; a press outside the box closes help (false). Releases, moves and
+// the other lines do nothing.
+bool helpMouse(HelpView& v) {
+  const MouseEvent& e = currentMouseEvent();
+  if (!(e.changed & kMouseLeft) || !e.pressed) return true;
+  int row = e.row - 1, column = e.column - 1;
+  if (row < v.top - 1 || row > v.top + v.shown || column < kHelpBoxColumn ||
+      column >= kHelpBoxColumn + kHelpBoxWidth)
+    return false;
+  int line = row - v.top;
+  if (line < 0 || line >= int(v.lines.size()) || v.lines[size_t(line)].link == 0) return true;
+  if (line == v.selected) {
+    showScreen(v, v.lines[size_t(line)].link);
+  } else {
+    v.selected = line;
+    drawView(v);
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- the file ------------------------------------------------------------------
@@ -198,7 +221,8 @@ int tableScreen(int column, int row) {
 
 int contextHelp(int column, int row) {
   if (helpContext.fixedNumber != 0) return helpContext.fixedNumber;
-  if (!helpContext.tableSet) return 0;
+  // {CONTEXT} and {HELPTABLE} of the running application.
+  if (!helpContext.tableSet) return helpContextOfCell(column, row);
   CellRange table = helpContext.table;
   if (table.lastRow < 0) table.lastRow = sheet.lastRowInUse;
   table = orderedRange(table);
@@ -228,7 +252,10 @@ int currentHelpScreen() {
 
 bool helpShown() { return g_shown; }
 
-void showHelp(int screen) {
+namespace {
+
+// The help box with its keys from `readKey`.
+void showHelpReading(int screen, int (*readKey)()) {
   if (!helpFile.open || g_shown) {
     errorBeep();
     return;
@@ -255,7 +282,7 @@ void showHelp(int screen) {
   v.selected = firstLink(v);
   drawView(v);
   for (bool going = true; going;) {
-    int key = nextKey();
+    int key = readKey();
     switch (key) {
       case kKeyUp: stepLink(v, -1); break;
       case kKeyDown: stepLink(v, 1); break;
@@ -274,6 +301,7 @@ void showHelp(int screen) {
         break;
       case kKeyPgUp: showScreen(v, v.screen - 1); break;
       case kKeyPgDn: showScreen(v, v.screen + 1); break;
+      case kKeyMouse: going = helpMouse(v); break;
       case kKeyEsc:
       case kKeyBreak:
       case 3:   // a handled break
@@ -286,7 +314,32 @@ void showHelp(int screen) {
   screenFlush();
 }
 
+}  // namespace
+
+void showHelp(int screen) { showHelpReading(screen, nextKey); }
+
+namespace {
+int g_haltContext = 0;
+// The halt box reads the keyboard itself, and so does its help: a running
+// macro's keys are not the user's answer.
+int keyboardKey() {
+  int key = readKeyboardDirect();
+  return key < 0 ? kKeyScriptEnd : key;
+}
+bool haltBoxHelpKey(int key) {
+  if (key != kKeyF1) return false;
+  showHelpReading(g_haltContext, keyboardKey);
+  return true;
+}
+}  // namespace
+
+void helpHaltBox(const std::string& text, int context) {
+  g_haltContext = context;
+  panelMessageBoxKeys(text, context != 0 ? haltBoxHelpKey : nullptr);
+}
+
 void installHelpHooks() {
+  macroHooks.haltBox = helpHaltBox;
   macroHooks.openHelp = [](int context) { showHelp(context == 0 ? currentHelpScreen() : context); };
   macroHooks.currentHelpContext = currentHelpScreen;
 }

@@ -68,6 +68,11 @@ int currentHelpScreen();
 void showHelp(int screen);
 bool helpShown();
 
+// The halt box of {FATAL} and {NONFATAL}: the text on the message line
+// until Enter, Esc or a break; with a context other than 0, F1 shows its
+// help screen while the box waits.
+void helpHaltBox(const std::string& text, int context);
+
 // Installs showHelp and currentHelpScreen as the key fetch's F1 and
-// Ctrl-F1 hooks.
+// Ctrl-F1 hooks, and helpHaltBox as the halt box.
 void installHelpHooks();

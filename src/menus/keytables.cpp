@@ -133,18 +133,21 @@ int drillDown(const CommandCall& call) {
 }
 
 int drill(const CommandCall&) {
-  if (!keyTables.drillOption || !keyTables.drillTableSet || !macroHooks.pointerCell) return kKeyDone;
-  CellAddress at = macroHooks.pointerCell();
-  CellRange table = opened(keyTables.drillTable);
-  int row = smallestRangeRow(table, table.firstColumn, at.column, at.row);
-  CellAddress cell{};
-  if (row != 0 && macroBeside(table, row, &cell) && startMacroAt(cell)) macro.inputFlags = 0;
+  drillAtPointer();
   return kKeyDone;
 }
 
+// On, the restriction makes its first Right move at once when the user
+// cannot drill with keys (the pointer lands on the first stop).
 int restrict(int value) {
   keyTables.drillRestriction = value;
   pointerState.drillRestriction = value != 0;
+  if (value != 0 && keyTables.drillTableSet && !keyTables.drillOption) {
+    if (value == -1) keyTables.drillRestriction = 1;
+    movePointer(kKeyRight);
+    updateCellLine();
+    repaintPanel();
+  }
   return kKeyDone;
 }
 int drillRestrictOn(const CommandCall&) { return restrict(-1); }
@@ -164,6 +167,7 @@ struct FormLevel {
   int listSign = 0;                // 1 include, -1 exclude, 0 none
   CellRange list{};
   int macroLevel = 0;
+  int inputFlags = 0;              // the macro's input-state flags before the form
   int keyMacroLevel = 0, keyMacroInputFlags = 0;
 };
 
@@ -248,8 +252,10 @@ void endForm(bool unwind = true) {
   if (!unwind) return;
   // Back to the level of the {FORM} (a key macro's end gives back the
   // flags of its start, which still said the form waits).
+  // The macro of the {FORM} goes on, also when an outer form still waits
+  // (its key macro's end makes the outer macro wait again).
   while (macro.level > ended.macroLevel && macro.level > 0) returnFromLevel();
-  if (g_forms.top < 0) macro.inputFlags &= ~kFormWaits;
+  macro.inputFlags = ended.inputFlags & ~kFormWaits;
   macro.keyMacroLevel = ended.keyMacroLevel;
   macro.keyMacroInputFlags = ended.keyMacroInputFlags;
 }
@@ -274,6 +280,7 @@ int form(const CommandCall& call) {
     f.listSign = 1;
   }
   f.macroLevel = macro.level;
+  f.inputFlags = macro.inputFlags;
   f.keyMacroLevel = macro.keyMacroLevel;
   f.keyMacroInputFlags = macro.keyMacroInputFlags;
   if (g_forms.top < 0) {
@@ -379,6 +386,23 @@ void keyTableHook(int* code) {
     return;
   }
   formKey(code);
+}
+
+bool drillKeysEnabled() { return keyTables.drillOption && keyTables.drillTableSet; }
+
+void drillAtPointer() {
+  if (!drillKeysEnabled() || !macroHooks.pointerCell) return;
+  CellAddress at = macroHooks.pointerCell();
+  CellRange table = opened(keyTables.drillTable);
+  int row = smallestRangeRow(table, table.firstColumn, at.column, at.row);
+  CellAddress cell{};
+  if (row != 0 && macroBeside(table, row, &cell) && startMacroAt(cell)) macro.inputFlags = 0;
+}
+
+void installKeyTableHooks() {
+  macroHooks.keyHook = keyTableHook;
+  readyHooks.drillEnabled = drillKeysEnabled;
+  readyHooks.drillDown = drillAtPointer;
 }
 
 bool formActive() { return g_forms.top >= 0; }

@@ -10,7 +10,8 @@
 //
 // Owns `keyTables` (the key table and the drill-down table). Reads and
 // marks cells of the store, starts macros through the interpreter
-// (macro/interp.h) and sees typed keys through the key fetch's key hook.
+// (macro/interp.h), sees typed keys through the key fetch's key hook and
+// drills for READY mode's keys through its hooks.
 #pragma once
 
 #include <string_view>
@@ -42,6 +43,16 @@ int smallestRangeRow(const CellRange& table, int rangesColumn, int column, int r
 // The key hook: a typed key found in the key table starts its macro one
 // level deeper as a key macro and is dropped.
 void keyTableHook(int* code);
+
+// Whether the user may drill (the application's option and a drill-down
+// table); drilling at the cell pointer: the macro beside the smallest
+// range that holds it starts one level deeper ({DRILL}, and Enter on a
+// marked cell in READY mode).
+bool drillKeysEnabled();
+void drillAtPointer();
+
+// The key hook and READY mode's drill hooks.
+void installKeyTableHooks();
 
 // Whether a {FORM} is active; closing every form (a macro that stops).
 bool formActive();

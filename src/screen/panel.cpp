@@ -396,7 +396,9 @@ void claimTextScreen() {
   if (g_textScreenClaim) g_textScreenClaim();
 }
 
-void panelMessageBox(const std::string& text) {
+void panelMessageBox(const std::string& text) { panelMessageBoxKeys(text, nullptr); }
+
+void panelMessageBoxKeys(const std::string& text, bool (*otherKey)(int key)) {
   claimTextScreen();
   int row = panelState.messagesAtBottom ? bottomRow() : panelRow(1);
   drawRow(row, text, kColourWait);
@@ -406,6 +408,11 @@ void panelMessageBox(const std::string& text) {
     int key = readBoxKey();
     if (key < 0 || breakFlag()) break;
     if (key == kKeyEnterCode || key == kKeyEscapeCode) break;
+    if (otherKey && otherKey(key)) {
+      drawRow(row, text, kColourWait);
+      screenFlush();
+      continue;
+    }
     soundBeep();
   }
   // A frozen panel keeps the box's line until it is switched on again.

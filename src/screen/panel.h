@@ -113,7 +113,10 @@ void panelSwitched(bool off, bool clear);
 // The message box: `text` padded or cut to the screen width on row 1 (or
 // the bottom line) in the error colour; beeps and reads keys until Enter
 // or Esc or a break (other keys beep again), then redraws what it covered.
+// The second form first offers every other key to `otherKey`: a key it
+// takes draws the box again instead of beeping.
 void panelMessageBox(const std::string& text);
+void panelMessageBoxKeys(const std::string& text, bool (*otherKey)(int key));
 
 // Whatever takes the text screen (a message box, a prompt or the edit line,
 // a menu or dialog box) calls claimTextScreen first; the hook set here (the

@@ -120,10 +120,6 @@ void toggleOverwrite() {
   repaintBottomLine();
 }
 
-// The halt boxes show on the message line as messages do and wait for
-// Enter, Esc or a break; help contexts wait for the help screens.
-void haltBox(const std::string& text, int) { panelMessageBox(text); }
-
 }  // namespace
 
 namespace {
@@ -174,9 +170,8 @@ void installMacroInterpreter() {
   macroHooks.pointerCell = pointerCell;
   macroHooks.lineEditorActive = lineEditorActive;
   macroHooks.toggleOverwrite = toggleOverwrite;
-  macroHooks.haltBox = haltBox;
   installHelpHooks();
-  macroHooks.keyHook = keyTableHook;
+  installKeyTableHooks();
   macroHooks.closeForms = closeForms;
   inputHooks.letGoOfRunFile = letGoOfRunFile;
 }

@@ -59,13 +59,14 @@ struct EngineResult {
 };
 
 #ifdef TALYX_BINARY
-// The engine, headless, on APP in `dir` with the keys typed; `environment`
+// The engine, headless, on `app` in `dir` with the keys typed; `environment`
 // goes before the command ("NAME=value ..."). The dumps and standard error
 // are read back.
 inline EngineResult runHeadless(const std::string& dir, const std::string& keys,
-                                const std::string& environment = "") {
+                                const std::string& environment = "", const std::string& app = "APP") {
   std::string cmd = "cd " + quote(dir) + " && " + environment + " '" TALYX_BINARY "' --headless --keys " +
-                    quote(keys) + " --dump-cells cells.txt --dump-screen screen.txt APP >out.txt 2>err.txt </dev/null";
+                    quote(keys) + " --dump-cells cells.txt --dump-screen screen.txt " + app +
+                    " >out.txt 2>err.txt </dev/null";
   int status = std::system(cmd.c_str());
   EngineResult r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -75,6 +76,18 @@ inline EngineResult runHeadless(const std::string& dir, const std::string& keys,
   return r;
 }
 #endif
+
+// The help box's first line (screen row 4) of a screen dump, blanks
+// trimmed; "" when no box is there.
+inline std::string helpHeading(const std::string& screen) {
+  std::vector<std::string> rows = lines(screen);
+  const std::string frame = "\u2502";
+  if (rows.size() < 4 || rows[3].find(frame) == std::string::npos) return {};
+  std::string inner = rows[3].substr(rows[3].find(frame) + frame.size());
+  inner = inner.substr(0, inner.find(frame));
+  size_t a = inner.find_first_not_of(' '), b = inner.find_last_not_of(' ');
+  return a == std::string::npos ? std::string() : inner.substr(a, b - a + 1);
+}
 
 // A cell's line of the cell dump without its address ("long\t8"), or
 // "(none)".

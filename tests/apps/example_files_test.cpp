@@ -38,16 +38,7 @@ class ExampleFiles : public enginetest::TempDirTest, public ::testing::WithParam
     if (std::filesystem::exists(help)) std::filesystem::copy_file(help, dir_ + "/" + e.name + ".HLP");
   }
   enginetest::EngineResult talyx(const std::string& keys) {
-    std::string cmd = "cd " + quote(dir_) + " && '" TALYX_BINARY "' --headless --keys " + quote(keys) +
-                      " --dump-cells cells.txt --dump-screen screen.txt " + GetParam().name +
-                      " >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    enginetest::EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.cells = readAll(dir_ + "/cells.txt");
-    r.screen = readAll(dir_ + "/screen.txt");
-    r.err = readAll(dir_ + "/err.txt");
-    return r;
+    return enginetest::runHeadless(dir_, keys, "", GetParam().name);
   }
 };
 

@@ -12,6 +12,7 @@
 
 namespace {
 
+using enginetest::dumpedCell;
 using enginetest::lines;
 using enginetest::quote;
 using enginetest::readAll;
@@ -23,26 +24,8 @@ class LoanHelp : public enginetest::TempDirTest {
     for (const char* file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
       std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
   }
-  enginetest::EngineResult talyx(const std::string& keys) {
-    std::string cmd = "cd " + quote(dir_) + " && '" TALYX_BINARY "' --headless --keys " + quote(keys) +
-                      " --dump-screen screen.txt LOAN >out.txt 2>err.txt </dev/null";
-    int status = std::system(cmd.c_str());
-    enginetest::EngineResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.screen = readAll(dir_ + "/screen.txt");
-    r.err = readAll(dir_ + "/err.txt");
-    return r;
-  }
-  // The text of help's first line (screen row 4), blanks trimmed.
-  static std::string heading(const std::string& screen) {
-    std::vector<std::string> rows = lines(screen);
-    if (rows.size() < 4) return {};
-    const std::string frame = "\u2502";
-    std::string inner = rows[3].substr(rows[3].find(frame) + frame.size());
-    inner = inner.substr(0, inner.find(frame));
-    size_t a = inner.find_first_not_of(' '), b = inner.find_last_not_of(' ');
-    return a == std::string::npos ? std::string() : inner.substr(a, b - a + 1);
-  }
+  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "LOAN"); }
+  static std::string heading(const std::string& screen) { return enginetest::helpHeading(screen); }
 };
 
 TEST_F(LoanHelp, F1LinksAndBack) {
@@ -75,6 +58,52 @@ TEST_F(LoanHelp, AMissingHelpFileShowsItsMessageAndF1Beeps) {
   EXPECT_NE(r.screen.find("Help file not found"), std::string::npos) << "message 7 at the start\n" << r.screen;
   auto pressed = talyx("~{F1}");
   EXPECT_EQ(pressed.screen.find("LOAN CALCULATOR HELP"), std::string::npos);
+}
+
+// {NONFATAL}'s halt box: with a help context F1 shows that screen while
+// the box waits, and Esc in help gives the box back; without one F1 only
+// beeps. The box reads the keyboard, never the macro's own keys.
+class HaltBoxHelp : public enginetest::TempDirTest {
+ protected:
+  enginetest::EngineResult run(const std::string& halt, const std::string& keys) {
+    enginetest::writeAll(dir_ + "/app.toml", "[worksheet]\nused_area = \"J40\"\nhelp_file = \"APP.HLP\"\n\n"
+                                             "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
+                                                 enginetest::tomlString(halt + "{LET C1,1}") +
+                                                 "]\n\n[help]\ntext = \"\"\"\n@1\n^FIRST\n@2\n^SECOND\n\"\"\"\n");
+    std::string cmd = "cd " + quote(dir_) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.txt 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/c.txt");
+    return enginetest::runHeadless(dir_, keys);
+  }
+};
+
+TEST_F(HaltBoxHelp, F1OpensTheContextWhileTheBoxWaits) {
+  struct Case {
+    const char* halt;
+    const char* keys;
+    const char* heading;   // in the help box's first line, "" for none
+    const char* why;
+  } cases[] = {
+      {"{NONFATAL \"Check input\",2}", "{F1}", "SECOND", "F1: the box's context"},
+      {"{NONFATAL \"Check input\",2}", "{F1}{DOWN}", "SECOND", "help keys stay in help"},
+      {"{NONFATAL \"Check input\",2}", "{F1}{ESC}", "", "Esc closes help, the box waits on"},
+      {"{NONFATAL \"Check input\"}", "{F1}", "", "without a context F1 only beeps"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.halt, c.keys);
+    std::vector<std::string> rows = lines(r.screen);
+    ASSERT_GE(rows.size(), 4u) << c.why << r.err;
+    EXPECT_EQ(rows[0].substr(0, 11), "Check input") << c.why << "\n" << r.screen;
+    if (*c.heading) {
+      EXPECT_NE(rows[3].find(c.heading), std::string::npos) << c.why << "\n" << r.screen;
+    } else {
+      EXPECT_EQ(r.screen.find("\u2502"), std::string::npos) << c.why << "\n" << r.screen;
+    }
+    EXPECT_NE(r.err.find("while a message waited"), std::string::npos) << c.why << r.err;
+  }
+  // Esc in help, then Enter in the box: the macro goes on.
+  auto ended = run("{NONFATAL \"Check input\",2}", "{F1}{ESC}~");
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_EQ(dumpedCell(ended.cells, "C1"), "long\t1");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ used_area = "J40"
 
 [names]
 KEYS = "A30..B32"
-DT = "A20..B22"
+DT = "A20..B24"
 
 [cells]
 A30 = "{F6}{F5}"
@@ -51,6 +51,8 @@ A20 = "A1..D10"
 B20 = "{LET C3,1}"
 A22 = "B2..B3"
 B22 = "{LET C3,2}"
+A24 = "F15"
+B24 = "{GOTO}D9~{DRILL}{LET C4,C3+1}"
 B2 = 5
 D9 = 4
 
@@ -95,16 +97,19 @@ TEST_F(KeyTables, DrillRunsTheMacroOfTheSmallestRangeUnderThePointer) {
   struct Case {
     const char* start;
     const char* c3;
+    const char* c4;
     const char* why;
   } cases[] = {
-      {"B2", "long\t2", "B2 lies in A1..D10 and B2..B3: the smaller wins"},
-      {"D9", "long\t1", "D9 lies only in A1..D10"},
-      {"F15", "(none)", "outside every range nothing runs"},
+      {"B2", "long\t2", "(none)", "B2 lies in A1..D10 and B2..B3: the smaller wins"},
+      {"D9", "long\t1", "(none)", "D9 lies only in A1..D10"},
+      {"F16", "(none)", "(none)", "outside every range nothing runs"},
+      {"F15", "long\t1", "long\t2", "a drill macro drills again; it goes on when the inner one ends"},
   };
   for (const Case& c : cases) {
     auto r = run(c.start, "");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(dumpedCell(r.cells, "C3"), c.c3) << c.why;
+    EXPECT_EQ(dumpedCell(r.cells, "C4"), c.c4) << c.why;
   }
 }
 
@@ -122,7 +127,7 @@ input = true
 IN = "A1..A3"
 BAD = "E1"
 OK = "E2"
-CALLS = "A30..B30"
+CALLS = "A30..B31"
 
 [cells]
 A1 = { value = 0, style = "in" }
@@ -132,6 +137,8 @@ E1 = { label = "7" }
 E2 = { label = "5~" }
 A30 = "{F6}"
 B30 = "{FORMBREAK}"
+A31 = "{F7}"
+B31 = "{LET C6,C6+1}{FORM IN,CALLS}{LET C7,C7+1}"
 
 [[macros]]
 name = "\\0"
@@ -180,6 +187,37 @@ TEST_F(Forms, TheMacroWaitsUntilEnterEscOrFormbreak) {
   }
   // A call table that is no range is ignored when more arguments follow.
   EXPECT_EQ(dumpedCell(run("{FORM IN,NOWHERE,,BAD}", "{ESC}").cells, "C5"), "long\t1");
+  // F7 opens a form inside the form: eight levels in all are allowed, a
+  // ninth stops the macro with message 278. {F6} closes the innermost.
+  struct Nested {
+    const char* keys;
+    int exitCode;
+    const char* c6;   // forms opened by F7
+    const char* c7;   // inner forms that ended
+    const char* why;
+  } nested[] = {
+      {"{F7}{F7}{F7}{F7}{F7}{F7}{F7}", 0, "long\t7", "(none)", "seven inner forms: eight levels"},
+      {"{F7}{F7}{F7}{F7}{F7}{F7}{F7}{F7}", 1, "long\t8", "(none)", "a ninth level is refused"},
+      {"{F7}{F7}{F6}", 0, "long\t2", "long\t1", "{FORMBREAK} ends the innermost form only"},
+      {"{F7}{F6}{F6}", 0, "long\t1", "long\t1", "and then the outer one: the macro goes on"},
+  };
+  for (const Nested& n : nested) {
+    auto r = run("{FORM IN,CALLS}", n.keys);
+    EXPECT_EQ(r.exitCode, n.exitCode) << n.why << r.err;
+    EXPECT_EQ(dumpedCell(r.cells, "C6"), n.c6) << n.why;
+    EXPECT_EQ(dumpedCell(r.cells, "C7"), n.c7) << n.why;
+    if (n.exitCode == 1) {
+      EXPECT_NE(r.err.find("Invalid macro command"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(dumpedCell(run("{FORM IN,CALLS}", "{F7}{F6}{F6}").cells, "C5"), "long\t1");
+  // An input range with no unprotected cell: a move shows the message, a
+  // key typed changes nothing, and Enter still ends the form.
+  auto stuck = run("{FORM E1..E2}", "{DOWN}");
+  EXPECT_NE(stuck.err.find("No unprotected cell in the input range"), std::string::npos) << stuck.err;
+  auto typed = run("{FORM E1..E2}", "5~");
+  EXPECT_EQ(dumpedCell(typed.cells, "E1"), "label\t'7");
+  EXPECT_EQ(dumpedCell(typed.cells, "C5"), "long\t1");
   // The pointer starts on the input range's first cell and Down moves inside it.
   EXPECT_EQ(run("{FORM IN}", "{DOWN}").screen.substr(0, 3), "A2:");
 }

@@ -38,6 +38,7 @@ bin/talyxc
 share/man/man1/talyx.1
 share/man/man1/talyxc.1
 share/talyx/examples/BUDGET.BGT
+share/talyx/examples/BUDGET.HLP
 share/talyx/examples/BUDGET.OVR
 share/talyx/examples/LOAN.HLP
 share/talyx/examples/LOAN.LND

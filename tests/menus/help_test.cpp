@@ -22,6 +22,7 @@
 #include "menus/resource.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/screen.h"
 #include "screen/colours.h"
 #include "screen/layout.h"
@@ -145,6 +146,49 @@ TEST_F(HelpTest, LinksAreFollowedAndPagedThrough) {
     show(1, c.keys);
     EXPECT_EQ(trimmed(line(0)), c.firstLine) << c.why;
   }
+}
+
+// A left press and release on screen row and column `r`, `c` (from 0).
+void click(int r, int c) {
+  queueMouseEvent(MouseEvent{c + 1, r + 1, kMouseLeft, kMouseLeft, true});
+  queueMouseEvent(MouseEvent{c + 1, r + 1, 0, kMouseLeft, false});
+}
+
+TEST_F(HelpTest, TheMouseSelectsAndFollowsLinksAndAClickOutsideCloses) {
+  ASSERT_TRUE(openHelpFile(write("app.hlp", writeHelpFile(threeScreens()))));
+  setMousePresent(true);
+  // Box line i is screen row 3 + i; "Loans" (line 2) starts selected.
+  struct Case {
+    std::vector<int> lines;   // the box lines clicked, in order
+    const char* firstLine;
+    const char* why;
+  } cases[] = {
+      {{2}, "Loans", "a click on the selected link follows it"},
+      {{3}, "Contents", "a click on another link only selects it"},
+      {{3, 3}, "Payments", "and a second click follows it"},
+      {{0, 1}, "Contents", "lines without a link do nothing"},
+  };
+  for (const Case& c : cases) {
+    clearMouseEvents();
+    for (int l : c.lines) click(3 + l, 20);
+    g_screen.clear();
+    show(1, "");
+    EXPECT_EQ(trimmed(line(0)), c.firstLine) << c.why;
+  }
+  // Selected by the click: Enter follows it.
+  clearMouseEvents();
+  click(6, 20);
+  show(1, "~");
+  EXPECT_EQ(trimmed(line(0)), "Payments");
+  // A click outside the box closes help before the keys run out.
+  clearMouseEvents();
+  click(0, 20);
+  g_screen.clear();
+  show(1, "");
+  EXPECT_TRUE(g_screen.empty());
+  EXPECT_FALSE(helpShown());
+  setMousePresent(false);
+  clearMouseEvents();
 }
 
 TEST_F(HelpTest, EscClosesAndRestoresTheScreen) {

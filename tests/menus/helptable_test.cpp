@@ -9,6 +9,8 @@
 #include "macro/commands.h"
 #include "menus/help.h"
 #include "menus/keytables.h"
+#include "screen/ready.h"
+#include "screen/window.h"
 #include "store/cellfunc.h"
 
 namespace {
@@ -116,6 +118,45 @@ A21 = "A1"
   EXPECT_EQ(drillDown("A20..B21"), kKeyDone);
   EXPECT_EQ(drillDown("\"no such range\""), kCommandFailed);
   EXPECT_FALSE(marked(2, 2)) << "a bad table removes the old marks";
+}
+
+// {DRILLRESTRICTON} and {DRILLRESTRICTRI} make one Right move at once when
+// a table is set and the user cannot drill with keys; -1 becomes 1.
+TEST_F(DrillMarks, TheRestrictionMakesItsFirstMoveWhenKeysCannotDrill) {
+  auto c = talyxctest::compileText(R"([worksheet]
+used_area = "J40"
+
+[cells]
+A1 = 1
+D1 = 2
+A20 = "D1"
+)");
+  ASSERT_TRUE(c.ok) << talyxctest::problems(c.errors);
+  load(c.description);
+  ASSERT_TRUE(registerKeyTableCommands());
+  ASSERT_EQ(drillDown("A20..B20"), kKeyDone);
+  struct Case {
+    int code;
+    bool drillOption;
+    int value;
+    bool moved;
+    const char* why;
+  } cases[] = {
+      {938, false, 1, true, "on: the first move, -1 turned into 1"},
+      {952, false, 99, true, "on with the move pending"},
+      {938, true, -1, false, "keys can drill: no move"},
+      {939, false, 0, false, "off: no move"},
+  };
+  for (const Case& k : cases) {
+    keyTables.drillOption = k.drillOption;
+    gotoCell(CellAddress{1, 1});
+    CommandCall call;
+    call.code = k.code;
+    EXPECT_EQ(commandHandler(k.code)(call), kKeyDone) << k.why;
+    EXPECT_EQ(keyTables.drillRestriction, k.value) << k.why;
+    CellAddress at = windows.window[windows.current].pointer;
+    EXPECT_EQ(at.column != 1 || at.row != 1, k.moved) << k.why << " at " << at.column << "," << at.row;
+  }
 }
 
 }  // namespace
