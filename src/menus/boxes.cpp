@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/screen.h"
+#include "screen/paint.h"
 #include "screen/panel.h"
 
 WindowStack windowStack;
@@ -41,20 +42,7 @@ void restore(const BoxEntry& b) {
 }  // namespace
 
 void drawFrame(int x, int y, int width, int height, uint8_t attr) {
-  if (width < 2 || height < 2) return;
-  int right = x + width - 1, bottom = y + height - 1;
-  for (int column = x + 1; column < right; ++column) {
-    screenWriteChar(y, column, kFrameHorizontal, attr);
-    screenWriteChar(bottom, column, kFrameHorizontal, attr);
-  }
-  for (int row = y + 1; row < bottom; ++row) {
-    screenWriteChar(row, x, kFrameVertical, attr);
-    screenWriteChar(row, right, kFrameVertical, attr);
-  }
-  screenWriteChar(y, x, kFrameTopLeft, attr);
-  screenWriteChar(y, right, kFrameTopRight, attr);
-  screenWriteChar(bottom, x, kFrameBottomLeft, attr);
-  screenWriteChar(bottom, right, kFrameBottomRight, attr);
+  drawFrameRect(y, x, y + height - 1, x + width - 1, kSingleFrame, attr);
 }
 
 int openBox(int x, int y, int width, int height, uint8_t fill, uint8_t shadow, uint8_t frame) {

@@ -444,3 +444,19 @@ void setCellPointerOff(bool off) {
   displaySwitches.cellPointerOff = off;
   if (!off) drawPointer();
 }
+
+void drawFrameRect(int top, int left, int bottom, int right, const FrameChars& chars, uint8_t attr) {
+  if (right - left < 1 || bottom - top < 1) return;
+  for (int column = left + 1; column < right; ++column) {
+    screenWriteChar(top, column, chars.horizontal, attr);
+    screenWriteChar(bottom, column, chars.horizontal, attr);
+  }
+  for (int row = top + 1; row < bottom; ++row) {
+    screenWriteChar(row, left, chars.vertical, attr);
+    screenWriteChar(row, right, chars.vertical, attr);
+  }
+  screenWriteChar(top, left, chars.topLeft, attr);
+  screenWriteChar(top, right, chars.topRight, attr);
+  screenWriteChar(bottom, left, chars.bottomLeft, attr);
+  screenWriteChar(bottom, right, chars.bottomRight, attr);
+}

@@ -59,3 +59,13 @@ void highlightRect(ScreenRect rect, int entry);
 // The screen rectangle of a cell in window `index`, false when it is not
 // in view; `width` is what shows of it (cut at the window's edge).
 bool cellScreenPosition(int index, int column, int row, int* screenRow, int* left, int* width);
+
+// The characters of a box frame (code page 437), and the frame drawn on
+// the rectangle's edge rows and columns (counted from 0), its inside left
+// as it is. A rectangle narrower or lower than 2 draws nothing.
+struct FrameChars {
+  uint8_t horizontal, vertical, topLeft, topRight, bottomLeft, bottomRight;
+};
+constexpr FrameChars kSingleFrame{0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9};
+constexpr FrameChars kDoubleFrame{0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC};
+void drawFrameRect(int top, int left, int bottom, int right, const FrameChars& chars, uint8_t attr);

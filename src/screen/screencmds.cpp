@@ -437,22 +437,8 @@ bool optionalNumber(const MacroArguments& args, int i, int* value, bool* given =
 }
 
 void drawBoxFrame(const DisplayBox& b, uint8_t attr) {
-  bool single = b.frame == kFrameSingle;
-  uint8_t h = single ? 0xC4 : 0xCD, v = single ? 0xB3 : 0xBA;
-  uint8_t tl = single ? 0xDA : 0xC9, tr = single ? 0xBF : 0xBB, bl = single ? 0xC0 : 0xC8, br = single ? 0xD9 : 0xBC;
-  int top = b.top - 1, left = b.left - 1, bottom = b.bottom - 1, right = b.right - 1;
-  for (int c = left + 1; c < right; ++c) {
-    screenWriteChar(top, c, h, attr);
-    screenWriteChar(bottom, c, h, attr);
-  }
-  for (int r = top + 1; r < bottom; ++r) {
-    screenWriteChar(r, left, v, attr);
-    screenWriteChar(r, right, v, attr);
-  }
-  screenWriteChar(top, left, tl, attr);
-  screenWriteChar(top, right, tr, attr);
-  screenWriteChar(bottom, left, bl, attr);
-  screenWriteChar(bottom, right, br, attr);
+  drawFrameRect(b.top - 1, b.left - 1, b.bottom - 1, b.right - 1, b.frame == kFrameSingle ? kSingleFrame : kDoubleFrame,
+                attr);
 }
 
 void drawShadow(const DisplayBox& b) {
