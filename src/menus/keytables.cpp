@@ -1,6 +1,8 @@
 // Key tables and drill-down.
 #include "menus/keytables.h"
 
+#include "screen/entry.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -350,24 +352,7 @@ bool keyLabelMatches(std::string_view label, int code) {
 
 int smallestRangeRow(const CellRange& table, int rangesColumn, int column, int row) {
   if (!inSheet(table)) return 0;
-  std::vector<RowText> rows = columnLabels(table, rangesColumn);
-  int savedFlag = sharedErrorFlag;
-  long best = 0;
-  int bestRow = 0;
-  for (const RowText& r : rows) {
-    CellRange range{};
-    if (!parseRange(r.text, &range)) continue;
-    range = orderedRange(range);
-    if (column < range.firstColumn || column > range.lastColumn || row < range.firstRow || row > range.lastRow)
-      continue;
-    long area = long(range.lastRow - range.firstRow + 1) * long(range.lastColumn - range.firstColumn + 1);
-    if (bestRow == 0 || area < best) {
-      best = area;
-      bestRow = r.row;
-    }
-  }
-  sharedErrorFlag = savedFlag;
-  return bestRow;
+  return smallestRangeRowIn(table, rangesColumn, column, row);
 }
 
 void keyTableHook(int* code) {

@@ -551,10 +551,7 @@ void runEntry(EditKind kind, int firstKey) {
 
 }  // namespace
 
-int cellTableRow(const CellRange& tableRange, int column, int row) {
-  CellRange table = ordered(tableRange);
-  int namesColumn = tableColumn(table, kNamesColumn);
-  if (namesColumn == 0) return 0;
+int smallestRangeRowIn(const CellRange& table, int rangesColumn, int column, int row) {
   // The texts first: reading a range name moves the store's current record.
   struct RowText {
     int row;
@@ -562,7 +559,7 @@ int cellTableRow(const CellRange& tableRange, int column, int row) {
   };
   std::vector<RowText> rows;
   RecordVisit visit{};
-  visitRecordsStart(visit, CellRange{int16_t(namesColumn), table.firstRow, int16_t(namesColumn), table.lastRow});
+  visitRecordsStart(visit, CellRange{int16_t(rangesColumn), table.firstRow, int16_t(rangesColumn), table.lastRow});
   while (visitRecordsNext(visit)) {
     std::string text;
     if (!isLabel(store.currentHeader) || !cellText(&text)) continue;
@@ -585,6 +582,13 @@ int cellTableRow(const CellRange& tableRange, int column, int row) {
   }
   sharedErrorFlag = savedFlag;
   return bestRow;
+}
+
+int cellTableRow(const CellRange& tableRange, int column, int row) {
+  CellRange table = ordered(tableRange);
+  int namesColumn = tableColumn(table, kNamesColumn);
+  if (namesColumn == 0) return 0;
+  return smallestRangeRowIn(table, namesColumn, column, row);
 }
 
 bool findTemplateRow(int column, int row, TemplateRowHit* hit) {

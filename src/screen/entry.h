@@ -112,6 +112,9 @@ bool findTemplateRow(int column, int row, TemplateRowHit* hit);
 // range (column 2, a label naming a cell, range or range name) is the
 // smallest that contains the cell, the first on a tie; 0 when none.
 int cellTableRow(const CellRange& table, int column, int row);
+// The same search over the labels of sheet column `rangesColumn` in the
+// table's rows (the drill-down table keeps its ranges in its first column).
+int smallestRangeRowIn(const CellRange& table, int rangesColumn, int column, int row);
 
 // Switches of cell entry set by macro commands.
 struct EditSettings {
