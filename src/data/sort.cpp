@@ -3,11 +3,10 @@
 #include "data/sort.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdlib>
 #include <vector>
 
 #include "data/datarun.h"
+#include "formula/evaluator.h"
 #include "formula/recalc.h"
 #include "macro/keycodes.h"
 #include "screen/entry.h"
@@ -69,32 +68,9 @@ KeyCell keyCellAt(int column, int row) {
   return key;
 }
 
-// Texts as the comparison operators order them: letter case aside,
-// character by character, a shorter text first.
-int compareTexts(const std::string& a, const std::string& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    int x = upperLetter(static_cast<unsigned char>(a[i])), y = upperLetter(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-// Reals as the comparison operators order them: -0 equals 0, and two
-// non-negative reals one apart in the lowest 16 bits are equal.
-int compareReals(double a, double b) {
-  if (a == b) return 0;
-  if (a >= 0 && b >= 0) {
-    uint64_t x = std::bit_cast<uint64_t>(a), y = std::bit_cast<uint64_t>(b);
-    if ((x >> 16) == (y >> 16) && std::abs(int(x & 0xFFFF) - int(y & 0xFFFF)) <= 1) return 0;
-  }
-  return a < b ? -1 : 1;
-}
-
 int compareKeys(const KeyCell& a, const KeyCell& b) {
   if (a.keyClass != b.keyClass) return a.keyClass < b.keyClass ? -1 : 1;
-  if (a.keyClass == kClassLabel) return compareTexts(a.text, b.text);
+  if (a.keyClass == kClassLabel) return compareStrings(a.text, b.text);
   if (a.keyClass != kClassNumber) return 0;
   if (!a.isReal && !b.isReal) return a.whole == b.whole ? 0 : (a.whole < b.whole ? -1 : 1);
   return compareReals(a.isReal ? a.number : a.whole, b.isReal ? b.number : b.whole);

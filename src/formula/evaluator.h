@@ -294,3 +294,11 @@ extern ParserHooks parserHooks;
 // neither a number nor a formula (nor a file link): the text stays on the
 // top and the parser's error flag tells where it failed.
 bool evaluateText();
+
+// The orders the comparison operators give (-1, 0, 1), for other modules
+// that order values the same way (the data sort). Reals: -0 equals 0, and
+// two non-negative reals that differ only by one in the lowest 16 bits of
+// the double are equal too. Texts: letter case aside, character by
+// character, a shorter text first.
+int compareReals(double a, double b);
+int compareStrings(std::string_view a, std::string_view b);

@@ -116,6 +116,9 @@ void power(const StackEntry& baseEntry, const StackEntry& exponentEntry) {
 
 int foldLetter(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
+
+}  // namespace
+
 int compareStrings(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
@@ -126,8 +129,6 @@ int compareStrings(std::string_view a, std::string_view b) {
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
 }
-
-}  // namespace
 
 // Reals compare by value, with -0 equal to 0 and two non-negative reals
 // that differ only by one in the lowest 16 bits of the double equal too.

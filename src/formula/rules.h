@@ -18,10 +18,6 @@ bool naOrErr(const StackEntry& left, const StackEntry& right, ValueKind* kind);
 bool applyArithmetic(int op);
 // "=" .. ">" (codes 14..19): integer 1 or 0.
 void applyComparison(int op);
-// The order of two reals in comparisons (-1, 0, 1): -0 equals 0, and two
-// non-negative reals that differ only by one in the lowest 16 bits of the
-// double are equal too.
-int compareReals(double a, double b);
 // Whether comparison `op` (codes 14..19) holds for that order.
 bool comparisonHolds(int op, int order);
 // "#AND#", "#OR#" (codes 20, 21).
