@@ -89,6 +89,12 @@ inline std::string helpHeading(const std::string& screen) {
   return a == std::string::npos ? std::string() : inner.substr(a, b - a + 1);
 }
 
+// Row `row` of a screen dump (counted from 0), or "(no such row)".
+inline std::string screenRow(const std::string& screen, int row) {
+  std::vector<std::string> rows = lines(screen);
+  return row >= 0 && size_t(row) < rows.size() ? rows[size_t(row)] : "(no such row)";
+}
+
 // A cell's line of the cell dump without its address ("long\t8"), or
 // "(none)".
 inline std::string dumpedCell(const std::string& cells, const std::string& address) {

@@ -85,9 +85,7 @@ TEST_F(MenuCommandsEngine, CommandsChangeWhatTheScreenShows) {
     compile(c.macro);
     EngineResult r = run(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> lines = enginetest::lines(r.screen);
-    ASSERT_GT(lines.size(), size_t(c.line));
-    EXPECT_EQ(lines[size_t(c.line)], c.text) << r.screen;
+    EXPECT_EQ(enginetest::screenRow(r.screen, c.line), c.text) << r.screen;
   }
 }
 
@@ -172,9 +170,7 @@ TEST_F(MenuCommandsEngine, TheStatusBoxAndTheNameListWaitForEnter) {
     compile(c.macro);
     EngineResult waiting = run(c.keys);
     EXPECT_EQ(waiting.exitCode, 1);
-    std::vector<std::string> lines = enginetest::lines(waiting.screen);
-    ASSERT_GT(lines.size(), size_t(c.line));
-    EXPECT_EQ(lines[size_t(c.line)].rfind(c.text, 0), 0u) << waiting.screen;
+    EXPECT_EQ(enginetest::screenRow(waiting.screen, c.line).rfind(c.text, 0), 0u) << waiting.screen;
     EngineResult closed = run(std::string(c.keys) + "~");
     EXPECT_EQ(closed.exitCode, 0) << closed.err;
     EXPECT_EQ(enginetest::lines(closed.screen)[size_t(c.line)].find("\u2502"), std::string::npos) << closed.screen;

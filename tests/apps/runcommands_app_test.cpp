@@ -165,9 +165,7 @@ TEST_F(RunCommandsEngine, DisplayCommandsChangeTheScreen) {
     compile(c.macro);
     EngineResult r = run(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> lines = enginetest::lines(r.screen);
-    ASSERT_GT(lines.size(), size_t(c.line));
-    EXPECT_EQ(lines[size_t(c.line)], c.text) << r.screen;
+    EXPECT_EQ(enginetest::screenRow(r.screen, c.line), c.text) << r.screen;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "macro/keyscript.h"
 #include "macro/nextkey.h"
 #include "menus/boxes.h"
+#include "menus/menu_test_support.h"
 #include "menus/engine.h"
 #include "menus/resource.h"
 #include "platform/clock.h"
@@ -61,16 +62,7 @@ std::vector<std::vector<HelpLine>> threeScreens() {
 class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screenOpen(&kHeadlessBackend);
-    screenSetMode(25);
-    screenLayout = ScreenLayout{};
-    resetPanel();
-    resetWindowStack();
-    resetMenuSettings();
-    activateColourSet(defaultSettings(), ColourSet::kAlternative);
-    keyboardUseSource(&kScriptSource);
-    scriptKeysClear();
-    resetKeyFetch();
+    menutestsupport::freshMenuScreen();
     soundLogReset();
     installHelpHooks();
     macroHooks.keysEndedWhileWaiting = takeScreen;
