@@ -85,6 +85,12 @@ int terminalCursorFor(bool visible, uint8_t startLine, uint8_t endLine) {
   return end - start + 1 >= 4 ? 2 : 1;
 }
 
+std::string terminalSizeRequest(int rows, int width, int height) {
+  if (width >= kScreenColumns && height >= rows) return {};
+  return "\033[8;" + std::to_string(std::max(rows, height)) + ";" + std::to_string(std::max(width, kScreenColumns)) +
+         "t";
+}
+
 std::vector<std::string> terminalSizeNotice(int rows, int width, int height) {
   const std::string needed = std::to_string(kScreenColumns) + " x " + std::to_string(rows);
   const std::string now = std::to_string(width) + " x " + std::to_string(height);
@@ -487,6 +493,7 @@ struct Terminal {
   std::array<ScreenCell, kScreenColumns * kMaxScreenRows> shown{};
   bool shownValid = false;
   int shownRows = 0;
+  int askedRows = 0;           // the screen mode the terminal was last asked to make room for
   bool noticeShown = false;
   int cursorMode = -1;
   const char* cursorShape = nullptr;   // the terminal's "Ss", when it has one
@@ -642,7 +649,19 @@ void showNotice(const TextScreen& screen) {
   g.shownValid = false;
 }
 
+// A new screen mode asks a terminal that is too small for it to grow, once;
+// whether it does shows at the next resize.
+void askForRoom(const TextScreen& screen) {
+  if (g.askedRows == screen.rows) return;
+  g.askedRows = screen.rows;
+  std::string request = terminalSizeRequest(screen.rows, COLS, LINES);
+  if (request.empty()) return;
+  std::fputs(request.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 void drawScreen(TextScreen& screen) {
+  askForRoom(screen);
   if (tooSmall(screen)) {
     showNotice(screen);
     return;

@@ -62,6 +62,13 @@ int terminalCursorFor(bool visible, uint8_t startLine, uint8_t endLine);
 // too small for the shortest form gets it cut). Never wrapped.
 std::vector<std::string> terminalSizeNotice(int rows, int width, int height);
 
+// What the engine sends to ask a terminal of `width` x `height` for room
+// for the screen mode of `rows` lines: the window-size request of xterm
+// and the terminals that follow it ("ESC [ 8 ; lines ; columns t"), never
+// smaller than the terminal already is; "" when it is large enough. A
+// terminal that ignores the request keeps the notice above.
+std::string terminalSizeRequest(int rows, int width, int height);
+
 // ---- keys -------------------------------------------------------------------
 
 enum class TerminalInput : uint8_t {

@@ -30,6 +30,7 @@
 #include "startup/appfile.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/screenconfig.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
 #include "store/model.h"
@@ -55,6 +56,7 @@ void resetStartup() {
   clearLastMessageShown();
   releaseMenuResource();
   resetInputCommands();
+  resetScreenConfig();
 }
 
 // The screen: panel, pointer, windows, layout, display switches, entry

@@ -298,4 +298,20 @@ TEST(TerminalNotice, SaysWhatSizeIsNeededAndWhatItIsInTheLinesTheTerminalHas) {
     EXPECT_EQ(terminalSizeNotice(c.rows, c.width, c.height), c.shown) << c.width << " x " << c.height;
 }
 
+TEST(TerminalNotice, AsksATerminalTooSmallForTheScreenModeToGrowAndNeverToShrink) {
+  struct Case {
+    int rows, width, height;
+    const char* request;
+  };
+  const Case cases[] = {
+      {50, 80, 25, "\033[8;50;80t"},
+      {43, 132, 30, "\033[8;43;132t"},   // wider already: stays as wide
+      {25, 60, 40, "\033[8;40;80t"},     // taller already: stays as tall
+      {25, 80, 25, ""},
+      {43, 100, 60, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(terminalSizeRequest(c.rows, c.width, c.height), c.request) << c.rows << " in " << c.width << " x " << c.height;
+}
+
 }  // namespace
