@@ -322,6 +322,22 @@ TEST_F(ScreenConfig, TheChoosersBoxesAndTheirSamples) {
   setPanelMessageLookup(nullptr);
 }
 
+TEST_F(ScreenConfig, AClickSelectsAColourAndASecondClickChoosesIt) {
+  setMousePresent(true);
+  ChooserBox box = chooserBoxPlace();
+  // Screen positions of the mouse count from 1: the line of colour 4, and
+  // one on the box's frame.
+  MouseEvent press{box.x + 3, box.y + 1 + 4 + 1, kMouseLeft, kMouseLeft, true};
+  MouseEvent release{box.x + 3, box.y + 1 + 4 + 1, 0, kMouseLeft, false};
+  MouseEvent frame{box.x + 1, box.y + 1 + 2 + 1, kMouseLeft, kMouseLeft, true};
+  for (const MouseEvent& e : {frame, release, press, release, press, release}) queueMouseEvent(e);
+  setColourEntry(0, 0x17);
+  soundLogReset();
+  command(3054, "{ESC}");   // the foreground keeps its 7
+  EXPECT_EQ(colourAttribute(0), 0x47);
+  EXPECT_EQ(soundLog().tones, 1);   // the click on the frame
+}
+
 TEST_F(ScreenConfig, ColourFilesCarryTheThreeStoredSets) {
   command(3041);
   command(3054, "4~14~");   // yellow on red into the normal set
