@@ -21,13 +21,13 @@ constexpr int kSampleOffset = 3;            // inside the frame: "nn " then the 
 constexpr uint8_t kBrightWhite = 0x0F;
 constexpr uint8_t kMonoLastSample = 0x78;   // dark grey on white, instead of white on white
 
-int selectNumbered(ChooserState& s, int item, ChooserStep* step) {
+// A number past the last item selects the last, with a beep.
+void selectNumbered(ChooserState& s, int item, ChooserStep* step) {
   if (item > s.count) {
     item = s.count;
     step->beep = true;
   }
   s.highlighted = item;
-  return item;
 }
 
 // The attribute of the sample on line `colour`.

@@ -12,8 +12,6 @@
 // saves. The choosers themselves are menus/colourchooser.h.
 #pragma once
 
-#include <cstdint>
-
 struct ScreenConfigState {
   int lastSetCommand = 0;   // 3040, 3041 or 3042 of this run; 0: none yet
   int lastEntry = -1;       // the colour entry edited last; -1: none yet
