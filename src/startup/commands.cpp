@@ -10,6 +10,7 @@
 #include "print/print.h"
 #include "startup/appfile.h"
 #include "startup/datacommands.h"
+#include "startup/datatablecommands.h"
 #include "startup/filecommands.h"
 #include "startup/graphs.h"
 #include "startup/menuwiring.h"
@@ -155,7 +156,8 @@ void installBuiltInCommands() {
     for (int i = 0; i < g.count; ++i) g.handlers[i] = nullptr;
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
              registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
-             registerDialogSwitchCommands() && registerDataGroupCommands();
+             registerDialogSwitchCommands() && registerDataGroupCommands() &&
+             registerDataTableCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);
