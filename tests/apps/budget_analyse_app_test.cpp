@@ -7,12 +7,24 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "apps/engine_files.h"
 
 namespace {
 
 using enginetest::dumpedCell;
+
+struct Expect {
+  const char* address;
+  const char* dumped;
+};
+
+struct Case {
+  const char* keys;
+  std::vector<Expect> expected;
+  const char* why;
+};
 
 class BudgetAnalyse : public enginetest::TempDirTest {
  protected:
@@ -22,19 +34,17 @@ class BudgetAnalyse : public enginetest::TempDirTest {
       std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
   }
   enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
+  // Runs the keys and compares the cells.
+  void check(const Case& c) {
+    auto r = talyx(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const Expect& e : c.expected) EXPECT_EQ(dumpedCell(r.cells, e.address), e.dumped) << c.why << ": " << e.address;
+  }
 };
 
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
 
 TEST_F(BudgetAnalyse, WhatIfFillsTheTableAndF8FollowsAChange) {
-  struct Case {
-    const char* keys;
-    std::vector<Expect> expected;
-    const char* why;
-  } cases[] = {
+  const Case cases[] = {
       {"/AW",
        {{"E29", "long\t8637"}, {"E31", "long\t8237"}, {"E33", "long\t7837"}, {"F29", "long\t397"},
         {"F33", "long\t14"}, {"B20", "long\t400"}, {"N24", "long\t8237"}, {"B47", "long\t397"}},
@@ -44,19 +54,11 @@ TEST_F(BudgetAnalyse, WhatIfFillsTheTableAndF8FollowsAChange) {
         {"B20", "long\t400"}},
        "a lower rent in January, and F8"},
   };
-  for (const auto& c : cases) {
-    auto r = talyx(c.keys);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(dumpedCell(r.cells, e.address), e.dumped) << c.why << ": " << e.address;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 TEST_F(BudgetAnalyse, RankSortsTheCategoriesByTheYearsAmount) {
-  struct Case {
-    const char* keys;
-    std::vector<Expect> expected;
-    const char* why;
-  } cases[] = {
+  const Case cases[] = {
       {"",
        {{"A28", "label\t'Rent"}, {"A29", "label\t'Utilities"}, {"B29", "long\t1795"}, {"A39", "label\t'Other spending"}},
        "before Rank: the categories in their order"},
@@ -69,11 +71,7 @@ TEST_F(BudgetAnalyse, RankSortsTheCategoriesByTheYearsAmount) {
        {{"A28", "label\t'Rent"}, {"A29", "label\t'Utilities"}, {"B29", "long\t11639"}, {"A30", "label\t'Groceries"}},
        "after a change, Rank again takes the new amounts"},
   };
-  for (const auto& c : cases) {
-    auto r = talyx(c.keys);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(dumpedCell(r.cells, e.address), e.dumped) << c.why << ": " << e.address;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 TEST_F(BudgetAnalyse, ExportWritesTheBudgetAsDif) {
