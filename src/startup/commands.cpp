@@ -10,6 +10,7 @@
 #include "print/print.h"
 #include "startup/appfile.h"
 #include "startup/datacommands.h"
+#include "startup/datatablecommands.h"
 #include "startup/filecommands.h"
 #include "startup/graphs.h"
 #include "startup/menuwiring.h"
@@ -157,7 +158,7 @@ void installBuiltInCommands() {
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
              registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
              registerDialogSwitchCommands() && registerDataGroupCommands() &&
-             registerScreenConfigCommands();
+             registerScreenConfigCommands() && registerDataTableCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);
