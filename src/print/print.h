@@ -9,7 +9,11 @@
 // store and their texts through the display formats (screen/format.h),
 // the header and footer through the panel's text expansion; changes the
 // print settings of the settings block (store/settings_print.h) and
-// nothing else of the sheet. Talks to Linux only through platform/.
+// nothing else of the sheet. Asks for a print file with the file selector
+// (menus/fileselect.h), draws the print manager's wait box on the window
+// stack (menus/boxes.h), and gives the dialog engine the print dialog's
+// variables and validations (menus/dialogvars.h, print/dialog.cpp). Talks
+// to Linux only through platform/.
 //
 // Every failure of a destination shows message 29 and stops the print
 // command that met it; the engine goes on. A print file or device stays

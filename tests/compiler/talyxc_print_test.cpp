@@ -69,22 +69,30 @@ TEST(TalyxcPrint, BadValuesAreReported) {
   for (const char* source : cases) EXPECT_FALSE(compileText(source).ok) << source;
 }
 
-class PrintDump : public talyxctest::FileTest {};
+class PrintDump : public talyxctest::FileTest {
+ protected:
+  // The source compiled, its file dumped, the dump compiled again: the
+  // dump's text, and whether the second file is the first byte for byte.
+  void roundTrip(const char* source, std::string* text) {
+    auto compiled = compileText(source);
+    ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+    std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error;
+    ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+    ASSERT_TRUE(dumpApplicationFile(app, text, &error)) << error;
+    auto back = compileText(*text);
+    ASSERT_TRUE(back.ok) << problems(back.errors) << *text;
+    back.description.writeDataFile = false;
+    ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
+    EXPECT_TRUE(bytes(app) == bytes(again)) << *text;
+  }
+};
 
 TEST_F(PrintDump, TheDumpGivesTheTableBackAndTheSameFile) {
-  auto compiled = compileText(kPrintSource);
-  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
-  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  std::string text;
+  roundTrip(kPrintSource, &text);
   EXPECT_NE(text.find("[print]\nrange = \"A1..C20\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("queues = [\"office\", \"\", \"lab\"]\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("raw"), std::string::npos) << "the named fields say it all\n" << text;
-  auto back = compileText(text);
-  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
-  back.description.writeDataFile = false;
-  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
 }
 
 // A print menu by names and a print dialog on the engine's variables.
@@ -162,11 +170,8 @@ validation = 30
 )src";
 
 TEST_F(PrintDump, APrintMenuAndDialogByNameGoBackByName) {
-  auto compiled = compileText(kPrintMenuSource);
-  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
-  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  std::string text;
+  roundTrip(kPrintMenuSource, &text);
   // Numbers without a name stay numbers; a number that has one is written
   // by name.
   for (const char* part :
@@ -177,11 +182,6 @@ TEST_F(PrintDump, APrintMenuAndDialogByNameGoBackByName) {
         "type = \"range\"\nname = \"R&ange\"\nx = 2\ny = 4\nwidth = 12\nvariable = \"print-range\"\n",
         "value = 3\nvariable = \"print-port\"\n", "variable = \"print-header\"\nvalidation = \"print-border-columns\"\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
-  auto back = compileText(text);
-  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
-  back.description.writeDataFile = false;
-  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
 }
 
 TEST(TalyxcPrint, PrintNamesTheSourceDoesNotKnowOrMisusesAreReported) {
