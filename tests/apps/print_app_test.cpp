@@ -128,10 +128,13 @@ TEST_F(BudgetPrinting, SettingsEditsThePrintSettingsInADialog) {
   EXPECT_EQ(printed[7].substr(0, 20), "    HOUSEHOLD BUDGET");
   EXPECT_EQ(printed[66 + 6].substr(0, 12), "    Category") << "the border rows on every page";
 
-  // A text that is no range keeps the user in the field.
+  // A text that is no range keeps the user in the field, unchanged.
   r = talyx("/PSWxyz~");
   EXPECT_NE(r.err.find("the keys ran out while the engine waited for a key"), std::string::npos) << r.err;
   EXPECT_NE(lines(r.screen)[10].find("Border rows    [xyz "), std::string::npos) << r.screen;
+  // So does a file name that fails the path check (a ":" in the name).
+  r = talyx("/PSIre:port~");
+  EXPECT_NE(lines(r.screen)[14].find("Print file    [re:port "), std::string::npos) << r.screen;
 
   // CANCEL keeps everything: no print file, the old header.
   std::filesystem::remove(dir_ + "/OUT.PRN");
