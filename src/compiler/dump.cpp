@@ -314,6 +314,20 @@ std::string macroCellText(const ApplicationDescription& d, int column, int row) 
                                                                                          : std::string();
 }
 
+// A dialog variable: the print dialog's by name where the control edits
+// it as its kind, else the number.
+std::string variableText(int16_t type, int16_t routine, int16_t value) {
+  const printdialog::Variable* v = printdialog::variableAt(value);
+  if (v != nullptr && printfields::controlFitsVariable(type, routine, v->kind)) return quoted(v->name);
+  return std::to_string(value);
+}
+
+// A validation: the print dialog's by name, else the number.
+std::string validationText(int16_t number) {
+  std::string_view name = printdialog::validationName(number);
+  return name.empty() ? std::to_string(number) : quoted(name);
+}
+
 // A dialog's controls as [[....controls]] tables, placed from the
 // dialog's corner.
 void controlsText(const std::vector<MenuTreeItem>& list, const std::string& header, int originX, int originY,
@@ -336,7 +350,7 @@ void controlsText(const std::vector<MenuTreeItem>& list, const std::string& head
     if (c.showClass) *out += "class = " + std::to_string(c.showClass) + "\n";
     // Every control that edits a variable names it, so that the source
     // gives the same numbers back.
-    if (c.value || controlHasVariable(type)) *out += "variable = " + std::to_string(c.value) + "\n";
+    if (c.value || controlHasVariable(type)) *out += "variable = " + variableText(type, c.callback, c.value) + "\n";
     if (c.charClass) {
       static const char* kChars[] = {"any", "file", "path", "digits", "file-too"};
       int low = c.charClass & 0xFF;
@@ -347,7 +361,8 @@ void controlsText(const std::vector<MenuTreeItem>& list, const std::string& head
         *out += "chars = " + std::to_string(c.charClass) + "\n";
       }
     }
-    if (c.callback && !(word && word->routine >= 0)) *out += "validation = " + std::to_string(c.callback) + "\n";
+    if (c.callback && !(word && word->routine >= 0))
+      *out += "validation = " + (type == 19 ? std::to_string(c.callback) : validationText(c.callback)) + "\n";
     *out += "\n";
     if (type == 4) controlsText(c.items, header + ".controls", c.x, c.y, out);
     else controlsText(c.items, header + ".controls", originX, originY, out);
@@ -388,7 +403,7 @@ void menuText(Dumper& dm, const std::vector<MenuTreeItem>& list, const std::stri
       case MenuItemKind::kDialog:
         if (item.value) dm.problems += "the dialog " + quoted(item.name) + " keeps a variable the source cannot give; ";
         if (item.charClass) dm.problems += "the dialog " + quoted(item.name) + " has a character class; ";
-        if (item.callback) *out += "validation = " + std::to_string(item.callback) + "\n";
+        if (item.callback) *out += "validation = " + validationText(item.callback) + "\n";
         *out += item.items.empty() ? "controls = []\n\n" : "\n";
         controlsText(item.items, header + ".controls", item.x, item.y, out);
         break;

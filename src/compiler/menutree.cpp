@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "compiler/print_fields.h"
+
 namespace {
 
 constexpr int16_t kMainMenuRecord = 1;
@@ -374,11 +376,15 @@ bool controlHasVariable(int16_t type) { return (type >= 12 && type <= 19) || typ
 int builtinCommandNumber(std::string_view name) {
   for (const CommandName& c : kCommandNames)
     if (name == c.name) return c.number;
+  for (const printfields::CommandName& c : printfields::kCommands)
+    if (name == c.name) return c.number;
   return 0;
 }
 
 std::string_view builtinCommandName(int number) {
   for (const CommandName& c : kCommandNames)
+    if (number == c.number) return c.name;
+  for (const printfields::CommandName& c : printfields::kCommands)
     if (number == c.number) return c.name;
   return {};
 }
@@ -386,5 +392,6 @@ std::string_view builtinCommandName(int number) {
 std::string builtinCommandNames() {
   std::string out;
   for (const CommandName& c : kCommandNames) out += (out.empty() ? "" : ", ") + std::string(c.name);
+  for (const printfields::CommandName& c : printfields::kCommands) out += ", " + std::string(c.name);
   return out;
 }

@@ -4,6 +4,7 @@
 #include "compiler/sourceread_internal.h"
 
 #include "compiler/menutree.h"
+#include "compiler/print_fields.h"
 
 namespace sourceread {
 
@@ -50,6 +51,20 @@ bool checkCellName(Reader& r, const toml::node& node, const std::string& text) {
     if (n.name == upper) return true;
   error(r, node, "\"cell\" names a cell or a range of [names]; \"" + text + "\" is neither");
   return false;
+}
+
+// A validation by its name: the print dialog's.
+void validationByName(Reader& r, const toml::node& node, int16_t* out) {
+  std::string name = *node.value<std::string>();
+  int number = printdialog::validationNamed(name);
+  if (number == 0) {
+    std::string known;
+    for (const printdialog::Validation& v : printdialog::kValidations)
+      known += (known.empty() ? "" : ", ") + std::string(v.name);
+    error(r, node, "unknown validation \"" + name + "\" (named: " + known + "; others by number)");
+    return;
+  }
+  *out = int16_t(number);
 }
 
 int charClassWord(std::string_view word) {
@@ -108,7 +123,19 @@ void readControl(Reader& r, const toml::node& node, int originX, int originY, in
   }
   if (integerField(r, *t, "class", 0, 4, &v)) item.showClass = uint8_t(v);
 
-  if (integerField(r, *t, "variable", 0, kDialogVariablesMost, &v)) {
+  const toml::node* variable = t->get("variable");
+  if (variable && variable->is_string()) {
+    // An engine variable by its name: the print dialog's.
+    std::string name = *variable->value<std::string>();
+    const printdialog::Variable* named = printdialog::variableNamed(name);
+    if (named == nullptr)
+      error(r, *variable, "unknown dialog variable \"" + name + "\" (the print dialog's are named print-..., see " +
+                              "the source format's print dialog)");
+    else if (!printfields::controlFitsVariable(item.recordType, item.callback, named->kind))
+      error(r, *variable, "\"" + name + "\" is edited by " + std::string(printfields::controlsOfKind(named->kind)));
+    else
+      item.value = int16_t(named->index);
+  } else if (integerField(r, *t, "variable", 0, kDialogVariablesMost, &v)) {
     item.value = int16_t(v);
   } else if (controlHasVariable(item.recordType)) {
     // Radio buttons that follow one another share their group's variable.
@@ -136,6 +163,8 @@ void readControl(Reader& r, const toml::node& node, int originX, int originY, in
   if (const toml::node* validation = t->get("validation")) {
     if (type->routine >= 0)
       error(r, *validation, std::string("a \"") + type->word + "\" control has the routine of its type");
+    else if (validation->is_string())
+      validationByName(r, *validation, &item.callback);
     else if (integerOf(r, *validation, "\"validation\"", 0, type->type == 19 ? 32767 : kValidationsMost, &v))
       item.callback = int16_t(v);
   }
@@ -182,7 +211,10 @@ void readDialogItem(Reader& r, const toml::table& t, MenuTreeItem* item) {
                            " to 80 columns wide, " + std::to_string(kDialogHeightLeast) +
                            " to 50 rows high and lies on the screen");
   long v = 0;
-  if (integerField(r, t, "validation", 0, kValidationsMost, &v)) item->callback = int16_t(v);
+  if (const toml::node* validation = t.get("validation"); validation && validation->is_string())
+    validationByName(r, *validation, &item->callback);
+  else if (integerField(r, t, "validation", 0, kValidationsMost, &v))
+    item->callback = int16_t(v);
   // A dialog's levels count on their own: its controls start at one.
   readControls(r, controls, item->x, item->y, 1, &item->items);
 }

@@ -31,12 +31,24 @@ MenuItem& record(int32_t at) { return menuResource.items[static_cast<size_t>(at)
 
 // ---- engine settings -----------------------------------------------------------
 
+constexpr int kEngineBlocks = 8;
+EngineVariableBlock g_blocks[kEngineBlocks] = {};
+int g_blockCount = 0;
+
+const EngineVariableBlock* blockOf(int index) {
+  for (int i = 0; i < g_blockCount; ++i)
+    if (index >= g_blocks[i].first && index <= g_blocks[i].last) return &g_blocks[i];
+  return nullptr;
+}
+
 void fetchSetting(int index) {
   if (index == kVariableMenuStyle) setDialogWord(index, menuSettings.pullDown ? 1 : 0);
+  if (const EngineVariableBlock* b = blockOf(index); b && b->fetch) b->fetch(index);
 }
 
 void storeSetting(int index) {
   if (index == kVariableMenuStyle) menuSettings.pullDown = dialogWord(index) != 0;
+  if (const EngineVariableBlock* b = blockOf(index); b && b->store) b->store(index);
 }
 
 // ---- bound cells -----------------------------------------------------------------
@@ -175,11 +187,12 @@ int seriesStylesToGraph(int32_t) {
   return 1;
 }
 
-using Validation = int (*)(int32_t);
+using Validation = DialogValidation;
 
-// Validation v is entry v - 1. The routines of the print, graph, format
-// and file settings accept until their dialogs are there.
-constexpr Validation kValidationTable[kValidations] = {
+// Validation v is entry v - 1. The routines of the graph, format and
+// file settings accept until their dialogs are there; printing puts its
+// own into 23..26 and 29..31 (setValidation).
+Validation g_validations[kValidations] = {
     menuWidthFromStyle,                                                        // 1
     accept,           accept, accept, accept, accept, accept, accept, accept,  // 2..9
     accept,           accept, accept,                                          // 10..12
@@ -374,7 +387,28 @@ int runCustomControl(int32_t at, int mode, bool focused) {
 
 int runValidation(int v, int32_t at) {
   if (v < 1 || v > kValidations) return 1;
-  return kValidationTable[v - 1](at);
+  return g_validations[v - 1](at);
+}
+
+bool claimEngineVariables(const EngineVariableBlock& block) {
+  if (block.first < 0 || block.last < block.first || block.last >= kFirstApplicationVariable ||
+      (block.first <= kVariableMenuStyle && block.last >= kVariableMenuStyle) || g_blockCount == kEngineBlocks)
+    return false;
+  for (int i = 0; i < g_blockCount; ++i) {
+    if (g_blocks[i].first == block.first && g_blocks[i].last == block.last) {
+      g_blocks[i] = block;   // the same module again
+      return true;
+    }
+    if (block.first <= g_blocks[i].last && block.last >= g_blocks[i].first) return false;
+  }
+  g_blocks[g_blockCount++] = block;
+  return true;
+}
+
+bool setValidation(int v, DialogValidation routine) {
+  if (v < 1 || v > kValidations || routine == nullptr) return false;
+  g_validations[v - 1] = routine;
+  return true;
 }
 
 void resetDialogVariables() { dialogVariables = DialogVariableTable{}; }

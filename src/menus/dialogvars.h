@@ -90,6 +90,21 @@ int runCustomControl(int32_t record, int mode, bool focused);
 // Nonzero accepts.
 int runValidation(int v, int32_t record);
 
+// The layers above keep settings of their own (printing's): they claim a
+// block of the engine's variables, whose values they fetch when a dialog
+// opens and store after OK, and they put their validations into the
+// routine table. Each gives false for indices outside the engine's
+// variables (or a block already claimed) and validation numbers outside
+// 1..39.
+struct EngineVariableBlock {
+  int first, last;
+  void (*fetch)(int index);
+  void (*store)(int index);
+};
+bool claimEngineVariables(const EngineVariableBlock& block);
+using DialogValidation = int (*)(int32_t record);
+bool setValidation(int v, DialogValidation routine);
+
 // The text of a control's value in its field: the range's text, the raw
 // number text of a real or an integer.
 std::string customValueText(const MenuItem& control);

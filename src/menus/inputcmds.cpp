@@ -369,10 +369,9 @@ bool deleteTheFile(const std::string& path) {
   return false;
 }
 
-// 0 when the caller may now write the file, 1 when not.
-int replaceOrBackUp(const std::string& path) {
-  int answer = inputHooks.replaceQuestion ? inputHooks.replaceQuestion(path) : askReplaceOnPanel(path);
-  inputSettings.lastDialogResult = answer;
+}  // namespace
+
+int carryOutReplaceAnswer(const std::string& path, int answer) {
   if (answer == kReplaceAnswer) return deleteTheFile(path) ? 0 : 1;
   if (answer != kBackUpAnswer) return 1;
   if (!letGo(path)) return 1;
@@ -383,6 +382,15 @@ int replaceOrBackUp(const std::string& path) {
     return 1;
   }
   return 0;
+}
+
+namespace {
+
+// 0 when the caller may now write the file, 1 when not.
+int replaceOrBackUp(const std::string& path) {
+  int answer = inputHooks.replaceQuestion ? inputHooks.replaceQuestion(path) : askReplaceOnPanel(path);
+  inputSettings.lastDialogResult = answer;
+  return carryOutReplaceAnswer(path, answer);
 }
 
 int inputFileExistsReplace(const CommandCall& call) {

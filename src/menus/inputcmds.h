@@ -62,3 +62,10 @@ constexpr int kMsgDeleteNotFound = 364;
 // Command results of the replace question.
 constexpr int kReplaceAnswer = 1045;
 constexpr int kBackUpAnswer = 1046;
+
+// The replace question's answer carried out on an existing file, as
+// {FEXISTREPL} does: 1045 deletes it, 1046 makes it the "BAK" file (the
+// run's own files let go of first), anything else keeps it. 0 when the
+// caller may now write the file, 1 when not (a failure has shown its
+// message).
+int carryOutReplaceAnswer(const std::string& fullPath, int answer);

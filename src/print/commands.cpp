@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "macro/keycodes.h"
+#include "menus/fileselect.h"
 #include "platform/clock.h"
 #include "print/print.h"
 #include "screen/entry.h"
@@ -204,7 +205,7 @@ int chooseThePrinter() { return choosePrinter() ? kResultStay : kResultCloseMenu
 int chooseAPrintFile() {
   std::string name;
   bool given = printHooks.chooseFileName ? printHooks.chooseFileName(&name)
-                                         : askText(kMsgPrintFile, EditKind::kAnswer, &name) && !name.empty();
+                                         : selectFile("PRN", "", panelMessageText(kMsgPrintFile), &name);
   if (!given || name.empty()) return kResultCloseMenu;
   return choosePrintFile(name) ? kResultStay : kResultCloseMenu;
 }
@@ -377,11 +378,11 @@ constexpr auto kHandlers = handlers(std::make_integer_sequence<int, kCommandCoun
 // border range from it, the text kept with column A (or row 1).
 bool setBorderText(std::string_view typed, bool rows) {
   CellRange read{};
-  if (!parseRange(typed, &read)) return false;
+  std::string kept;
+  if (!borderRangeText(typed, rows, &kept, &read)) return false;
   PrintRangeField field = rows ? PrintRangeField::kBorderRows : PrintRangeField::kBorderColumns;
   CellRange border = printRangeSetting(S(), field);
-  CellRange kept = rows ? CellRange{1, read.firstRow, 1, read.lastRow} : CellRange{read.firstColumn, 1, read.lastColumn, 1};
-  if (!printRangeIsSet(border)) border = kept;
+  if (!printRangeIsSet(border)) parseRange(kept, &border);
   if (rows) {
     border.firstRow = read.firstRow;
     border.lastRow = read.lastRow;
@@ -390,7 +391,7 @@ bool setBorderText(std::string_view typed, bool rows) {
     border.lastColumn = read.lastColumn;
   }
   setPrintRangeSetting(S(), field, border);
-  (rows ? printState.borderRowsText : printState.borderColumnsText) = rangeText(kept);
+  (rows ? printState.borderRowsText : printState.borderColumnsText) = kept;
   return true;
 }
 
@@ -398,12 +399,8 @@ bool setBorderRowsText(std::string_view typed) { return setBorderText(typed, tru
 bool setBorderColumnsText(std::string_view typed) { return setBorderText(typed, false); }
 
 bool setPrintFileNameText(std::string_view typed) {
-  std::string name(typed);
-  for (char& c : name) c = char(std::toupper(uint8_t(c)));
-  if (name.find('.') == std::string::npos) name += ".PRN";
-  bool valid = printHooks.pathValid ? printHooks.pathValid(name)
-                                    : !typed.empty() && name.find('\0') == std::string::npos;
-  if (!valid) return false;
+  std::string name;
+  if (!printFileNameText(typed, &name)) return false;
   printState.printFileName = name;
   return true;
 }

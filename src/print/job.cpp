@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "menus/boxes.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/save.h"
+#include "platform/screen.h"
 #include "print/print.h"
+#include "screen/colours.h"
 #include "screen/format.h"
 #include "screen/panel.h"
 #include "screen/window.h"
@@ -22,6 +25,37 @@ constexpr int kMsgJobFailed = 340;
 constexpr int kMsgJobDisk = 378;
 constexpr int kMsgJobPrinter = 373;
 constexpr int kMsgNoMemory = 371;
+
+// The wait box while the program runs: 42 columns and 5 rows at column
+// 19, row 10, its two messages centred on its first two inner rows.
+constexpr int kWaitBoxColumn = 19, kWaitBoxRow = 10, kWaitBoxWidth = 42, kWaitBoxHeight = 5;
+constexpr int kWaitBoxFill = 24, kWaitBoxShadow = 22, kWaitBoxText = 28;
+constexpr int kMsgPrintManagerWait = 406;
+constexpr int kMsgPrintManagerRunning = 401;
+
+int openWaitBox() {
+  int box = openBox(kWaitBoxColumn, kWaitBoxRow, kWaitBoxWidth, kWaitBoxHeight, colourAttribute(kWaitBoxFill),
+                    colourAttribute(kWaitBoxShadow), colourAttribute(kWaitBoxFill));
+  if (box == 0) return 0;
+  const int inner = kWaitBoxWidth - 2;
+  int row = kWaitBoxRow + 1;
+  for (int message : {kMsgPrintManagerWait, kMsgPrintManagerRunning}) {
+    std::string text = panelMessageText(message).substr(0, size_t(inner));
+    screenWrite(row++, kWaitBoxColumn + 1 + (inner - int(text.size())) / 2, text, colourAttribute(kWaitBoxText));
+  }
+  screenShowCursor(false);
+  screenFlush();
+  return box;
+}
+
+// What the program may have written over the display is drawn over again:
+// the display is let go and taken again, which shows the whole text
+// screen as it stands.
+void reinitialiseScreen() {
+  const DisplayBackend* display = screenBackend();
+  screenClose();
+  screenOpen(display);
+}
 
 void putWord(std::vector<uint8_t>& out, int value) {
   out.push_back(uint8_t(value & 0xFF));
@@ -188,10 +222,13 @@ bool runPrintManager() {
   std::vector<std::string> arguments{withoutExtension(jobPath)};
   std::string options = line.substr(arguments[0].size());
   for (std::string& a : splitCommandTail(options)) arguments.push_back(std::move(a));
-  if (printHooks.openWaitBox) printHooks.openWaitBox();
+  int box = openWaitBox();
   std::string program = programName();
-  int result = runProgramWithArguments(program, arguments);
-  if (printHooks.closeWaitBox) printHooks.closeWaitBox();
+  int result = printHooks.runProgram ? printHooks.runProgram(program, arguments)
+                                     : runProgramWithArguments(program, arguments);
+  reinitialiseScreen();
+  if (box != 0) closeBox(box);
+  screenFlush();
   fileDelete(jobPath);
   setMode(previousMode);
   show(printManagerMessage(result, jobPath, program));

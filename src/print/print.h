@@ -9,7 +9,11 @@
 // store and their texts through the display formats (screen/format.h),
 // the header and footer through the panel's text expansion; changes the
 // print settings of the settings block (store/settings_print.h) and
-// nothing else of the sheet. Talks to Linux only through platform/.
+// nothing else of the sheet. Asks for a print file with the file selector
+// (menus/fileselect.h), draws the print manager's wait box on the window
+// stack (menus/boxes.h), and gives the dialog engine the print dialog's
+// variables and validations (menus/dialogvars.h, print/dialog.cpp). Talks
+// to Linux only through platform/.
 //
 // Every failure of a destination shows message 29 and stops the print
 // command that met it; the engine goes on. A print file or device stays
@@ -54,17 +58,18 @@ struct PrintHooks {
   std::string (*startDirectory)() = nullptr;
   std::string (*applicationPath)() = nullptr;
   // The name of a print file (message 38, default extension "PRN"); false
-  // for Esc or an empty answer. Default: the panel's text prompt.
+  // for Esc or an empty answer. Default: the file selector.
   bool (*chooseFileName)(std::string* name) = nullptr;
-  // An existing file: may it be replaced? Default: yes (the old contents
-  // stay until the print file is closed).
+  // An existing file: may it be replaced? Start-up asks the replace
+  // question (and carries out a replace or a backup). Default: yes (the
+  // old contents stay until the print file is closed).
   bool (*mayReplace)(const std::string& path) = nullptr;
   // Shows message 233 and waits for Enter; default: the message box.
   void (*pauseForPage)() = nullptr;
-  // The print manager's wait box: open before the program runs, closed
-  // after it; default: none.
-  void (*openWaitBox)() = nullptr;
-  void (*closeWaitBox)() = nullptr;
+  // Runs the print manager program with its arguments and gives its
+  // result (tests look at the wait box meanwhile); default: the platform's
+  // runProgramWithArguments.
+  int (*runProgram)(const std::string& program, const std::vector<std::string>& arguments) = nullptr;
   // The path check of typed file names; default: any name without a zero
   // byte.
   bool (*pathValid)(const std::string& path) = nullptr;
@@ -135,6 +140,16 @@ std::string expandSetupString(std::string_view text);
 bool setBorderRowsText(std::string_view typed);
 bool setBorderColumnsText(std::string_view typed);
 bool setPrintFileNameText(std::string_view typed);
+// The checks alone: the file name as the dialog keeps it (the name part
+// upper-cased, ".PRN" added; directories keep their case, as Linux names
+// do), false when the path check fails; a border text read as a range and
+// rebuilt with row 1 or column A, false when it does not read.
+bool printFileNameText(std::string_view typed, std::string* name);
+bool borderRangeText(std::string_view typed, bool rows, std::string* text, CellRange* read);
+// The print dialog: its variables (codec/printdialog.h) claimed from
+// the dialog engine and its validations put into their numbers; false
+// when the dialog engine refused one.
+bool registerPrintDialog();
 
 // The print manager.
 // The job file as bytes.

@@ -28,6 +28,7 @@
 #include "screen/screencmds.h"
 #include "screen/viewcmds.h"
 #include "screen/window.h"
+#include "startup/filecommands.h"
 #include "startup/graphs.h"
 #include "startup/init.h"
 #include "startup/messages.h"
@@ -181,6 +182,8 @@ void printMessageWithName(int number, const std::string& name) { showMessageWith
 std::string printStartDirectory() { return run.startDir; }
 std::string printApplicationPath() { return run.appPath; }
 bool printPathValid(const std::string& path) { return !validateCommandPath(path).empty(); }
+// An existing print file: the replace question ("FER"), then what it chose.
+bool printMayReplace(const std::string& path) { return carryOutReplaceAnswer(path, replaceQuestion(path)) == 0; }
 }  // namespace
 
 void installPrinting() {
@@ -189,5 +192,7 @@ void installPrinting() {
   printHooks.startDirectory = printStartDirectory;
   printHooks.applicationPath = printApplicationPath;
   printHooks.pathValid = printPathValid;
+  printHooks.mayReplace = printMayReplace;
+  if (!registerPrintDialog()) assertionFailed("PRINT", 1);
   closePrintingAtExit();
 }

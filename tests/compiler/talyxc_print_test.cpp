@@ -1,6 +1,8 @@
 // The [print] table of the source: each field sets its print setting, bad
 // values are reported, and a dump gives the table back so that compiling
-// it gives the same file byte for byte.
+// it gives the same file byte for byte. A print menu and the print dialog
+// written with names: the print commands', the print dialog's variables'
+// and validations'; the dump writes the names back.
 #include "compiler/dump.h"
 #include "compiler/output.h"
 #include "store/settings_print.h"
@@ -67,22 +69,142 @@ TEST(TalyxcPrint, BadValuesAreReported) {
   for (const char* source : cases) EXPECT_FALSE(compileText(source).ok) << source;
 }
 
-class PrintDump : public talyxctest::FileTest {};
+class PrintDump : public talyxctest::FileTest {
+ protected:
+  // The source compiled, its file dumped, the dump compiled again: the
+  // dump's text, and whether the second file is the first byte for byte.
+  void roundTrip(const char* source, std::string* text) {
+    auto compiled = compileText(source);
+    ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+    std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error;
+    ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+    ASSERT_TRUE(dumpApplicationFile(app, text, &error)) << error;
+    auto back = compileText(*text);
+    ASSERT_TRUE(back.ok) << problems(back.errors) << *text;
+    back.description.writeDataFile = false;
+    ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
+    EXPECT_TRUE(bytes(app) == bytes(again)) << *text;
+  }
+};
 
 TEST_F(PrintDump, TheDumpGivesTheTableBackAndTheSameFile) {
-  auto compiled = compileText(kPrintSource);
-  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
-  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  std::string text;
+  roundTrip(kPrintSource, &text);
   EXPECT_NE(text.find("[print]\nrange = \"A1..C20\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("queues = [\"office\", \"\", \"lab\"]\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("raw"), std::string::npos) << "the named fields say it all\n" << text;
-  auto back = compileText(text);
-  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
-  back.description.writeDataFile = false;
-  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
+}
+
+// A print menu by names and a print dialog on the engine's variables.
+constexpr const char* kPrintMenuSource = R"src(
+[[menu]]
+name = "&Print"
+[[menu.items]]
+name = "&Go"
+command = "print-go"
+[[menu.items]]
+name = "&File"
+command = "print-to-file"
+[[menu.items]]
+name = "&Other"
+command = 5117
+[[menu.items]]
+name = "&Settings"
+x = 10
+y = 4
+width = 50
+height = 12
+validation = "print-file-name"
+[[menu.items.controls]]
+type = "text"
+name = "&Header"
+x = 2
+y = 1
+width = 30
+variable = "print-header"
+[[menu.items.controls]]
+type = "number"
+name = "&Default left"
+x = 2
+y = 2
+width = 3
+variable = "print-default-left-margin"
+validation = "print-left-margin-from-default"
+[[menu.items.controls]]
+type = "text"
+name = "Border &rows"
+x = 2
+y = 3
+width = 12
+variable = "print-border-rows"
+validation = "print-border-rows"
+[[menu.items.controls]]
+type = "range"
+name = "R&ange"
+x = 2
+y = 4
+width = 12
+variable = "print-range"
+[[menu.items.controls]]
+type = "radio"
+name = "LPT&1:"
+x = 2
+y = 5
+value = 0
+variable = "print-port"
+[[menu.items.controls]]
+type = "radio"
+name = "COM&2:"
+x = 12
+y = 5
+value = 3
+variable = "print-port"
+[[menu.items.controls]]
+type = "text"
+name = "&Text"
+x = 2
+y = 6
+width = 8
+variable = 107
+validation = 30
+)src";
+
+TEST_F(PrintDump, APrintMenuAndDialogByNameGoBackByName) {
+  std::string text;
+  roundTrip(kPrintMenuSource, &text);
+  // Numbers without a name stay numbers; a number that has one is written
+  // by name.
+  for (const char* part :
+       {"command = \"print-go\"\n", "command = \"print-to-file\"\n", "command = 5117\n",
+        "validation = \"print-file-name\"\n", "variable = \"print-header\"\n",
+        "variable = \"print-default-left-margin\"\nvalidation = \"print-left-margin-from-default\"\n",
+        "variable = \"print-border-rows\"\nvalidation = \"print-border-rows\"\n",
+        "type = \"range\"\nname = \"R&ange\"\nx = 2\ny = 4\nwidth = 12\nvariable = \"print-range\"\n",
+        "value = 3\nvariable = \"print-port\"\n", "variable = \"print-header\"\nvalidation = \"print-border-columns\"\n"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
+TEST(TalyxcPrint, PrintNamesTheSourceDoesNotKnowOrMisusesAreReported) {
+  auto control = [](const std::string& fields) {
+    return "[[menu]]\nname = \"&D\"\nx = 10\ny = 4\nwidth = 40\nheight = 10\n[[menu.controls]]\nname = \"&X\"\n" +
+           fields;
+  };
+  struct Case {
+    std::string source;
+    const char* says;
+  } cases[] = {
+      {"[[menu]]\nname = \"&P\"\ncommand = \"print-everything\"\n", "unknown command name"},
+      {control("type = \"text\"\nvariable = \"print-nothing\"\n"), "unknown dialog variable"},
+      {control("type = \"text\"\nvariable = \"print-left-margin\"\n"), "is edited by a \"number\" control"},
+      {control("type = \"check\"\nvariable = \"print-header\"\n"), "is edited by a \"text\""},
+      {control("type = \"number\"\nvariable = \"print-range\"\n"), "is edited by a \"range\" control"},
+      {control("type = \"text\"\nvalidation = \"print-everything\"\n"), "unknown validation"},
+  };
+  for (const Case& c : cases) {
+    auto compiled = compileText(c.source);
+    EXPECT_FALSE(compiled.ok) << c.source;
+    EXPECT_NE(problems(compiled.errors).find(c.says), std::string::npos) << problems(compiled.errors);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The print manager's job: a stub `kvt` on PATH records its arguments and
 // copies the job file, and both are checked byte for byte; its exit codes
-// give the result messages; the job file is gone afterwards.
+// give the result messages; the job file is gone afterwards; the wait box
+// stands while the program runs and is gone after it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,9 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "menus/boxes.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "print_fixture.h"
+#include "screen/colours.h"
 #include "screen/window.h"
 
 namespace printtest {
@@ -154,6 +158,60 @@ TEST_F(ManagerTest, ASettingNamesAnotherProgramAndAMissingRangeIsRefused) {
   range(PrintRangeField::kPrintRange, 0, 0, 0, 0);
   EXPECT_EQ(runPrintCommand(5143), 0);
   EXPECT_EQ(messages(), std::vector<std::string>{"220"});
+}
+
+// What the screen showed while the program ran.
+std::vector<std::string> g_rowsWhileRunning;
+std::vector<ScreenCell> g_cellsWhileRunning;
+int g_boxesWhileRunning = 0;
+int snapshotAndSucceed(const std::string&, const std::vector<std::string>&) {
+  g_rowsWhileRunning.clear();
+  for (int row = 9; row <= 15; ++row) g_rowsWhileRunning.push_back(screenRowText(row));
+  g_cellsWhileRunning = {screenCell(10, 19), screenCell(11, 30), screenCell(12, 35), screenCell(12, 61),
+                         screenCell(15, 25)};
+  g_boxesWhileRunning = openBoxCount();
+  return 0;
+}
+std::string waitMessages(int number) {
+  return number == 406 ? "Printing through the print manager" : number == 401 ? "Please wait" : "";
+}
+
+TEST_F(ManagerTest, TheWaitBoxStandsWhileTheProgramRunsAndIsGoneAfter) {
+  activateColourSet(appSettings, ColourSet::kNormal);
+  screenFill({0, 0, screenRows() - 1, kScreenColumns - 1}, '.', 0x07);
+  std::string before = screenText();   // the bottom line shows the mode afterwards
+  setPanelMessageLookup(waitMessages);
+  printHooks.runProgram = snapshotAndSucceed;
+  EXPECT_EQ(runPrintCommand(5143), 2);
+  printHooks.runProgram = nullptr;
+  setPanelMessageLookup(nullptr);
+  // 42 columns and 5 rows at column 19, row 10, the messages centred on
+  // its first two inner rows, the shadow at the right and below.
+  ASSERT_EQ(g_rowsWhileRunning.size(), 7u);
+  const std::string side(19, '.');
+  auto inner = [](const std::string& text) {
+    std::string row;
+    for (int i = 0; i < 40; ++i) row += text.empty() ? "─" : std::string(1, text[size_t(i)]);
+    return row;
+  };
+  EXPECT_EQ(g_rowsWhileRunning[0], std::string(80, '.'));
+  EXPECT_EQ(g_rowsWhileRunning[1], side + "┌" + inner("") + "┐" + side);
+  EXPECT_EQ(g_rowsWhileRunning[2], side + "│" + inner("   Printing through the print manager   ") + "│" + side);
+  EXPECT_EQ(g_rowsWhileRunning[3], side + "│" + inner("              Please wait               ") + "│" + side);
+  EXPECT_EQ(g_rowsWhileRunning[4], side + "│" + std::string(40, ' ') + "│" + side);
+  EXPECT_EQ(g_rowsWhileRunning[5], side + "└" + inner("") + "┘" + side);
+  EXPECT_EQ(g_rowsWhileRunning[6], std::string(80, '.')) << "the shadow keeps the characters under it";
+  EXPECT_EQ(g_boxesWhileRunning, 1);
+  EXPECT_EQ(g_cellsWhileRunning[0].attr, colourAttribute(24)) << "the frame";
+  EXPECT_EQ(g_cellsWhileRunning[1].attr, colourAttribute(28)) << "the first message";
+  EXPECT_EQ(g_cellsWhileRunning[2].attr, colourAttribute(28)) << "the second message";
+  EXPECT_EQ(g_cellsWhileRunning[3].attr, colourAttribute(22)) << "the shadow at the right";
+  EXPECT_EQ(g_cellsWhileRunning[4].attr, colourAttribute(22)) << "the shadow below";
+  // Afterwards: the box closed, the screen as it was, the job file gone.
+  EXPECT_EQ(openBoxCount(), 0);
+  for (int row = 0; row < 24; ++row) EXPECT_EQ(screenRowText(row), before.substr(size_t(row) * 81, 80)) << row;
+  EXPECT_FALSE(fileExists(path("APP.kvt")));
+  EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace

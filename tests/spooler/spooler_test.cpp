@@ -1,8 +1,9 @@
 // The print spooler for real: a CUPS daemon of the test's own (a private
 // configuration directory and port, a queue whose device is a file),
 // printing through "LPT1:" with lp, and the job's output compared with
-// the golden pages. Where cupsd cannot be started the test says why and
-// is skipped.
+// the golden pages; and the budget example's user printing its report
+// from the menu to a print file and to the spooler, the same pages both
+// times. Where cupsd cannot be started the test says why and is skipped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/engine_files.h"
 #include "platform/process.h"
 #include "print/print_fixture.h"
 #include "print/sales_sheet.h"
@@ -200,6 +202,19 @@ TEST_F(SpoolerTest, AQueueTheSpoolerDoesNotKnowIsMessage29) {
   ASSERT_EQ(runPrintCommand(5115), 2);
   EXPECT_EQ(runPrintCommand(5143), 0);
   EXPECT_EQ(messages(), std::vector<std::string>{"29"});
+}
+
+TEST_F(SpoolerTest, TheBudgetsMenuPrintsTheReportToAFileAndToTheSpooler) {
+  for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
+    fs::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, path(file));
+  // Print, File, a name, Go, Page, Align, Quit; then Print, Printer, Go,
+  // Page, Quit.
+  auto r = enginetest::runHeadless(dir_, "/PFreport~GPAQ/PRGPQ", "TALYX_LPT1=talyx", "BUDGET");
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.screen;
+  std::string file = readText(path("REPORT.PRN"));
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 3 * 66);
+  EXPECT_NE(file.find("Household budget"), std::string::npos);
+  EXPECT_EQ(jobOutput(2), file) << readText(cups_ + "/log/error_log").substr(0, 3000);
 }
 
 }  // namespace
