@@ -262,6 +262,7 @@ void installFormulaStoreHook() { storeHooks.unresolve = formulaLayoutChanging; }
 void adjustProgramForDeletedRows(int a, int b) {
   if (a < 1 || b < a) return;
   unresolveProgram();
+  recalcProgram.rowsMoved = recalcProgram.exists;
   int n = b - a + 1;
   visitReferences([&](RowUse use, const CodeStep& step, uint8_t* operand) {
     if (use == RowUse::kRange) {
@@ -287,6 +288,7 @@ void adjustProgramForDeletedRows(int a, int b) {
 void adjustProgramForInsertedRows(int a, int b) {
   if (a < 1 || b < a) return;
   unresolveProgram();
+  recalcProgram.rowsMoved = recalcProgram.exists;
   int n = b - a + 1;
   visitReferences([&](RowUse use, const CodeStep&, uint8_t* operand) {
     if (use == RowUse::kRange) {
@@ -301,4 +303,63 @@ void adjustProgramForInsertedRows(int a, int b) {
     int row = readWord(operand + 1);
     if (row >= a && row <= kLastSheetRow) writeWord(operand + 1, clampedRow(row + n));
   });
+}
+
+namespace {
+
+// Each unit header of the program, unresolved first; `visit` gets the
+// header's step.
+template <typename Visit>
+void visitUnitHeaders(Visit visit) {
+  unresolveProgram();
+  ProgramWalk walk;
+  if (!startPass(walk)) return;
+  CodeStep step;
+  while (programWalkNext(walk, &step))
+    if (isUnitHeader(step.code)) visit(step);
+  programWalkStop(walk);
+}
+
+// Moves every unit target that `newRow` gives another row.
+template <typename NewRow>
+void moveUnitTargets(NewRow newRow) {
+  if (!recalcProgram.exists) return;
+  recalcProgram.rowsMoved = true;
+  noteProgramRewritten();
+  visitUnitHeaders([&](const CodeStep& step) {
+    CodeCell target = readCodeCell(step.at + 2);
+    if (target.row < 1 || target.row > kLastSheetRow) return;
+    int row = newRow(target.row);
+    if (row != target.row) writeCodeCell(step.at + 2, target.column, row);
+  });
+}
+
+}  // namespace
+
+void moveUnitTargetsForInsertedRows(int a, int b) {
+  if (a < 1 || b < a) return;
+  int n = b - a + 1;
+  moveUnitTargets([&](int row) { return row >= a ? clampedRow(row + n) : row; });
+}
+
+void moveUnitTargetsForDeletedRows(int a, int b) {
+  if (a < 1 || b < a) return;
+  int n = b - a + 1;
+  moveUnitTargets([&](int row) { return row > b ? row - n : row >= a ? kDeletedRow : row; });
+}
+
+bool programFormulaList(FormulaList* list) {
+  if (!recalcProgram.exists) return false;
+  list->records.clear();
+  visitUnitHeaders([&](const CodeStep& step) {
+    CodeCell target = readCodeCell(step.at + 2);
+    if (target.row < 1 || target.row > kLastSheetRow) return;
+    int bytes = kUnitHeaderBytes + (readWord(step.at + 5) & kUnitLengthMask);
+    FormulaRecord record;
+    record.column = int16_t(target.column);
+    record.row = int16_t(target.row);
+    record.code.assign(step.at, step.at + bytes);
+    list->records.push_back(std::move(record));
+  });
+  return true;
 }

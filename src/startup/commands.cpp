@@ -17,6 +17,7 @@
 #include "startup/menucommands.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
+#include "startup/rowcommands.h"
 #include "startup/runcommands.h"
 #include "screen/panel.h"
 
@@ -155,7 +156,8 @@ void installBuiltInCommands() {
     for (int i = 0; i < g.count; ++i) g.handlers[i] = nullptr;
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
              registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
-             registerDialogSwitchCommands() && registerDataGroupCommands();
+             registerDialogSwitchCommands() && registerDataGroupCommands() &&
+             registerRowCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);
