@@ -29,8 +29,7 @@ namespace {
 
 using apptest::storeContents;
 
-// Column A holds 1..6 in rows 3..8; the formulas read it in every way.
-constexpr const char* kSheet = R"toml(
+const std::string kHead = R"toml(
 [worksheet]
 used_area = "F20"
 
@@ -41,7 +40,11 @@ name = "default"
 name = "money"
 format = "currency"
 decimals = 2
+input = true
+)toml";
 
+// Column A holds 1..6 in rows 3..8; the formulas read it in every way.
+const std::string kSheet = kHead + R"toml(
 [names]
 DATA = "A3..A8"
 MID = "A5..A6"
@@ -181,19 +184,7 @@ TEST_F(RowEdits, MovedFormulasRecalculateFromTheirNewInputs) {
 // Inserted rows take their formats from the row above, else the row
 // below; plain labels give nothing.
 TEST_F(RowEdits, InsertedRowsTakeTheirNeighboursFormats) {
-  loadSource(R"toml(
-[worksheet]
-used_area = "F20"
-
-[[styles]]
-name = "default"
-
-[[styles]]
-name = "money"
-format = "currency"
-decimals = 2
-input = true
-
+  loadSource(kHead + R"toml(
 [cells]
 A9 = { value = 12.5, style = "money" }
 B10 = { label = "note", style = "money" }
