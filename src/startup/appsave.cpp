@@ -83,12 +83,14 @@ bool writeWorksheetStructure(FileSink* sink) {
 }
 
 // After rows were inserted or deleted the formula list of the old file no
-// longer matches the worksheet: the program's own list is written instead,
-// then the title screen as the old file has it. The old file is copied up
-// to its formula list; `d` gets the title's new place and `titleAt` its
-// file position. False when the program is gone or a write failed.
+// longer matches the worksheet: the save writes the program's own list
+// (when the old list lies before the title, as the engine writes files).
 bool formulasRewritten(const AppDirectory& d) { return recalcProgram.rowsMoved && d.formulaOffset < d.titleOffset; }
 
+// The old file up to its formula list, the program's list, then the title
+// screen as the old file has it; `d` gets the title's new place and
+// `titleAt` its file position. False when the program is gone or a write
+// failed.
 bool writeProgramFormulasAndTitle(FileHandle in, FileSink* sink, long long base, AppDirectory* d, long long* titleAt) {
   FormulaList list;
   if (!programFormulaList(&list)) return false;
