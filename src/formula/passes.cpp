@@ -62,12 +62,31 @@ bool resolvableSlot(ResolveCursors& cursors, const uint8_t* operand, int32_t* sl
   return true;
 }
 
+// The store's column starts, taken once for a pass that turns many
+// handles back into columns.
+struct ColumnStarts {
+  int32_t start[kEndStoreColumn + 1];
+  int last = 0;   // the column found last: the next handle is often in it
+  ColumnStarts() {
+    for (int c = 0; c <= kEndStoreColumn; ++c) start[c] = columnStartSlot(c);
+  }
+  int columnOf(int32_t slot) {
+    if (slot < 0 || slot >= start[kEndStoreColumn]) return -1;
+    if (start[last] <= slot && slot < start[last + 1]) return last;
+    // The last column that starts at or before the slot (empty columns
+    // share their start with the next one).
+    last = int(std::upper_bound(start, start + kEndStoreColumn, slot) - start) - 1;
+    return last;
+  }
+};
+
 // Coordinates back from a handle; a handle that names no worksheet cell
 // any more becomes a reference to a deleted row.
-void writeCoordinates(uint8_t* operand) {
+void writeCoordinates(uint8_t* operand, ColumnStarts& starts) {
   int32_t slot = readHandle(operand);
-  int column = columnOfSlot(slot);
-  const CellRecord* record = storeSlotPointer(slotPageOf(slot), slotOffsetOf(slot), false);
+  int column = starts.columnOf(slot);
+  const CellRecord* record = residentSlotRecord(slot);
+  if (record == nullptr) record = storeSlotPointer(slotPageOf(slot), slotOffsetOf(slot), false);
   if (column < kFirstWorksheetColumn || column > kLastWorksheetColumn || record == nullptr)
     writeCodeCell(operand, 1, kDeletedRow);
   else
@@ -230,20 +249,21 @@ void unresolveProgram() {
   if (!recalcProgram.exists || !recalcProgram.resolved) return;
   ProgramWalk walk;
   if (!startPass(walk)) return;
+  ColumnStarts starts;
   CodeStep step;
   while (programWalkNext(walk, &step)) {
     uint8_t* operand = step.at + 2;
     if (isUnitHeader(step.code)) {
       int flags = readWord(operand + 3);
       if ((flags & kUnitSingleReference) && (flags & kUnitSingleResolved)) {
-        writeCoordinates(operand + 5);
+        writeCoordinates(operand + 5, starts);
         writeWord(operand + 3, flags & ~kUnitSingleResolved);
       }
     }
     int plain = plainReferenceForm(step.code);
     if (plain != 0) {
       writeWord(step.at, plain);
-      writeCoordinates(operand);
+      writeCoordinates(operand, starts);
     }
   }
   programWalkStop(walk);
@@ -262,6 +282,7 @@ void installFormulaStoreHook() { storeHooks.unresolve = formulaLayoutChanging; }
 void adjustProgramForDeletedRows(int a, int b) {
   if (a < 1 || b < a) return;
   unresolveProgram();
+  recalcProgram.rowsMoved = recalcProgram.exists;
   int n = b - a + 1;
   visitReferences([&](RowUse use, const CodeStep& step, uint8_t* operand) {
     if (use == RowUse::kRange) {
@@ -287,6 +308,7 @@ void adjustProgramForDeletedRows(int a, int b) {
 void adjustProgramForInsertedRows(int a, int b) {
   if (a < 1 || b < a) return;
   unresolveProgram();
+  recalcProgram.rowsMoved = recalcProgram.exists;
   int n = b - a + 1;
   visitReferences([&](RowUse use, const CodeStep&, uint8_t* operand) {
     if (use == RowUse::kRange) {
@@ -301,4 +323,67 @@ void adjustProgramForInsertedRows(int a, int b) {
     int row = readWord(operand + 1);
     if (row >= a && row <= kLastSheetRow) writeWord(operand + 1, clampedRow(row + n));
   });
+}
+
+namespace {
+
+// Each unit header of the program, unresolved first; `visit` gets the
+// header's step.
+template <typename Visit>
+void visitUnitHeaders(Visit visit) {
+  unresolveProgram();
+  ProgramWalk walk;
+  if (!startPass(walk)) return;
+  CodeStep step;
+  while (programWalkNext(walk, &step)) {
+    if (!isUnitHeader(step.code)) continue;
+    visit(step);
+    // On to what follows the unit: its expression holds no header.
+    walk.offset = int(step.at - walk.memory) + kUnitHeaderBytes + (readWord(step.at + 5) & kUnitLengthMask);
+  }
+  programWalkStop(walk);
+}
+
+// Moves every unit target that `newRow` gives another row.
+template <typename NewRow>
+void moveUnitTargets(NewRow newRow) {
+  if (!recalcProgram.exists) return;
+  recalcProgram.rowsMoved = true;
+  noteProgramRewritten();
+  visitUnitHeaders([&](const CodeStep& step) {
+    CodeCell target = readCodeCell(step.at + 2);
+    if (target.row < 1 || target.row > kLastSheetRow) return;
+    int row = newRow(target.row);
+    if (row != target.row) writeCodeCell(step.at + 2, target.column, row);
+  });
+}
+
+}  // namespace
+
+void moveUnitTargetsForInsertedRows(int a, int b) {
+  if (a < 1 || b < a) return;
+  int n = b - a + 1;
+  moveUnitTargets([&](int row) { return row >= a ? clampedRow(row + n) : row; });
+}
+
+void moveUnitTargetsForDeletedRows(int a, int b) {
+  if (a < 1 || b < a) return;
+  int n = b - a + 1;
+  moveUnitTargets([&](int row) { return row > b ? row - n : row >= a ? kDeletedRow : row; });
+}
+
+bool programFormulaList(FormulaList* list) {
+  if (!recalcProgram.exists) return false;
+  list->records.clear();
+  visitUnitHeaders([&](const CodeStep& step) {
+    CodeCell target = readCodeCell(step.at + 2);
+    if (target.row < 1 || target.row > kLastSheetRow) return;
+    int bytes = kUnitHeaderBytes + (readWord(step.at + 5) & kUnitLengthMask);
+    FormulaRecord record;
+    record.column = int16_t(target.column);
+    record.row = int16_t(target.row);
+    record.code.assign(step.at, step.at + bytes);
+    list->records.push_back(std::move(record));
+  });
+  return true;
 }

@@ -46,6 +46,9 @@ struct RecalcProgram {
   CodePosition end;           // the final 259
   int unitCount = 0;
   std::vector<int> blocks;    // in program order
+  // Rows were inserted or deleted since the build: the formula list the
+  // program came from no longer matches it (a save writes it anew).
+  bool rowsMoved = false;
 };
 extern RecalcProgram recalcProgram;
 
@@ -100,3 +103,15 @@ void installFormulaStoreHook();
 // unresolve first and leave the units' targets alone.
 void adjustProgramForDeletedRows(int a, int b);
 void adjustProgramForInsertedRows(int a, int b);
+
+// The formula cells moved with their rows: a unit's target at row a or
+// below moves down by b - a + 1 (inserted), or a target below b moves up
+// by as much and one in a..b gets row 32001, so that its unit is skipped
+// (deleted). Both unresolve first.
+void moveUnitTargetsForInsertedRows(int a, int b);
+void moveUnitTargetsForDeletedRows(int a, int b);
+
+// The program as a formula list, in program order: each unit's target and
+// its code with the references as they stand (unresolved first); units
+// whose cell was deleted are left out. False when there is no program.
+bool programFormulaList(FormulaList* list);

@@ -4,7 +4,9 @@
 // beside the old one as a save (platform/save.h): everything up to the title
 // screen and the title itself are copied unchanged, the worksheet structure,
 // the settings block and the menu state string are written anew, the menu
-// and message section is copied, and only when every write succeeded does
+// and message section is copied (after rows were inserted or deleted the
+// formula list is written anew from the program as well, so that it keeps
+// matching the worksheet), and only when every write succeeded does
 // the new file replace the old one, in one step. With a companion file,
 // both files are saved together: each is the old file up to what changes,
 // then the worksheet structure (application file) or the settings block
@@ -18,6 +20,7 @@
 #include <memory>
 
 #include "codec/sections.h"
+#include "formula/program.h"
 #include "menus/resource.h"
 #include "platform/save.h"
 #include "startup/appfile.h"
@@ -79,6 +82,34 @@ bool writeWorksheetStructure(FileSink* sink) {
   return ok && !sink->failed;
 }
 
+// After rows were inserted or deleted the formula list of the old file no
+// longer matches the worksheet: the save writes the program's own list
+// (when the old list lies before the title, as the engine writes files).
+bool formulasRewritten(const AppDirectory& d) { return recalcProgram.rowsMoved && d.formulaOffset < d.titleOffset; }
+
+// The old file up to its formula list, the program's list, then the title
+// screen as the old file has it; `d` gets the title's new place and
+// `titleAt` its file position. False when the program is gone or a write
+// failed.
+bool writeProgramFormulasAndTitle(FileHandle in, FileSink* sink, long long base, AppDirectory* d, long long* titleAt) {
+  FormulaList list;
+  if (!programFormulaList(&list)) return false;
+  std::vector<uint8_t> payload;
+  for (const FormulaRecord& f : list.records) appendFormulaRecord(payload, f);
+  appendFormulaListEnd(payload);
+  if (!copyRange(in, 0, base + d->formulaOffset, sink) || !sinkStream(sink, payload)) return false;
+  *titleAt = sink->position;
+  d->titleOffset = static_cast<int32_t>(sink->position - base);
+  return copyRange(in, appFile.titleStart, appFile.titleEnd, sink);
+}
+
+// The file now holds the program's list: the title moved to `titleAt`.
+void noteFormulasWritten(long long titleAt) {
+  appFile.titleEnd += titleAt - appFile.titleStart;
+  appFile.titleStart = titleAt;
+  recalcProgram.rowsMoved = false;
+}
+
 bool writeMenuState(FileSink* sink) {
   std::vector<uint8_t> stream;
   appendMenuState(stream, menuStateBytes(menuResource));
@@ -138,8 +169,11 @@ bool saveThroughTemporaryFile() {
   AppDirectory d = appFile.directory;
   FileSink sink;
   fileSinkStart(&sink, out, 0);
-  bool ok = in != kNoFile && copyRange(in, 0, base + d.titleOffset, &sink) &&
-            copyRange(in, appFile.titleStart, appFile.titleEnd, &sink);
+  bool rewrite = formulasRewritten(d);
+  long long titleAt = appFile.titleStart;
+  bool ok = in != kNoFile && (rewrite ? writeProgramFormulasAndTitle(in, &sink, base, &d, &titleAt)
+                                      : copyRange(in, 0, base + d.titleOffset, &sink) &&
+                                            copyRange(in, appFile.titleStart, appFile.titleEnd, &sink));
   d.storeOffset = static_cast<int32_t>(sink.position - base);
   ok = ok && writeWorksheetStructure(&sink);
   d.settingsOffset = static_cast<int32_t>(sink.position - base);
@@ -171,6 +205,7 @@ bool saveThroughTemporaryFile() {
     return false;
   }
   long long moved = newMenuStart - oldMenuStart;
+  if (rewrite) noteFormulasWritten(titleAt);
   appFile.directory = d;
   appFile.fileSize = newSize;
   appFile.menuSectionStart += moved;
@@ -198,9 +233,17 @@ bool saveWithCompanion() {
 
   FileSink sink;
   long long newAppSize = 0, newCompanionSize = 0;
+  bool rewrite = formulasRewritten(d) && d.titleOffset < d.storeOffset;
+  long long titleAt = appFile.titleStart;
   if (ok) {
     fileSinkStart(&sink, saveSetHandle(&save, 0), 0);
-    ok = copyRange(appIn, 0, base + d.storeOffset, &sink) && writeWorksheetStructure(&sink);
+    if (rewrite) {
+      ok = writeProgramFormulasAndTitle(appIn, &sink, base, &d, &titleAt);
+      d.storeOffset = static_cast<int32_t>(sink.position - base);
+    } else {
+      ok = copyRange(appIn, 0, base + d.storeOffset, &sink);
+    }
+    ok = ok && writeWorksheetStructure(&sink);
     d.menuOffset = static_cast<int32_t>(sink.position - base);
     std::vector<uint8_t> name;
     appendString(name, appFile.companionName);
@@ -245,6 +288,7 @@ bool saveWithCompanion() {
     showMessage(kMsgWriteFailed);
     return false;
   }
+  if (rewrite) noteFormulasWritten(titleAt);
   appFile.directory = d;
   appFile.fileSize = newAppSize;
   appFile.companionDirectory = c;

@@ -18,6 +18,7 @@
 #include "startup/menucommands.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
+#include "startup/rowcommands.h"
 #include "startup/runcommands.h"
 #include "startup/screenconfig.h"
 #include "screen/panel.h"
@@ -158,7 +159,8 @@ void installBuiltInCommands() {
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
              registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
              registerDialogSwitchCommands() && registerDataGroupCommands() &&
-             registerScreenConfigCommands() && registerDataTableCommands();
+             registerScreenConfigCommands() && registerDataTableCommands() &&
+             registerRowCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);

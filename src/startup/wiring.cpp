@@ -4,11 +4,8 @@
 #include "startup/wiring.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "codec/graphrecord.h"
-#include "data/datarun.h"
+#include "data/keptranges.h"
 #include "formula/evaluator.h"
 #include "graph/show.h"
 #include "macro/commands.h"
@@ -35,7 +32,6 @@
 #include "startup/runcommands.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
-#include "store/settings_print.h"
 
 namespace {
 
@@ -71,47 +67,21 @@ bool inputRangeSet() { return pointerState.inputRangeOn; }
 void clearDrillRestriction() { pointerState.drillRestriction = false; }
 CellAddress pointerCell() { return currentWindow().pointer; }
 
-// The thirteen ranges of a graph record grow with an append; true when
-// one of them did.
-bool growGraphRanges(GraphRecord* g, const CellRange& area, bool below) {
-  bool grown = false;
-  auto grow = [&](CellRange& r) { grown = (rangeSet(r) && growRangeForAppend(&r, area, below)) || grown; };
-  grow(g->xRange);
-  for (CellRange& r : g->data) grow(r);
-  for (CellRange& r : g->dataLabels) grow(r);
-  return grown;
+// What an append grows besides the range names: the ranges the graphs,
+// the data commands and printing keep.
+struct AppendedArea {
+  CellRange area;
+  bool below;
+};
+
+RangeFate growForAppend(CellRange* range, const void* context) {
+  const auto* a = static_cast<const AppendedArea*>(context);
+  return growRangeForAppend(range, a->area, a->below) ? RangeFate::kChanged : RangeFate::kSame;
 }
 
-// What an append grows besides the range names: the current graph's and
-// every named graph's ranges, the data commands' ranges and the print
-// range with its borders. A named graph's bytes beyond the record's fields
-// stay as they were.
 void growKeptRanges(const CellRange& area, bool below) {
-  GraphRecord current = currentGraph();
-  if (growGraphRanges(&current, area, below)) setCurrentGraph(current);
-
-  std::vector<std::pair<std::string, std::string>> graphs;
-  for (int row = 1; row <= store.graphNameCount; ++row) {
-    std::string name, bytes;
-    if (!graphNameEntry(row, &name, &bytes) || bytes.size() < size_t(kGraphRecordSize)) continue;
-    auto* at = reinterpret_cast<uint8_t*>(bytes.data());
-    GraphRecord g = unpackGraphRecord(at);
-    if (!growGraphRanges(&g, area, below)) continue;
-    packGraphRecord(g, at);
-    graphs.emplace_back(std::move(name), std::move(bytes));
-  }
-  for (const auto& [name, bytes] : graphs) addGraphName(name, bytes);
-
-  for (int offset = kLayoutSortRange; offset <= kLayoutQueryInput; offset += 8) {
-    CellRange r{};
-    if (storedRange(offset, &r) && growRangeForAppend(&r, area, below)) storeRange(offset, r);
-  }
-
-  for (int f = 0; f < int(PrintRangeField::kCount); ++f) {
-    auto field = PrintRangeField(f);
-    CellRange r = printRangeSetting(appSettings, field);
-    if (printRangeIsSet(r) && growRangeForAppend(&r, area, below)) setPrintRangeSetting(appSettings, field, r);
-  }
+  AppendedArea appended{area, below};
+  adjustKeptRanges(growForAppend, &appended);
 }
 bool lineEditorActive() { return panelState.mode == kModeEdit; }
 
