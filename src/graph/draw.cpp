@@ -194,6 +194,8 @@ std::string trimmedText(const char* text, int length) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
+}  // namespace
+
 std::string tickLabel(const AxisScale& scale, const GraphFormat& f, int k) {
   if (f.attrWord & kAttrHidden) return {};
   double v = scale.lower + k * scale.step;
@@ -203,6 +205,8 @@ std::string tickLabel(const AxisScale& scale, const GraphFormat& f, int k) {
   int n = formatForGraph(v, false, f.styleWord, f.numberWord, 11, out);
   return trimmedText(out, n);
 }
+
+namespace {
 
 bool showCaption(int captionSwitch, const GraphFormat& f, const AxisScale& s) {
   return captionSwitch == 1 && !(f.numberWord & kNumDateTime) && !s.caption.empty();
@@ -336,8 +340,15 @@ void findXScale(DrawContext& c) {
 // The first pixel row of the legends, which stand on the last text rows.
 int legendTop(const Layout& L) { return (L.textRows - L.legendRows) * 8; }
 
+// The widest label along the category axis: the X scale's tick labels in
+// XY graphs, else the category labels shown.
 int widestCategoryLabel(const DrawContext& c) {
   int widest = 0;
+  if (c.type == kGraphXY) {
+    for (int i = 0; i <= c.xScale.intervals; ++i)
+      widest = std::max(widest, int(tickLabel(c.xScale, c.record.xFormat, i).size()));
+    return widest;
+  }
   int skip = std::max<int>(c.record.skipFactor, 1);
   for (int k = 0; k < c.data.points; k += skip) widest = std::max(widest, int(pointText(c.record.xRange, k, 12).size()));
   return widest;

@@ -111,6 +111,15 @@ TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
          r.firstTitle = r.secondTitle = r.xTitle = r.valueTitle = "";
          return r;
        }, 0x6e417cf0204e74c3},
+      {"xy_horizontal", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphXY, 2);
+         r.xRange = G::column(3, 2, 7);
+         r.styles[0] = kStyleSymbols;
+         r.options1 |= kOptHorizontal;
+         r.options3 |= kOptScaleRight | kOptGridCategory;
+         return r;
+       }, 0x4b9b2f0cfa35aba1},
       {"xy", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphXY, 1);
