@@ -43,6 +43,17 @@ at = "H1"
 lines = ["START"]
 )";
 
+// One run: the settings, the auto-start macro and the keys typed; what C1
+// (the drill count) and the pointer's cell are after it.
+struct DrillCase {
+  const char* settings;
+  const char* start;
+  const char* keys;
+  const char* c1;
+  std::string at;
+  const char* why;
+};
+
 class Drill : public enginetest::TempDirTest {
  protected:
   // The application with `settings` in its [settings] table and `start`
@@ -59,51 +70,40 @@ class Drill : public enginetest::TempDirTest {
   }
   // The cell the pointer is on, from the first row of the screen dump.
   static std::string pointerCell(const enginetest::EngineResult& r) { return r.screen.substr(0, r.screen.find(':')); }
-};
-
-TEST_F(Drill, PgDnDrillsOnAMarkedCellOnlyAndPagesDownElsewhere) {
   // Where PgDn from B2 goes when it pages: one window of data rows down.
-  auto paged = run("", "{GOTO}B2~", "{PGDN}");
-  ASSERT_EQ(paged.exitCode, 0) << paged.err;
-  std::string pageDown = pointerCell(paged);
-  ASSERT_NE(pageDown, "B2");
-  ASSERT_EQ(pageDown[0], 'B');
-  std::string pageDownC = "C" + pageDown.substr(1);
-  struct Case {
-    const char* start;
-    const char* keys;
-    const char* c1;
-    std::string at;
-    const char* why;
-  } cases[] = {
-      {"{DRILLDOWN DT}{GOTO}B2~", "{PGDN}", "long\t1", "B2", "PgDn on a marked cell drills"},
-      {"{DRILLDOWN DT}{GOTO}D2~", "{PGDN}", "long\t10", "D2", "each range runs its own macro"},
-      {"{DRILLDOWN DT}{GOTO}B2~", "~", "long\t1", "B2", "so does Enter"},
-      {"{DRILLDOWN DT}{GOTO}C2~", "{PGDN}", "(none)", pageDownC, "on an unmarked cell PgDn pages down"},
-      {"{GOTO}B2~", "{PGDN}", "(none)", pageDown, "with no table PgDn pages down"},
-      {"{DRILLDOWN DT}{DRILLDOWN}{GOTO}B2~", "{PGDN}", "(none)", pageDown,
-       "with the marks taken off the drill view is off: PgDn pages down"},
-      {"{DRILLDOWN DT}{GOTO}B2~", "{PGUP}", "(none)", "B1", "PgUp pages up in the drill view"},
-  };
-  for (const Case& c : cases) {
-    auto r = run("", c.start, c.keys);
+  std::string pageDownFromB2() {
+    std::string at = pointerCell(run("", "{GOTO}B2~", "{PGDN}"));
+    EXPECT_NE(at, "B2");
+    EXPECT_EQ(at.substr(0, 1), "B");
+    return at;
+  }
+  void check(const DrillCase& c) {
+    auto r = run(c.settings, c.start, c.keys);
     ASSERT_EQ(r.exitCode, 0) << c.why << r.err;
     EXPECT_EQ(dumpedCell(r.cells, "C1"), c.c1) << c.why;
     EXPECT_EQ(pointerCell(r), c.at) << c.why;
   }
+};
+
+TEST_F(Drill, PgDnDrillsOnAMarkedCellOnlyAndPagesDownElsewhere) {
+  std::string pageDown = pageDownFromB2();
+  const DrillCase cases[] = {
+      {"", "{DRILLDOWN DT}{GOTO}B2~", "{PGDN}", "long\t1", "B2", "PgDn on a marked cell drills"},
+      {"", "{DRILLDOWN DT}{GOTO}D2~", "{PGDN}", "long\t10", "D2", "each range runs its own macro"},
+      {"", "{DRILLDOWN DT}{GOTO}B2~", "~", "long\t1", "B2", "so does Enter"},
+      {"", "{DRILLDOWN DT}{GOTO}C2~", "{PGDN}", "(none)", "C" + pageDown.substr(1),
+       "on an unmarked cell PgDn pages down"},
+      {"", "{GOTO}B2~", "{PGDN}", "(none)", pageDown, "with no table PgDn pages down"},
+      {"", "{DRILLDOWN DT}{DRILLDOWN}{GOTO}B2~", "{PGDN}", "(none)", pageDown,
+       "with the marks taken off the drill view is off: PgDn pages down"},
+      {"", "{DRILLDOWN DT}{GOTO}B2~", "{PGUP}", "(none)", "B1", "PgUp pages up in the drill view"},
+  };
+  for (const DrillCase& c : cases) check(c);
 }
 
 TEST_F(Drill, WithTheOptionOffNothingDrillsAndTheRestrictionMovesAtOnce) {
-  auto paged = run("", "{GOTO}B2~", "{PGDN}");
-  std::string pageDown = pointerCell(paged);
-  struct Case {
-    const char* settings;
-    const char* start;
-    const char* keys;
-    const char* c1;
-    std::string at;
-    const char* why;
-  } cases[] = {
+  std::string pageDown = pageDownFromB2();
+  const DrillCase cases[] = {
       {"drill_down = false", "{DRILLDOWN DT}{GOTO}B2~", "~", "(none)", "B2", "Enter does not drill"},
       {"drill_down = false", "{DRILLDOWN DT}{GOTO}B2~", "{PGDN}", "(none)", pageDown, "PgDn pages down"},
       {"drill_down = false", "{DRILLDOWN DT}{GOTO}B2~{DRILL}", "", "(none)", "B2", "{DRILL} does nothing"},
@@ -115,12 +115,7 @@ TEST_F(Drill, WithTheOptionOffNothingDrillsAndTheRestrictionMovesAtOnce) {
       {"drill_down = false", "{GOTO}B2~{DRILLRESTRICTON}", "", "(none)", "B2",
        "no Right move without a drill-down table"},
   };
-  for (const Case& c : cases) {
-    auto r = run(c.settings, c.start, c.keys);
-    ASSERT_EQ(r.exitCode, 0) << c.why << r.err;
-    EXPECT_EQ(dumpedCell(r.cells, "C1"), c.c1) << c.why;
-    EXPECT_EQ(pointerCell(r), c.at) << c.why;
-  }
+  for (const DrillCase& c : cases) check(c);
 }
 
 }  // namespace
