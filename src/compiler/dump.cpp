@@ -478,6 +478,7 @@ std::string settingsText(const ApplicationSettings& s, const Extras& extras) {
   if (!settingsPassword(s).empty()) st += "password = " + quoted(settingsPassword(s)) + "\n";
   if (breakOffState(s) != 0) st += "break_off = " + std::to_string(breakOffState(s)) + "\n";
   if (applicationFileFixed(s)) st += "file_fixed = true\n";
+  if (!drillDownOption(s)) st += "drill_down = false\n";
   if (!extras.settings.empty()) st += patchesText(extras.settings);
   return st.empty() ? st : "[settings]\n" + st + "\n";
 }

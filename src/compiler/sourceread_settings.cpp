@@ -30,7 +30,7 @@ void readSettings(Reader& r, const toml::table& root) {
               {"length", "title_mode", "loading_message", "screen_lines", "screen_columns", "application_screen",
                "indicator_on_top", "messages_at_bottom", "frameless", "quit_confirmation", "data_file_extension",
                "compression", "scrambling", "edit_locks", "alternative_colours", "colours", "password",
-               "break_off", "file_fixed", "raw"},
+               "break_off", "file_fixed", "drill_down", "raw"},
               "[settings]");
   long v = 0;
   if (integerField(r, *t, "length", kSettingsMinBytes, kSettingsMaxBytes, &v) && v % 2 == 0) {
@@ -136,6 +136,8 @@ void readSettings(Reader& r, const toml::table& root) {
   }
   if (integerField(r, *t, "break_off", -32768, 32767, &v)) setBreakOffState(s, int(v));
   if (boolField(r, *t, "file_fixed", &on)) setApplicationFileFixed(s, on);
+  // On is what a block without the word reads as: only off grows it.
+  if (boolField(r, *t, "drill_down", &on) && (!on || settingsLength(s) > kSetDrillDownOff)) setDrillDownOption(s, on);
   readInternational(r, root);
   if (t->get("raw")) {
     // Patches apply to the block as the file carries it.

@@ -194,6 +194,8 @@ std::string trimmedText(const char* text, int length) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
+}  // namespace
+
 std::string tickLabel(const AxisScale& scale, const GraphFormat& f, int k) {
   if (f.attrWord & kAttrHidden) return {};
   double v = scale.lower + k * scale.step;
@@ -203,6 +205,8 @@ std::string tickLabel(const AxisScale& scale, const GraphFormat& f, int k) {
   int n = formatForGraph(v, false, f.styleWord, f.numberWord, 11, out);
   return trimmedText(out, n);
 }
+
+namespace {
 
 bool showCaption(int captionSwitch, const GraphFormat& f, const AxisScale& s) {
   return captionSwitch == 1 && !(f.numberWord & kNumDateTime) && !s.caption.empty();
@@ -333,8 +337,18 @@ void findXScale(DrawContext& c) {
   c.xScale = automaticScale(lo, hi, false);
 }
 
+// The first pixel row of the legends, which stand on the last text rows.
+int legendTop(const Layout& L) { return (L.textRows - L.legendRows) * 8; }
+
+// The widest label along the category axis: the X scale's tick labels in
+// XY graphs, else the category labels shown.
 int widestCategoryLabel(const DrawContext& c) {
   int widest = 0;
+  if (c.type == kGraphXY) {
+    for (int i = 0; i <= c.xScale.intervals; ++i)
+      widest = std::max(widest, int(tickLabel(c.xScale, c.record.xFormat, i).size()));
+    return widest;
+  }
   int skip = std::max<int>(c.record.skipFactor, 1);
   for (int k = 0; k < c.data.points; k += skip) widest = std::max(widest, int(pointText(c.record.xRange, k, 12).size()));
   return widest;
@@ -365,21 +379,33 @@ void layOut(DrawContext& c, int legendRows) {
     }
     L.bottom -= 8 * legendRows + 40;
   } else {
-    // Axes exchanged: the value scale runs along the bottom (and top), the
-    // legends take a column strip at the right and the category labels a
-    // band at the bottom as wide as the widest of them.
-    L.top = 24;
+    // Horizontal orientation keeps screen coordinates: the value axis runs
+    // across, its scale under the plot (option word 3 bit 3) and above it
+    // (bit 4), and the categories run down with their labels at the left.
+    // Text rows 1 to 3 hold the titles and rows 4 and 5 the value-axis
+    // title and its caption, so the plot starts below row 5; the scale on
+    // top takes its room from the top, where its labels stand. The left
+    // edge leaves text column 1 to the X-axis title written upwards and
+    // the widest category label beside it. The right edge keeps a strip
+    // one column wider than the legend rows are many; the bottom keeps a
+    // band 8 pixels per character of the widest category label plus 16,
+    // and always leaves the scale labels clear of the legend rows, which
+    // stand centred on the last text rows as in vertical graphs.
+    int depth = c.threeD ? 8 : 0;
+    int widest = widestCategoryLabel(c);
+    L.top = 40;
     L.left = 32;
     L.right = W;
     L.bottom = H;
     if (r.options3 & kOptScaleLeft) L.left += 32;
-    if (r.options3 & kOptScaleRight) L.right -= 16;
-    if (c.threeD) {
-      L.left += 8;
-      L.bottom -= 8;
-    }
+    if (r.options3 & kOptScaleRight) L.top += 16;
+    L.left += depth;
+    L.bottom -= depth;
+    L.left = std::max(L.left, 16 + 8 * widest + 6 + depth);
     L.right -= 8 * (legendRows + 1);
-    L.bottom -= 8 * widestCategoryLabel(c) + 16;
+    L.bottom -= 8 * widest + 16;
+    int scaleBelow = (r.options3 & kOptScaleLeft) ? 6 + 8 + 2 : 2;
+    L.bottom = std::min(L.bottom, legendTop(L) - depth - scaleBelow);
   }
   L.right = std::max(L.right, L.left + 2 * L.margin + 1);
   L.bottom = std::max(L.bottom, L.top + 1);
@@ -519,12 +545,12 @@ void drawTitles(DrawContext& c) {
   centred(r.firstTitle, 0, TextRole::kFirstTitle);
   centred(r.secondTitle, c.device.mode == GraphMode::kPicture ? 16 : 8, TextRole::kSecondTitle);
   if (c.type == kGraphPie) return;
-  int legendTop = (L.textRows - L.legendRows) * 8;
+  int legendY = legendTop(L);
   std::string xTitle = cut(resolvedText(r.xTitle), L.textColumns);
   std::string valueTitle = resolvedText(r.valueTitle);
   bool caption = showCaption(r.valueCaption, r.valueFormat, c.valueScale) && (r.options3 & kOptScaleLeft);
   if (!c.horizontal) {
-    c.text((W + 1 - int(xTitle.size()) * 8) / 2, legendTop - 8, xTitle, kFrameColour);
+    c.text((W + 1 - int(xTitle.size()) * 8) / 2, legendY - 8, xTitle, kFrameColour);
     int middle = (L.top + L.bottom) / 2;
     valueTitle = cut(valueTitle, L.textRows);
     c.text(0, middle + int(valueTitle.size()) * 4, valueTitle, kFrameColour, TextRole::kValueTitle, true);
@@ -532,7 +558,7 @@ void drawTitles(DrawContext& c) {
       c.text(8, middle + int(c.valueScale.caption.size()) * 4, c.valueScale.caption, kFrameColour, TextRole::kValueCaption,
              true);
     if (c.type == kGraphXY && showCaption(r.xCaption, r.xFormat, c.xScale))
-      c.text((W + 1 - int(c.xScale.caption.size()) * 8) / 2, legendTop - 16, c.xScale.caption, kFrameColour);
+      c.text((W + 1 - int(c.xScale.caption.size()) * 8) / 2, legendY - 16, c.xScale.caption, kFrameColour);
   } else {
     // Across the top, on text rows 4 and 5; the X title upwards at the left.
     valueTitle = cut(valueTitle, L.textColumns);
@@ -573,7 +599,6 @@ void drawLegends(DrawContext& c, const std::vector<LegendEntry>& entries) {
   if (entries.empty()) return;
   const Layout& L = c.plot;
   size_t firstRow = firstLegendRow(entries, L.textColumns);
-  int legendTop = (L.textRows - L.legendRows) * 8;
   auto rowWidth = [&](size_t from, size_t to) {
     int w = 0;
     for (size_t i = from; i < to; ++i) w += 11 + int(entries[i].text.size()) * 8 + (i + 1 < to ? 16 : 0);
@@ -583,7 +608,7 @@ void drawLegends(DrawContext& c, const std::vector<LegendEntry>& entries) {
     size_t from = row == 0 ? 0 : firstRow, to = row == 0 ? firstRow : entries.size();
     if (from >= to) continue;
     int x = (c.device.maxX + 1 - rowWidth(from, to)) / 2;
-    int y = legendTop + row * 8;
+    int y = legendTop(L) + row * 8;
     for (size_t i = from; i < to; ++i) {
       drawLegendKey(c, entries[i].series, x, y);
       c.text(x + 11, y, entries[i].text, kFrameColour);

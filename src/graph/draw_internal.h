@@ -95,6 +95,10 @@ struct DrawContext {
              const std::function<bool(long)>& keep);
 };
 
+// Tick label k of a scale in its axis format (field of 11, without the
+// blanks around it; empty for a hidden format).
+std::string tickLabel(const AxisScale& scale, const GraphFormat& format, int k);
+
 // The parts of `line` from p to q (any length) that lie inside the polygon.
 std::vector<std::pair<Point, Point>> clipLineToPolygon(Point p, Point q, const std::vector<Point>& shape);
 

@@ -161,38 +161,39 @@ void drawLineSeries(DrawContext& c, bool) {
   drawLines(c, c.categoryAt, values, present, (c.record.options1 & kOptStackSeries) != 0);
 }
 
+// The X axis runs along the bottom, or down the left edge (lowest value at
+// the top) in horizontal orientation, where the value axis runs across.
 void drawXYSeries(DrawContext& c) {
   const GraphRecord& r = c.record;
   Layout& L = c.plot;
-  int width = L.right - L.left - 2 * L.margin;
+  int first = c.horizontal ? L.top : L.left;
+  int length = (c.horizontal ? L.bottom - L.top : L.right - L.left) - 2 * L.margin;
   if (c.xScale.intervals < 16 && c.xScale.intervals > 0 && !c.horizontal) {
-    int per = std::max(width / c.xScale.intervals, 1);
-    width = per * c.xScale.intervals;
-    L.right = L.left + 2 * L.margin + width;
+    int per = std::max(length / c.xScale.intervals, 1);
+    length = per * c.xScale.intervals;
+    L.right = L.left + 2 * L.margin + length;
   }
   double span = c.xScale.upper - c.xScale.lower;
   auto xPixel = [&](double x) {
     double t = span > 0 ? std::clamp((x - c.xScale.lower) / span, 0.0, 1.0) : 0;
-    return L.left + L.margin + int(std::lround(t * width));
+    return first + L.margin + int(std::lround(t * length));
   };
-  // X ticks and their labels along the bottom.
+  int depth = c.threeD ? 8 : 0;
   for (int i = 0; i <= c.xScale.intervals; ++i) {
-    int p = L.left + L.margin + int((long(i) * width) / c.xScale.intervals);
+    int p = first + L.margin + int((long(i) * length) / c.xScale.intervals);
     double v = c.xScale.lower + i * c.xScale.step;
-    c.line(Point{p, L.bottom}, Point{p, L.bottom - 3}, kFrameColour);
-    if (r.options3 & kOptGridCategory) c.line(Point{p, L.top}, Point{p, L.bottom}, kFrameColour);
-    if (!(r.xFormat.attrWord & 0x80)) {
-      double shown = (r.xFormat.numberWord & 0x0800) ? v : v / c.xScale.divisor;
-      if (std::fabs(shown) < c.xScale.step * 1e-9 / c.xScale.divisor) shown = 0;
-      char out[kDisplayTextMax];
-      int n = formatForGraph(shown, false, r.xFormat.styleWord, r.xFormat.numberWord, 11, out);
-      std::string t(out, size_t(std::max(n, 0)));
-      size_t first = t.find_first_not_of(' ');
-      t = first == std::string::npos ? "" : t.substr(first, t.find_last_not_of(' ') - first + 1);
-      c.centredText(p, L.bottom + 11 + (c.threeD ? 8 : 0), t, kFrameColour);
+    std::string t = tickLabel(c.xScale, r.xFormat, i);
+    bool zero = std::fabs(v) < c.xScale.step * 1e-9 && i > 0 && i < c.xScale.intervals &&
+                !(r.options2 & kOptNoVerticalZero);
+    if (!c.horizontal) {
+      c.line(Point{p, L.bottom}, Point{p, L.bottom - 3}, kFrameColour);
+      if ((r.options3 & kOptGridCategory) || zero) c.line(Point{p, L.top}, Point{p, L.bottom}, kFrameColour);
+      c.centredText(p, L.bottom + 11 + depth, t, kFrameColour);
+    } else {
+      c.line(Point{L.left, p}, Point{L.left + 3, p}, kFrameColour);
+      if ((r.options3 & kOptGridCategory) || zero) c.line(Point{L.left, p}, Point{L.right, p}, kFrameColour);
+      c.text(L.left - 6 - depth - int(t.size()) * 8, p - 4, t, kFrameColour);
     }
-    if (std::fabs(v) < c.xScale.step * 1e-9 && i > 0 && i < c.xScale.intervals && !(r.options2 & kOptNoVerticalZero))
-      c.line(Point{p, L.top}, Point{p, L.bottom}, kFrameColour);
   }
   // One point per X cell with a value, in range order.
   int n = rangeCellCount(r.xRange);

@@ -87,6 +87,7 @@ void markDrillCells(bool on) {
         CellHeader wanted = on ? CellHeader(h | kPointerStopMark) : CellHeader(h & ~kPointerStopMark);
         if (wanted != h) setHeader(wanted);
       }
+  keyTables.drillMarksShown = on;
 }
 
 // "F1" to "F10": the function key's code; 0 for any other name.
@@ -375,6 +376,8 @@ void keyTableHook(int* code) {
 
 bool drillKeysEnabled() { return keyTables.drillOption && keyTables.drillTableSet; }
 
+bool drillViewShown() { return keyTables.drillTableSet && keyTables.drillMarksShown; }
+
 void drillAtPointer() {
   if (!drillKeysEnabled() || !macroHooks.pointerCell) return;
   CellAddress at = macroHooks.pointerCell();
@@ -388,6 +391,7 @@ void installKeyTableHooks() {
   macroHooks.keyHook = keyTableHook;
   readyHooks.drillEnabled = drillKeysEnabled;
   readyHooks.drillDown = drillAtPointer;
+  readyHooks.drillViewOn = drillViewShown;
 }
 
 bool formActive() { return g_forms.top >= 0; }
@@ -400,5 +404,6 @@ bool registerKeyTableCommands() { return registerMacroCommands(kKeyTableCommands
 
 void resetKeyTables() {
   keyTables = KeyTables{};
+  keyTables.drillOption = drillDownOption(appSettings);
   g_forms = FormStack{};
 }

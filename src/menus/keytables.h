@@ -8,8 +8,9 @@
 // the user fill the input range with its own key table and allowed or
 // forbidden keys until Enter, Esc or {FORMBREAK}; the macro then goes on.
 //
-// Owns `keyTables` (the key table and the drill-down table). Reads and
-// marks cells of the store, starts macros through the interpreter
+// Owns `keyTables` (the key table and the drill-down table). Reads the
+// application's drill-down option from its settings, reads and marks
+// cells of the store, starts macros through the interpreter
 // (macro/interp.h), sees typed keys through the key fetch's key hook and
 // drills for READY mode's keys through its hooks.
 #pragma once
@@ -24,8 +25,11 @@ struct KeyTables {
   bool drillTableSet = false;
   CellRange drillTable{};
   int drillRestriction = 0;    // 0 off, -1 on, 99 on with the first move pending
-  // The application lets the user drill; on until the application's
-  // settings carry the option.
+  // The drill view: the table's cells carry their marks (set by
+  // {DRILLDOWN range}, taken off by {DRILLDOWN} without one).
+  bool drillMarksShown = false;
+  // The application lets the user drill: its settings' drill-down option,
+  // taken when the application starts.
   bool drillOption = true;
 };
 extern KeyTables keyTables;
@@ -47,9 +51,12 @@ void keyTableHook(int* code);
 // Whether the user may drill (the application's option and a drill-down
 // table); drilling at the cell pointer: the macro beside the smallest
 // range that holds it starts one level deeper ({DRILL}, and Enter on a
-// marked cell in READY mode).
+// marked cell in READY mode, and PgDn on one in the drill view).
 bool drillKeysEnabled();
 void drillAtPointer();
+// Whether the drill view is on: a drill-down table is set with its marks
+// painted. PgDn drills on a marked cell only then.
+bool drillViewShown();
 
 // The key hook and READY mode's drill hooks.
 void installKeyTableHooks();
@@ -61,5 +68,6 @@ void closeForms();
 // Registers {SETKEY}, {FORM}, {FORMBREAK}, {DRILLDOWN}, {DRILL} and the restriction commands.
 bool registerKeyTableCommands();
 
-// No tables, restriction off (a new application, tests).
+// No tables, restriction off, the drill-down option from the
+// application's settings (a new application, tests).
 void resetKeyTables();

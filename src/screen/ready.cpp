@@ -122,11 +122,15 @@ void deleteKey(int) {
   repaintChanges();
 }
 
+// PgUp ends the drill view where a module above offers that; otherwise,
+// in the drill view too, it pages up.
 void pageUpKey(int key) {
-  if (drillViewOn()) callOrBeep(readyHooks.endDrillView);
+  if (drillViewOn() && readyHooks.endDrillView) readyHooks.endDrillView();
   else movePointer(key);
 }
 
+// PgDn drills on a marked cell while the drill view is on and the
+// application lets the user drill; everywhere else it pages down.
 void pageDownKey(int key) {
   if (drillViewOn() && onStopCell() && drillEnabled()) callOrBeep(readyHooks.drillDown);
   else movePointer(key);

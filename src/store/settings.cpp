@@ -192,6 +192,8 @@ bool messagesAtBottomSetting(const ApplicationSettings& s) { return settingsWord
 void setMessagesAtBottomSetting(ApplicationSettings& s, bool on) { setSettingsWord(s, kSetMessagesAtBottom, on ? 1 : 0); }
 bool framelessSetting(const ApplicationSettings& s) { return settingsWord(s, kSetFrameless) != 0; }
 void setFramelessSetting(ApplicationSettings& s, bool on) { setSettingsWord(s, kSetFrameless, on ? 1 : 0); }
+bool drillDownOption(const ApplicationSettings& s) { return settingsWord(s, kSetDrillDownOff) == 0; }
+void setDrillDownOption(ApplicationSettings& s, bool on) { setSettingsWord(s, kSetDrillDownOff, on ? 0 : 1); }
 void setApplicationScreenLayout(ApplicationSettings& s, bool on) {
   setSettingsWord(s, kSetApplicationScreen, on ? 1 : 0);
 }

@@ -19,7 +19,9 @@
 //          +----+--------+---+----+----+----+----+-------+-------+-------+----
 //   166 loading column, 168 loading row, 184 application screen, 192 break
 //   off, 208 quit confirmation, 222 file fixed, 240 data-file extension
-//   (4 bytes), 246 password (20 bytes)
+//   (4 bytes), 246 password (20 bytes); this engine's words from 494 on
+//   (the panel marks, the international settings, the hidden columns, the
+//   recorded defaults, the drill-down option at 852)
 #pragma once
 
 #include <cstddef>
@@ -81,7 +83,10 @@ enum SettingsOffset : int {
   kSetDefaultColumnWidth = 592,
   kSetDefaultPunctuation = 594,
   kSetDefaultDirectory = 596,    // kDefaultDirectoryBytes bytes
-  kSetEngineWordsEnd = 852,
+  // The drill-down option, kept turned round so that a block without the
+  // word reads as on: non-zero turns drilling with keys and {DRILL} off.
+  kSetDrillDownOff = 852,
+  kSetEngineWordsEnd = 854,
 };
 
 // Saving switches.
@@ -174,6 +179,10 @@ bool messagesAtBottomSetting(const ApplicationSettings& s);
 void setMessagesAtBottomSetting(ApplicationSettings& s, bool on);
 bool framelessSetting(const ApplicationSettings& s);
 void setFramelessSetting(ApplicationSettings& s, bool on);
+// Whether the user may drill into the drill-down table's ranges (on
+// unless the application turns it off).
+bool drillDownOption(const ApplicationSettings& s);
+void setDrillDownOption(ApplicationSettings& s, bool on);
 int breakOffState(const ApplicationSettings& s);
 void setBreakOffState(ApplicationSettings& s, int state);
 bool quitConfirmation(const ApplicationSettings& s);

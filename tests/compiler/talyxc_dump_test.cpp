@@ -392,6 +392,39 @@ lines = ["{GOTO}NOWHERE~"]
   EXPECT_TRUE(bytes(app) == bytes(again)) << text;
 }
 
+// The drill-down option: on unless the settings turn it off; only off
+// travels through the dump, and the file compiles back byte for byte.
+TEST_F(Dump, TheDrillDownOptionTravelsAndIsOnByDefault) {
+  const struct {
+    const char* settings;
+    bool on;
+    int length;   // the block's length: only off grows it
+  } cases[] = {
+      {"", true, kSettingsBlockBytes},
+      {"[settings]\ndrill_down = true\n", true, kSettingsBlockBytes},
+      {"[settings]\ndrill_down = false\n", false, kSetDrillDownOff + 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    auto compiled = compileText(c.settings);
+    ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+    EXPECT_EQ(drillDownOption(compiled.description.settings), c.on);
+    EXPECT_EQ(settingsLength(compiled.description.settings), c.length);
+    std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
+    ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+    ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+    EXPECT_EQ(text.find("drill_down = false") != std::string::npos, !c.on) << text;
+    auto back = compileText(text);
+    ASSERT_TRUE(back.ok) << problems(back.errors) << text;
+    EXPECT_EQ(drillDownOption(back.description.settings), c.on);
+    back.description.writeDataFile = false;
+    ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
+    EXPECT_TRUE(bytes(app) == bytes(again)) << text;
+  }
+  auto wrong = compileText("[settings]\ndrill_down = 1\n");
+  EXPECT_FALSE(wrong.ok);
+}
+
 TEST_F(Dump, RefusesMenusTheSourceCannotSay) {
   auto compiled = compileText("[[menu]]\nname = \"&Options\"\ncommand = 1138\n");
   ASSERT_TRUE(compiled.ok) << problems(compiled.errors);

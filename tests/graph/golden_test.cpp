@@ -68,13 +68,58 @@ TEST_F(GoldenGraphs, EveryTypeDrawsItsGoldenRaster) {
          GraphRecord r = G::budgetGraph(kGraphBar, 2);
          r.options1 |= kOptHorizontal;
          return r;
-       }, 0x2f26effb6d0c6380},
+       }, 0x721be02da782ca2e},
       {"stacked_horizontal", GraphMode::kEga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphStacked, 3);
          r.options1 |= kOptHorizontal;
          return r;
-       }, 0x2d6be46a3e43dbe7},
+       }, 0x396e0d6b2743d1d8},
+      // Horizontal graphs with the value scale below, above, on both
+      // sides and nowhere: the scale on top stands under the value-axis
+      // title and its caption, clear of the titles and the frame.
+      {"bar_horizontal_top", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphBar, 2);
+         r.options1 |= kOptHorizontal;
+         r.options3 = uint16_t((r.options3 & ~kOptScaleLeft) | kOptScaleRight);
+         return r;
+       }, 0x7a5aa6198f054bf0},
+      {"bar_horizontal_both_caption_3d", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphBar, 2);
+         r.options1 |= kOptHorizontal | kOpt3D;
+         r.options3 |= kOptScaleLeft | kOptScaleRight;
+         r.manualBits = kManualValue;
+         r.valueLower = 0;
+         r.valueUpper = 3000;
+         r.valueCaption = 1;
+         return r;
+       }, 0x7f909c48ee1e8709},
+      {"line_horizontal_no_scale", GraphMode::kEga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphLine, 3);
+         r.options1 |= kOptHorizontal;
+         r.options3 = uint16_t(r.options3 & ~(kOptScaleLeft | kOptScaleRight));
+         return r;
+       }, 0x422bd1b9af795b23},
+      {"bar_horizontal_both_untitled", GraphMode::kEga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphBar, 2);
+         r.options1 |= kOptHorizontal;
+         r.options3 |= kOptScaleLeft | kOptScaleRight;
+         r.firstTitle = r.secondTitle = r.xTitle = r.valueTitle = "";
+         return r;
+       }, 0x6e417cf0204e74c3},
+      {"xy_horizontal", GraphMode::kVga, true,
+       [] {
+         GraphRecord r = G::budgetGraph(kGraphXY, 2);
+         r.xRange = G::column(3, 2, 7);
+         r.styles[0] = kStyleSymbols;
+         r.options1 |= kOptHorizontal;
+         r.options3 |= kOptScaleRight | kOptGridCategory;
+         return r;
+       }, 0x4b9b2f0cfa35aba1},
       {"xy", GraphMode::kVga, true,
        [] {
          GraphRecord r = G::budgetGraph(kGraphXY, 1);
