@@ -17,6 +17,7 @@
 #include "startup/menucommands.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
+#include "startup/querycommands.h"
 #include "startup/runcommands.h"
 #include "screen/panel.h"
 
@@ -156,6 +157,7 @@ void installBuiltInCommands() {
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
              registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
              registerDialogSwitchCommands() && registerDataGroupCommands();
+  all = registerQueryCommands() && all;
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);
