@@ -53,13 +53,13 @@ struct Case {
 
 class QueryEngine : public enginetest::TempDirTest {
  protected:
-  void compile(const std::string& cells, const std::string& macro) {
+  void compile(const std::string& cells, const std::string& macro, const std::string& more = "") {
     std::string source =
         "[worksheet]\nused_area = \"Z40\"\nstart = \"J10\"\n\n"
         "[[styles]]\nname = \"default\"\n\n"
         "[[styles]]\nname = \"open\"\nformat = \"fixed\"\ndecimals = 2\ninput = true\n\n"
         "[cells]\n" + cells +
-        "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + enginetest::tomlString(macro) + "]\n";
+        "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + enginetest::tomlString(macro) + "]\n" + more;
     writeAll(dir_ + "/app.toml", source);
     std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt") << source;
@@ -132,6 +132,34 @@ TEST_F(QueryEngine, FindShowsItsModeAndEditsTheFoundField) {
   EXPECT_EQ(cell(r, "A4"), "label\t'car2");
   EXPECT_EQ(cell(r, "A5"), "label\t'let");
   EXPECT_EQ(pointerCell(r), "A5");
+}
+
+// From a menu: a find ended by Esc stays in the query menu, one ended by
+// F7 closes it; leaving the query menu (3022) goes back one level.
+TEST_F(QueryEngine, TheMenuGoesOnAsTheCommandsSay) {
+  const std::string menu =
+      "\n[[menu]]\nname = \"&Query\"\nhelp = \"q\"\n"
+      "[[menu.items]]\nname = \"&Find\"\nhelp = \"f\"\ncommand = 3018\n"
+      "[[menu.items]]\nname = \"&Back\"\nhelp = \"b\"\ncommand = 3022\n"
+      "\n[[menu]]\nname = \"&Other\"\nhelp = \"o\"\ncommand = 1141\n";
+  compile(kTable, withRanges("", ""), menu);
+  struct MenuCase {
+    const char* keys;
+    int exitCode;          // 1: the keys ran out in the menu
+    const char* items;     // the panel's second line
+    const char* pointer;
+  } cases[] = {
+      {"/QF{DOWN}{ESC}", 1, "Find Back", "J10"},
+      {"/QF{DOWN}{QUERY}", 0, "", "A2"},
+      {"/QB", 1, "Query Other", "J10"},
+  };
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EngineResult r = run(c.keys);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(enginetest::screenRow(r.screen, 1), c.items) << r.screen;
+    EXPECT_EQ(pointerCell(r), c.pointer);
+  }
 }
 
 TEST_F(QueryEngine, ExtractAndUniqueCopyTheMatches) {
