@@ -217,11 +217,12 @@ void markWindows() {
   for (WorksheetWindow& w : windows.window) w.marked = true;
 }
 
-void copyRecords(const QueryRanges& r, bool unique) {
+// False (with a beep) when the criteria do not compile.
+bool copyRecords(const QueryRanges& r, bool unique) {
   CompiledCriteria criteria(r);
   if (!criteria.ok) {
     errorBeep();
-    return;
+    return false;
   }
   std::vector<FieldMap> map = mapFields(r);
   int last = r.output.lastRow == r.output.firstRow ? int(sheet.lastRowInUse) : r.output.lastRow;
@@ -256,6 +257,7 @@ void copyRecords(const QueryRanges& r, bool unique) {
   setMode(mode);
   recalcAfterChange();
   markWindows();
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -270,11 +272,12 @@ bool moveRecord(const CellRange& input, int from, int to) {
   return true;
 }
 
-void deleteRecords(const QueryRanges& r) {
+// False (with a beep) when the criteria do not compile.
+bool deleteRecords(const QueryRanges& r) {
   CompiledCriteria criteria(r);
   if (!criteria.ok) {
     errorBeep();
-    return;
+    return false;
   }
   int count = criteriaRecordCount();
   int mode = panelState.mode;
@@ -298,6 +301,7 @@ void deleteRecords(const QueryRanges& r) {
   setMode(mode);
   recalcAfterChange();
   markWindows();
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -426,10 +430,7 @@ int runQuery(int number) {
   // copies take their sources' protection marks, which would otherwise
   // refuse the next run.
   ProtectionOff off;
-  if (number == kQueryDelete) {
-    deleteRecords(r);
-    return kDataBack;
-  }
+  if (number == kQueryDelete) return deleteRecords(r) ? kDataBack : kDataStay;
   copyRecords(r, number == kQueryUnique);
   return kDataStay;
 }
