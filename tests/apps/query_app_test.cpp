@@ -89,6 +89,7 @@ TEST_F(QueryEngine, FindMovesBetweenTheMatchingRecords) {
     std::string criteria;   // cells E4..E5, the criteria when given
     std::string keys;
     const char* pointer;    // where the pointer ends
+    const char* macro = nullptr;   // other than the ranges and find
   };
   const FindCase cases[] = {
       {"Down goes to each match, F7 ends on it", "", "{DOWN}{DOWN}{QUERY}", "A4"},
@@ -103,13 +104,12 @@ TEST_F(QueryEngine, FindMovesBetweenTheMatchingRecords) {
        "{DOWN}{DOWN}", "J11"},
       {"a wildcard label criterion", "E4 = { label = \"name\" }\nE5 = { label = \"r*\" }\n", "{DOWN}{DOWN}{QUERY}",
        "A5"},
-      {"a missing criteria range beeps and keeps the pointer", "", "", "J10"},
+      {"a missing criteria range beeps and keeps the pointer", "", "", "J10", "{CHARCODE 3015}A1..C6~{CHARCODE 3018}"},
   };
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.what);
-    bool noCriteria = std::string(c.what).find("missing") != std::string::npos;
-    std::string macro = noCriteria ? "{CHARCODE 3015}A1..C6~{CHARCODE 3018}"
-                                   : withRanges("", "{CHARCODE 3018}", c.criteria.empty() ? "E1..E2" : "E4..E5");
+    std::string macro = c.macro ? std::string(c.macro)
+                                : withRanges("", "{CHARCODE 3018}", c.criteria.empty() ? "E1..E2" : "E4..E5");
     compile(std::string(kTable) + c.criteria, macro);
     EngineResult r = run(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -118,7 +118,10 @@ TEST_F(QueryEngine, FindMovesBetweenTheMatchingRecords) {
 }
 
 TEST_F(QueryEngine, FindShowsItsModeAndEditsTheFoundField) {
-  compile(kTable, withRanges("", "{CHARCODE 3018}"));
+  // X10 sums by criteria of its own: each entry's recalculation compiles
+  // and runs them in the middle of the find.
+  compile(std::string(kTable) + "X8 = { label = \"Amount\" }\nX9 = 99999\nX10 = \"@DSUM(A1..C6,1,X8..X9)\"\n",
+          withRanges("", "{CHARCODE 3018}"));
   // The keys run out inside the find: the screen shows FIND.
   EngineResult r = run("{DOWN}");
   EXPECT_EQ(r.exitCode, 1);
