@@ -154,13 +154,13 @@ void installBuiltInCommands() {
   g_installed = true;
   for (const auto& g : kGroups)
     for (int i = 0; i < g.count; ++i) g.handlers[i] = nullptr;
+  bool query = registerQueryCommands();
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
              registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
              registerDialogSwitchCommands() && registerDataGroupCommands();
-  all = registerQueryCommands() && all;
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
-  if (!all) assertionFailed("INIT", 2);
+  if (!all || !query) assertionFailed("INIT", 2);
 }
 
 int runBuiltInCommand(int code) {
