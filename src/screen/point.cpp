@@ -68,21 +68,6 @@ void drawPromptLine(const PointPrompt& p) {
   screenWrite(row, 0, text, colourAttribute(kColourPanel));
 }
 
-// Screen cell by screen cell over the window, so that a range of any size
-// costs what the window shows.
-void highlightRange(const CellRange& r) {
-  int index = windows.current;
-  const WorksheetWindow& w = windows.window[index];
-  for (int screenRow = w.rect.top + 1; screenRow <= w.rect.bottom; ++screenRow)
-    for (int x = w.rect.left + w.frameWidth; x <= w.rect.right; ++x) {
-      CellAddress at{};
-      if (!cellAtScreen(index, screenRow, x, &at)) continue;
-      if (at.column < r.firstColumn || at.column > r.lastColumn || at.row < r.firstRow || at.row > r.lastRow)
-        continue;
-      highlightRect(ScreenRect{screenRow, x, screenRow, x}, kColourPointer);
-    }
-}
-
 // The worksheet, the highlight and the prompt line as they are now.
 void showPrompt(const PointPrompt& p, bool clearHighlight) {
   if (clearHighlight)
@@ -127,31 +112,6 @@ bool readAnswer(const std::string& text, CellRange* out) {
   *out = CellRange{int16_t(std::min(r.firstColumn, r.lastColumn)), int16_t(std::min(r.firstRow, r.lastRow)),
                    int16_t(std::max(r.firstColumn, r.lastColumn)), int16_t(std::max(r.firstRow, r.lastRow))};
   return true;
-}
-
-// What was there before the prompt, to put back afterwards.
-struct SavedView {
-  int current;
-  WorksheetWindow window[kMaxWindows];
-  int mode;
-  bool pointMode;
-};
-
-void restoreView(const SavedView& saved) {
-  for (int i = 0; i < kMaxWindows; ++i) {
-    WorksheetWindow& w = windows.window[i];
-    w.pointer = saved.window[i].pointer;
-    w.firstRow = saved.window[i].firstRow;
-    w.firstColumn = saved.window[i].firstColumn;
-    w.marked = true;
-  }
-  selectWindow(saved.current);
-  pointerState.pointMode = saved.pointMode;
-  setMode(saved.mode);
-  repaintWindows();
-  updateCellLine();
-  repaintPanel();
-  repaintBottomLine();
 }
 
 enum class Step { kGoOn, kAccept, kCancel };
@@ -222,12 +182,49 @@ Step pointKey(PointPrompt& p, int key, CellRange* answer) {
 
 }  // namespace
 
-bool promptRangeWithText(std::string_view prompt, CellRange* range, const CellRange* previous) {
+// Screen cell by screen cell over the window, so that a range of any size
+// costs what the window shows.
+void highlightRange(const CellRange& r) {
+  int index = windows.current;
+  const WorksheetWindow& w = windows.window[index];
+  for (int screenRow = w.rect.top + 1; screenRow <= w.rect.bottom; ++screenRow)
+    for (int x = w.rect.left + w.frameWidth; x <= w.rect.right; ++x) {
+      CellAddress at{};
+      if (!cellAtScreen(index, screenRow, x, &at)) continue;
+      if (at.column < r.firstColumn || at.column > r.lastColumn || at.row < r.firstRow || at.row > r.lastRow)
+        continue;
+      highlightRect(ScreenRect{screenRow, x, screenRow, x}, kColourPointer);
+    }
+}
+
+SavedView saveView() {
   SavedView saved;
   saved.current = windows.current;
   for (int i = 0; i < kMaxWindows; ++i) saved.window[i] = windows.window[i];
   saved.mode = panelState.mode;
   saved.pointMode = pointerState.pointMode;
+  return saved;
+}
+
+void restoreView(const SavedView& saved) {
+  for (int i = 0; i < kMaxWindows; ++i) {
+    WorksheetWindow& w = windows.window[i];
+    w.pointer = saved.window[i].pointer;
+    w.firstRow = saved.window[i].firstRow;
+    w.firstColumn = saved.window[i].firstColumn;
+    w.marked = true;
+  }
+  selectWindow(saved.current);
+  pointerState.pointMode = saved.pointMode;
+  setMode(saved.mode);
+  repaintWindows();
+  updateCellLine();
+  repaintPanel();
+  repaintBottomLine();
+}
+
+bool promptRangeWithText(std::string_view prompt, CellRange* range, const CellRange* previous) {
+  SavedView saved = saveView();
 
   PointPrompt p;
   p.prompt = std::string(prompt);

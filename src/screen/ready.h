@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/window.h"
 #include "store/model.h"
 
 struct PointerLimits {
@@ -142,6 +143,21 @@ void inputCellMarksChanged();
 // pointer and the window are back where they were.
 bool promptRange(int promptNumber, CellRange* range, const CellRange* previous = nullptr);
 bool promptRangeWithText(std::string_view prompt, CellRange* range, const CellRange* previous = nullptr);
+
+// The windows' pointers and first shown cells, the current window and the
+// mode, kept while a command points at cells (the range prompt, the data
+// query's find) and put back, repainted, when it ends.
+struct SavedView {
+  int current;
+  WorksheetWindow window[kMaxWindows];
+  int mode;
+  bool pointMode;
+};
+SavedView saveView();
+void restoreView(const SavedView& saved);
+// Shows the cells of the range in the current window in the pointer's
+// colour (attributes only), until the next repaint of those rows.
+void highlightRange(const CellRange& range);
 
 // The mouse in READY and POINT mode: acts on a press and gives the key it
 // stands for when the caller has to act on it ("/" for the panel, Enter

@@ -18,6 +18,7 @@
 #include "startup/menucommands.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
+#include "startup/querycommands.h"
 #include "startup/rowcommands.h"
 #include "startup/runcommands.h"
 #include "startup/screenconfig.h"
@@ -160,7 +161,7 @@ void installBuiltInCommands() {
              registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
              registerDialogSwitchCommands() && registerDataGroupCommands() &&
              registerScreenConfigCommands() && registerDataTableCommands() &&
-             registerRowCommands();
+             registerRowCommands() && registerQueryCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);
