@@ -15,6 +15,7 @@
 #include "startup/menuwiring.h"
 #include "startup/init.h"
 #include "startup/menucommands.h"
+#include "startup/matrixcommands.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
 #include "startup/runcommands.h"
@@ -156,6 +157,7 @@ void installBuiltInCommands() {
   bool all = registerBuiltInCommands(kSecondGroup) && registerRunCommands() && registerFileCommands() &&
              registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
              registerDialogSwitchCommands() && registerDataGroupCommands();
+  all = registerMatrixCommands() && all;
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);
