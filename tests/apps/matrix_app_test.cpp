@@ -211,6 +211,12 @@ TEST_F(MatrixEngine, RegressionWritesItsBlockOrRefuses) {
       {"the constant forced to zero shows 0", kLine,
        std::string(kLineKeys) + "{CHARCODE 3033}{CHARCODE 3031}", 0,
        {{"G2", "long\t0"}, {"G6", "long\t4"}}},
+      {"X columns that repeat each other: the counts, no figures, no message",
+       "A1 = 1\nA2 = 2\nA3 = 3\nA4 = 4\nA5 = 5\nB1 = 2\nB2 = 4\nB3 = 6\nB4 = 8\nB5 = 10\n"
+       "C1 = 3\nC2 = 5\nC3 = 7\nC4 = 9\nC5 = 11\n",
+       "{CHARCODE 3027}A1..B5~{CHARCODE 3028}C1..C5~{CHARCODE 3029}E1~{CHARCODE 3031}", 0,
+       {{"F1", "label\t'Regression Output:"}, {"H5", "long\t5"}, {"H6", "long\t2"}, {"H2", "(none)"},
+        {"G8", "(none)"}}},
       {"reset forgets the ranges", kLine, std::string(kLineKeys) + "{CHARCODE 3030}{CHARCODE 3031}", 0,
        {{"E1", "(none)"}}},
       {"no ranges set", kLine, "{CHARCODE 3031}", 0, {{"E1", "(none)"}}},
