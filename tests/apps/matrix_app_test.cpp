@@ -162,11 +162,23 @@ struct Case {
   std::vector<Expect> expected;
 };
 
+class MatrixCommands : public MatrixEngine {
+ protected:
+  // Runs the case and compares the message caught and the cells.
+  void check(const Case& c) {
+    SCOPED_TRACE(c.what);
+    compile(c.cells, c.keys);
+    EngineResult r = run();
+    EXPECT_EQ(trapped(r.cells), c.message == 0 ? "" : catalogueText(c.message)) << r.cells;
+    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+  }
+};
+
 constexpr const char* kTwoByTwo = "A1 = 4\nB1 = 7\nA2 = 2\nB2 = 6\n";
 constexpr const char* kLine = "A1 = 1\nA2 = 2\nA3 = 3\nA4 = 4\nA5 = 5\nB1 = 3\nB2 = 5\nB3 = 7\nB4 = 9\nB5 = 11\n";
 constexpr const char* kLineKeys = "{CHARCODE 3027}A1..A5~{CHARCODE 3028}B1..B5~{CHARCODE 3029}D1~";
 
-TEST_F(MatrixEngine, InversionAndProductRefuseWhatTheyCannotDo) {
+TEST_F(MatrixCommands, InversionAndProductRefuseWhatTheyCannotDo) {
   const Case cases[] = {
       {"the inverse lands at the output's first cell", kTwoByTwo, "{CHARCODE 3025}A1..B2~D5..H9~", 0,
        {{"D5", "real\t0.60000000000000009"}, {"E6", "real\t0.40000000000000002"}, {"F5", "(none)"}}},
@@ -184,16 +196,10 @@ TEST_F(MatrixEngine, InversionAndProductRefuseWhatTheyCannotDo) {
       {"a product of longs enters longs", kTwoByTwo, "{CHARCODE 3026}A1..B2~A1..B2~D1~", 0,
        {{"D1", "long\t30"}, {"E1", "long\t70"}, {"D2", "long\t20"}, {"E2", "long\t50"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    compile(c.cells, c.keys);
-    EngineResult r = run();
-    EXPECT_EQ(trapped(r.cells), c.message == 0 ? "" : catalogueText(c.message)) << r.cells;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
-  }
+  for (const Case& c : cases) check(c);
 }
 
-TEST_F(MatrixEngine, RegressionWritesItsBlockOrRefuses) {
+TEST_F(MatrixCommands, RegressionWritesItsBlockOrRefuses) {
   std::string sixteen, seventeen;
   for (int col = 0; col < 18; ++col)
     for (int row = 1; row <= 20; ++row) {
@@ -233,18 +239,12 @@ TEST_F(MatrixEngine, RegressionWritesItsBlockOrRefuses) {
        "{CHARCODE 3027}A1..Q20~{CHARCODE 3028}R1..R20~{CHARCODE 3029}A22~{CHARCODE 3031}", 322,
        {{"A23", "(none)"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    compile(c.cells, c.keys);
-    EngineResult r = run();
-    EXPECT_EQ(trapped(r.cells), c.message == 0 ? "" : catalogueText(c.message)) << r.cells;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 // With protection on, the output's protected cells refuse the results:
 // the first entry is refused and the command ends there.
-TEST_F(MatrixEngine, ProtectionRefusesTheResults) {
+TEST_F(MatrixCommands, ProtectionRefusesTheResults) {
   compile(std::string(kTwoByTwo) + "D1 = 1\nE1 = 1\nD2 = 1\nE2 = 1\n", "{CHARCODE 3026}A1..B2~A1..B2~D1~", true);
   EngineResult r = run();
   EXPECT_EQ(cell(r.cells, "D1"), "long\t1") << r.cells;
