@@ -188,6 +188,10 @@ TEST_F(MatrixCommands, InversionAndProductRefuseWhatTheyCannotDo) {
       {"an empty cell in the matrix", "A1 = 1\nA2 = 2\nB2 = 3\n", "{CHARCODE 3025}A1..B2~D1~", 311,
        {{"D1", "(none)"}}},
       {"NA in a factor", "A1 = 1\nB1 = \"@NA\"\n", "{CHARCODE 3026}A1~B1~D1~", 311, {{"D1", "(none)"}}},
+      // The last pivot, 1e-12, is below 1e-11 of the first's scaled size
+      // (1/2), though numpy would still invert it.
+      {"a pivot too small for the elimination", "A1 = 1\nB1 = 1\nA2 = 1\nB2 = 1.000000000001\n",
+       "{CHARCODE 3025}A1..B2~D1~", 308, {{"D1", "real\t1"}, {"E2", "real\t1.000088900582341e-12"}}},
       {"left at the first prompt", kTwoByTwo, "{CHARCODE 3025}{ESC}{ESC}", 0, {{"D1", "(none)"}}},
       {"Esc at the output goes back to the matrix", kTwoByTwo, "{CHARCODE 3025}A1..B2~{ESC}A1..B2~D1~", 0,
        {{"D1", "real\t0.60000000000000009"}}},
