@@ -178,6 +178,7 @@ const CatalogueMessage kMessages[] = {
     {319, "Degrees of Freedom"},
     {320, "X Coefficient(s)"},
     {321, "Std Err of Coef."},
+    {322, "A regression takes at most 16 X columns"},
     {331, "Invalid entry"},
     {332, "The template table cannot start in row 1"},
     {333, "No such routine"},

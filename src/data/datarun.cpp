@@ -2,10 +2,12 @@
 #include "data/datarun.h"
 
 #include <algorithm>
+#include <string>
 
 #include "macro/nextkey.h"
 #include "screen/panel.h"
 #include "store/cellfunc.h"
+#include "store/settings.h"
 
 bool storedRange(int offset, CellRange* range) {
   int c1 = layoutWord(offset), r1 = layoutWord(offset + 2), c2 = layoutWord(offset + 4), r2 = layoutWord(offset + 6);
@@ -31,3 +33,21 @@ ProtectionOff::~ProtectionOff() { panelState.globalProtection = saved; }
 bool atKeyboardNow() { return !macroRunning(); }
 
 int upperLetter(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+bool prepareRangeColumn(int column, const CellRange& range, bool labelLock) {
+  bool mayCreate = !editLockForbids(appSettings, kLockCreateCells, atKeyboardNow());
+  for (int row = range.firstRow; row <= range.lastRow; ++row) {
+    if (!findCell(column, row)) {
+      if (!mayCreate) return false;
+      int style = newCellStyle();
+      if (style < 0 || !createCells(column, row, column, row, CellHeader(kKindReal | kValueEmpty | style)))
+        return false;
+      continue;
+    }
+    if (!isLabelRun(store.currentHeader)) continue;
+    if (labelLock) return false;
+    std::string text;
+    if (!cellText(&text) || !splitRun(column, row) || !setCellText(text)) return false;
+  }
+  return true;
+}

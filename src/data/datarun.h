@@ -1,7 +1,7 @@
 // What the data commands share: the ranges they keep in the store layout
 // block, cell protection held off while a command runs, whether the user
-// is at the keyboard, and a value put into a cell as a keyboard entry
-// would put it.
+// is at the keyboard, and a range made records of its own before its
+// records' contents are worked on.
 #pragma once
 
 #include "store/cellentry.h"
@@ -28,6 +28,12 @@ struct ProtectionOff {
 
 // No macro is running.
 bool atKeyboardNow();
+
+// Makes every position of the column's part of the range a record of its
+// own: missing cells are created empty, runs of plain labels are split.
+// False when the edit locks forbid it (a run under `labelLock`, or a
+// missing cell that may not be created).
+bool prepareRangeColumn(int column, const CellRange& range, bool labelLock);
 
 // Letters a to z in capitals, other bytes as they are.
 int upperLetter(unsigned char c);

@@ -284,27 +284,6 @@ int resetSort(int) {
   return kDataStay;
 }
 
-// Makes every position of the column a record of its own; false when the
-// edit locks forbid it (a plain-label run, or a missing cell that may not
-// be created).
-bool prepareColumn(int column, const CellRange& range, bool labelLock) {
-  bool mayCreate = !editLockForbids(appSettings, kLockCreateCells, atKeyboardNow());
-  for (int row = range.firstRow; row <= range.lastRow; ++row) {
-    if (!findCell(column, row)) {
-      if (!mayCreate) return false;
-      int style = newCellStyle();
-      if (style < 0 || !createCells(column, row, column, row, CellHeader(kKindReal | kValueEmpty | style)))
-        return false;
-      continue;
-    }
-    if (!isLabelRun(store.currentHeader)) continue;
-    if (labelLock) return false;
-    std::string text;
-    if (!cellText(&text) || !splitRun(column, row) || !setCellText(text)) return false;
-  }
-  return true;
-}
-
 int runSort(int) {
   ProtectionOff off;
   CellRange range{};
@@ -321,7 +300,7 @@ int runSort(int) {
       excluded[index] = true;
       continue;
     }
-    if (!prepareColumn(column, range, labelLock)) {
+    if (!prepareRangeColumn(column, range, labelLock)) {
       errorBeep();
       return kDataStay;
     }

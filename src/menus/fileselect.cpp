@@ -24,12 +24,6 @@ constexpr char kCutMarker = '>';
 
 bool hasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string withSlash(std::string directory) {
   if (directory.empty() || directory.back() != '/') directory += '/';
   return directory;
@@ -57,7 +51,20 @@ std::string patternExtension(std::string_view pattern) {
   return hasWildcard(extension) ? std::string() : extension;
 }
 
+// The entries from `first` on, in the order of the hook's names.
+void sortByName(std::vector<SelectorEntry>& entries, size_t first) {
+  if (selectorHooks.sortNames == nullptr || entries.size() <= first + 1) return;
+  std::vector<std::string> names;
+  for (size_t i = first; i < entries.size(); ++i) names.push_back(entries[i].name);
+  if (!selectorHooks.sortNames(names)) return;
+  bool isDirectory = entries[first].isDirectory;
+  entries.resize(first);
+  for (std::string& name : names) entries.push_back(SelectorEntry{std::move(name), isDirectory});
+}
+
 }  // namespace
+
+SelectorHooks selectorHooks;
 
 bool listDirectory(SelectorList& list, std::string_view directory, std::string_view pattern) {
   list.directory = withSlash(fullPath(directory.empty() ? std::string_view(".") : directory));
@@ -73,12 +80,8 @@ bool listDirectory(SelectorList& list, std::string_view directory, std::string_v
     if (find.isDirectory) directories.push_back(SelectorEntry{find.name, true});
     else if (filePatternMatch(list.pattern, find.name)) files.push_back(SelectorEntry{find.name, false});
   }
-  auto byName = [](const SelectorEntry& a, const SelectorEntry& b) {
-    std::string la = lowered(a.name), lb = lowered(b.name);
-    return la != lb ? la < lb : a.name < b.name;
-  };
-  std::sort(directories.begin() + (list.directory != "/" ? 1 : 0), directories.end(), byName);
-  std::sort(files.begin(), files.end(), byName);
+  sortByName(directories, list.directory != "/" ? 1 : 0);
+  sortByName(files, 0);
   list.entries = std::move(directories);
   list.entries.insert(list.entries.end(), files.begin(), files.end());
   // A list with nothing but the way up has nothing to choose.

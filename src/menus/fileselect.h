@@ -8,7 +8,8 @@
 // (not at the root). Names keep their own case and match the pattern
 // without regard to it; names that begin with "." are hidden, as Linux
 // users expect, unless the pattern itself begins with ".". Directories come
-// first, then the files, each in name order without regard to case.
+// first, then the files, each in name order without regard to case (the
+// order of `selectorHooks.sortNames`).
 //
 // Owns the selector's list while it is open (`SelectorList`, a model the
 // tests drive without a screen) and its view: one line of four names of
@@ -39,6 +40,14 @@ struct SelectorList {
   std::vector<SelectorEntry> entries;
   int highlighted = 0;
 };
+
+// Orders a list's names as the engine's choice lists are ordered (the data
+// sort's engine on the store's scratch column); start-up fills it. Without
+// it, or when it fails, the names stay in the order the directory gave.
+struct SelectorHooks {
+  bool (*sortNames)(std::vector<std::string>& names) = nullptr;
+};
+extern SelectorHooks selectorHooks;
 
 // Fills the list for a directory and a name pattern, the highlight on the
 // first file; false (list empty) when the directory cannot be read or

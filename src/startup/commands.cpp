@@ -16,6 +16,7 @@
 #include "startup/menuwiring.h"
 #include "startup/init.h"
 #include "startup/menucommands.h"
+#include "startup/matrixcommands.h"
 #include "startup/messages.h"
 #include "startup/prompt.h"
 #include "startup/querycommands.h"
@@ -161,7 +162,8 @@ void installBuiltInCommands() {
              registerGraphCommands() && registerMenuCommands() && registerPrintCommands() &&
              registerDialogSwitchCommands() && registerDataGroupCommands() &&
              registerScreenConfigCommands() && registerDataTableCommands() &&
-             registerRowCommands() && registerQueryCommands();
+             registerRowCommands() && registerQueryCommands() &&
+             registerMatrixCommands();
   // A refused entry is a table of this program that names a number no
   // group has: a fault found by its tests.
   if (!all) assertionFailed("INIT", 2);

@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "data/choicelist.h"
 #include "exchange/wk1.h"
 #include "formula/formulalist.h"
 #include "formula/parser.h"
@@ -22,6 +23,7 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
+#include "menus/fileselect.h"
 #include "print/print.h"
 #include "screen/colours.h"
 #include "screen/layout.h"
@@ -269,6 +271,7 @@ void installEngine() {
   installParser();          // typed numbers and formulas, evaluate-text
   parserHooks.evaluateFileLink = evaluateFileLinkOnStack;   // "<<file>>reference" text
   readOnlyOffer = readOnlyDecision;   // a write-protected data file: the "RO" menu
+  selectorHooks.sortNames = sortChoiceList;   // the file selector's lists through the data sort
   installMacroInterpreter();   // the key fetch runs macros; the message path honours their traps
   installGraphHooks();         // F10 shows the current graph
   installPrinting();

@@ -89,12 +89,13 @@ TEST_F(CommandGroupTest, ReleaseAndHoldTheDataFile) {
 }
 
 // Menu items reach the command tables through the menu's own entry: a
-// number without a handler shows message 278 and the menu stays; the
+// number without a handler (1143, past the first group's last) shows
+// message 278 and the menu stays; the
 // plain result codes go back to the menu as they are; the application
 // switch abandons the menu.
 TEST_F(CommandGroupTest, MenuItemsRunCommandsThroughTheTables) {
   shownMessages().clear();
-  EXPECT_EQ(runMenuCommand(3025), kMenuResultStay);
+  EXPECT_EQ(runMenuCommand(1143), kMenuResultStay);
   ASSERT_EQ(shownMessages().size(), 1u);
   EXPECT_EQ(shownMessages().back().rfind(messageText(278), 0), 0u) << shownMessages().back();
   EXPECT_EQ(runMenuCommand(1141), kMenuResultBack);
