@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/graphrecord.h"
@@ -213,11 +214,15 @@ TEST_F(MenuCommands, InternationalSettingsChange) {
   resetInternationalSettings();
 }
 
-TEST_F(MenuCommands, EveryNumberOfTheGroupHasItsHandler) {
-  std::vector<int> missing;
-  for (int number = 5000; number <= 5283; ++number)
-    if (!builtInCommandExists(number)) missing.push_back(number);
-  EXPECT_TRUE(missing.empty()) << "first without a handler: " << missing.front();
+// The data group (3000..3089) and the worksheet, print and graph group
+// (5000..5283) have a handler for every number.
+TEST_F(MenuCommands, EveryNumberOfTheGroupsHasItsHandler) {
+  for (auto [first, last] : {std::pair{3000, 3089}, std::pair{5000, 5283}}) {
+    std::vector<int> missing;
+    for (int number = first; number <= last; ++number)
+      if (!builtInCommandExists(number)) missing.push_back(number);
+    EXPECT_TRUE(missing.empty()) << "first without a handler: " << missing.front();
+  }
 }
 
 // The series-style dialog edits a copy: an area series shows as style 4,
