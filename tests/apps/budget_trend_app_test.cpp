@@ -37,7 +37,7 @@ TEST_F(BudgetTrend, TrendFitsAStraightLineToTheMonthsSpending) {
   // As shipped, and after 900 more of December's other spending.
   for (const char* before : {"", "/E12{DOWN}900~~"}) {
     SCOPED_TRACE(before);
-    enginetest::EngineResult r = talyx(std::string(before) + "/N");
+    enginetest::EngineResult r = talyx(std::string(before) + "/AN");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
     for (int month = 1; month <= 12; ++month) {

@@ -29,10 +29,10 @@ TEST_F(BudgetQuery, OverWalksTheCategoriesAboveTheAmount) {
     const char* pointer;
     const char* why;
   } cases[] = {
-      {"/FO{DOWN}{QUERY}", "A5", "the salary is the first"},
-      {"/FO{DOWN}{DOWN}{DOWN}{QUERY}", "A10", "then the total income, then the rent"},
-      {"/FO{END}{UP}{QUERY}", "A20", "the savings come before the total spending"},
-      {"/FO{DOWN}{DOWN}{ESC}", "B5", "Esc goes back to where the pointer was"},
+      {"/AFO{DOWN}{QUERY}", "A5", "the salary is the first"},
+      {"/AFO{DOWN}{DOWN}{DOWN}{QUERY}", "A10", "then the total income, then the rent"},
+      {"/AFO{END}{UP}{QUERY}", "A20", "the savings come before the total spending"},
+      {"/AFO{DOWN}{DOWN}{ESC}", "B5", "Esc goes back to where the pointer was"},
   };
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
@@ -42,7 +42,7 @@ TEST_F(BudgetQuery, OverWalksTheCategoriesAboveTheAmount) {
 }
 
 TEST_F(BudgetQuery, ListCopiesThemAndF7ListsAgain) {
-  auto r = talyx("/FL");
+  auto r = talyx("/AFL");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const char* names[] = {"Salary", "Total income", "Rent", "Groceries", "Transport", "Savings", "Total spending"};
   for (int i = 0; i < 7; ++i)
@@ -52,7 +52,7 @@ TEST_F(BudgetQuery, ListCopiesThemAndF7ListsAgain) {
   EXPECT_EQ(dumpedCell(r.cells, "L35"), "(none)");
 
   // A higher amount, then F7: the list is made again, the rest erased.
-  r = talyx("/FL/FA10000~{QUERY}");
+  r = talyx("/AFL/AFA10000~{QUERY}");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(dumpedCell(r.cells, "L30"), "plain-label\t'Rent");
   EXPECT_EQ(dumpedCell(r.cells, "L31"), "plain-label\t'Total spending");

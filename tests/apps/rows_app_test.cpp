@@ -41,18 +41,18 @@ TEST_F(RowsMenu, CategoryRowsComeAndGoWithTheirTotals) {
     const char* message;   // "" none
     bool unchanged;        // the cells are those of a run without keys
   } cases[] = {
-      {"two rows before Groceries, one of them typed into", "/OIA12..A13~{GOTO}B12~500~",
+      {"two rows before Groceries, one of them typed into", "/AOIA12..A13~{GOTO}B12~500~",
        {{"A14", "plain-label\t'Groceries"}, {"B12", "long\t500"}, {"B13", "empty\t"}, {"A24", "plain-label\t'Total spending"},
         {"B24", "long\t3301"}, {"B26", "long\t-86"}},
        "", false},
-      {"Groceries deleted", "/ODA12~",
+      {"Groceries deleted", "/AODA12~",
        {{"A12", "plain-label\t'Transport"}, {"A21", "plain-label\t'Total spending"}, {"B21", "long\t2376"},
         {"B23", "long\t839"}},
        "", false},
-      {"the heading rows stay", "/OIA4~~",
+      {"the heading rows stay", "/AOIA4~~",
        {{"A4", "plain-label\t\\-"}, {"A12", "plain-label\t'Groceries"}, {"B22", "long\t2801"}},
        "talyx: Cannot change rows above or at fixed row 4", true},
-      {"Esc at the prompt", "/OI{ESC}{ESC}{ESC}",
+      {"Esc at the prompt", "/AOI{ESC}{ESC}{ESC}{ESC}",
        {{"A12", "plain-label\t'Groceries"}, {"B22", "long\t2801"}},
        "", true},
   };
@@ -74,7 +74,7 @@ TEST_F(RowsMenu, CategoryRowsComeAndGoWithTheirTotals) {
 // Save (Replace) writes the figures and the application; the next run
 // has the new rows, and its totals still add them up.
 TEST_F(RowsMenu, ASavedBudgetKeepsItsRows) {
-  EngineResult saved = run("/OIA12..A13~{GOTO}B12~500~/ODA14~/V~R");
+  EngineResult saved = run("/AOIA12..A13~{GOTO}B12~500~/AODA14~/V~R");
   ASSERT_EQ(saved.exitCode, 0) << saved.err;
   EngineResult next = run("{GOTO}B12~100~");
   EXPECT_EQ(next.exitCode, 0) << next.err;

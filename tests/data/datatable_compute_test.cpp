@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/datatable.h"
+#include "data/rows.h"
 #include "formula/recalc_fixture.h"
 
 namespace formulatest {
@@ -56,6 +57,19 @@ TEST_F(DataTableCompute, OneInputRecalculatesOncePerValueAndOnceAtTheEnd) {
   EXPECT_EQ(cell("B1"), R(3));
   EXPECT_EQ(cell("C1"), R(30));
   EXPECT_EQ(cell("G1"), R(30));
+}
+
+// Rows inserted below the table and deleted again before it runs: the
+// program the table recalculates is the one the edit left.
+TEST_F(DataTableCompute, ATableAfterARowEditComputesAsBefore) {
+  setNumber("A1", 2);
+  for (int i = 1; i <= 3; ++i) setNumber("D" + std::to_string(i + 1), i);
+  start({formula("B1", "Cell A1 IntAdd 1"), formula("E1", "Cell B1 IntAdd 0")});
+  setDataTableAt(kMainDataTable, DataTable{CellRange{4, 1, 5, 4}, kDataTableOneInput});
+  setMainInputCell(1, cellNamed("A1"));
+  insertRows(10, 10);
+  computeDataTable(kMainDataTable);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(cell("E" + std::to_string(i + 1)), R(i + 1)) << i;
 }
 
 // A 4 x 3 interior: a recalculation per crossing and the final one.
