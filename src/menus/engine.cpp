@@ -597,10 +597,17 @@ int askNamedResource(std::string_view name, int column, int row) {
 
 bool menuOnScreen() { return g_runsOpen > 0; }
 
+// An item without a number of its own (a command, a macro, a dialog or a
+// control) gives the number of the menu it stands in: of the item that
+// opened it, or of the main menu for the top level.
 int menuHelpItem() {
   if (!g_shownRun || g_shownRun->depth == 0) return 0;
   int32_t at = g_shownRun->levels[g_shownRun->depth - 1].current;
-  return validRecord(at) ? item(at).itemNumber : 0;
+  for (size_t steps = 0; validRecord(at) && steps < menuResource.items.size(); ++steps) {
+    if (item(at).itemNumber != 0) return item(at).itemNumber;
+    at = item(at).parent;
+  }
+  return 0;
 }
 
 bool menuItemVisible(int showClass, int menuSet, bool driven) {

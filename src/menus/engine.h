@@ -109,8 +109,9 @@ int askNamedResource(std::string_view name, int column = -1, int row = 0);
 
 // Whether a menu is on screen (a run of the engine has not ended).
 bool menuOnScreen();
-// The number of the highlighted item of the innermost menu on screen (the
-// help context while a menu is shown); 0 when none.
+// The number of the highlighted item of the innermost menu on screen, or
+// of the nearest menu above it when the item has none (the help context
+// while a menu is shown); 0 when none.
 int menuHelpItem();
 
 // Whether an item shows under the current menu set: `driven` when a macro

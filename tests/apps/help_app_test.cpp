@@ -39,7 +39,7 @@ TEST_F(LoanHelp, F1LinksAndBack) {
       {"{F1}{DOWN}~", "THE RESULTS", "Down selects the next link"},
       {"{F1}{DOWN}~~", "LOAN CALCULATOR HELP", "the link back to the contents"},
       {"{F1}{END}~~", "SAVING AND RETRIEVING", "End, then through the menu's screen"},
-      {"/{F1}", "LOAN CALCULATOR HELP", "F1 in the menu"},
+      {"/{F1}", "THE MENU", "F1 in the menu, on an item without a screen of its own"},
       {"{CTRL-F1}", "LOAN CALCULATOR HELP", "Ctrl-F1: screen 1"},
   };
   for (const Case& c : cases) {
