@@ -9,6 +9,7 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
+#include "menus/engine.h"
 #include "menus/fileselect.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -386,9 +387,18 @@ int carryOutReplaceAnswer(const std::string& path, int answer) {
 
 namespace {
 
+// The application's "FER" question (a pop-up at column 27 of the top row
+// while pull-down menus are in use); the panel line asks when the
+// application has none.
+int askReplace(const std::string& path) {
+  if (inputHooks.replaceQuestion) return inputHooks.replaceQuestion(path);
+  int answer = menuSettings.pullDown ? askNamedResource("FER", 27, 0) : askNamedResource("FER");
+  return answer >= 0 ? answer : askReplaceOnPanel(path);
+}
+
 // 0 when the caller may now write the file, 1 when not.
 int replaceOrBackUp(const std::string& path) {
-  int answer = inputHooks.replaceQuestion ? inputHooks.replaceQuestion(path) : askReplaceOnPanel(path);
+  int answer = askReplace(path);
   inputSettings.lastDialogResult = answer;
   return carryOutReplaceAnswer(path, answer);
 }

@@ -35,10 +35,10 @@ struct InputHooks {
   // it is not held, message 51 is shown and false given. True for every
   // other name.
   bool (*letGoOfRunFile)(const std::string& fullPath);
-  // The "FER" replace question for an existing file (the dialog engine
-  // runs it): 1045 replace, 1046 back up, anything else cancels. Null: the
-  // panel line asks with the file's name and a question mark, and takes
-  // R (replace), B (back up) or Esc.
+  // The replace question for an existing file: 1045 replace, 1046 back
+  // up, anything else cancels. Null: the application's "FER" menu asks,
+  // or, when it has none, the panel line with the file's name and a
+  // question mark, taking R (replace), B (back up) or Esc.
   int (*replaceQuestion)(const std::string& fullPath);
 };
 extern InputHooks inputHooks;

@@ -293,4 +293,33 @@ TEST_F(FileSelectorEngine, ReplacingAskedOnlyForAnExistingFile) {
   EXPECT_EQ(cell(r.cells, 1), "long\t0");
 }
 
+// An application with a "FER" menu asks through it: Replace, Backup, or
+// Esc, and the result goes into the cell as without it.
+TEST_F(FileSelectorEngine, AnApplicationsReplaceMenuAsksTheQuestion) {
+  enginetest::writeAll(dir_ + "/app.toml",
+                       "[worksheet]\nused_area = \"J40\"\n\n"
+                       "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [\"{FEXISTREPL \\\"c.txt\\\",A1}\"]\n\n"
+                       "[[named_menus]]\nname = \"FER\"\n"
+                       "[[named_menus.items]]\nname = \"&Replace\"\nhelp = \"Write over it\"\ncommand = \"replace-file\"\n"
+                       "[[named_menus.items]]\nname = \"&Backup\"\nhelp = \"Keep it as .BAK\"\ncommand = \"backup-file\"\n");
+  std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.out 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << enginetest::readAll(dir_ + "/c.out");
+  struct Answer {
+    const char* keys;
+    const char* stored;
+    bool kept, backedUp;
+  } answers[] = {{"R", "long\t0", false, false}, {"B", "long\t0", false, true}, {"{ESC}", "long\t1", true, false}};
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.keys);
+    std::system(("rm -f '" + dir_ + "/c.BAK'; touch '" + dir_ + "/c.txt'").c_str());
+    EngineResult shown = enginetest::runHeadless(dir_, "{RIGHT}");
+    EXPECT_NE(shown.screen.find("Keep it as .BAK"), std::string::npos) << "the menu asks\n" << shown.screen;
+    EngineResult r = enginetest::runHeadless(dir_, a.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, 1), a.stored);
+    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.txt'").c_str()) == 0, a.kept);
+    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.BAK'").c_str()) == 0, a.backedUp);
+  }
+}
+
 }  // namespace
