@@ -102,7 +102,7 @@ std::string_view payloadInlineText(const CellRecord& r) {
 
 bool setPayloadInlineText(CellRecord& r, std::string_view text) {
   if (text.size() > size_t(kInlineTextMax)) return false;
-  std::memcpy(r.payload + kAt6, text.data(), text.size());
+  if (!text.empty()) std::memcpy(r.payload + kAt6, text.data(), text.size());
   return true;
 }
 
