@@ -217,7 +217,6 @@ AppResult loadMenuSection(StreamIn* in) {
   appFile.menuSectionStart = at;
   appFile.onFileTextsPosition = section.onFilePosition;
   appFile.menuSectionEnd = section.end;
-  appFile.menuMessagesStart = section.residentPosition - static_cast<long long>(entries * kMessageIndexEntryBytes);
   menuResource = std::move(resource);
   // A new table: the cache counters start from zero.
   setMessageSource(&applicationMessageSource);

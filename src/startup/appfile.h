@@ -63,7 +63,6 @@ struct AppFileState {
   int16_t lastMenuItem = 0, textPoolSize = 0, residentCount = 0, onFileCount = 0;
   long long menuSectionStart = 0;     // file position of its header (shared file)
   long long menuSectionEnd = 0;       // position after the other texts
-  long long menuMessagesStart = 0;    // position of the message index, after the records' stream
   std::vector<MessageIndexEntry> messageIndex;
   std::vector<uint8_t> residentTexts; // residentCount * 80 bytes
   long long onFileTextsPosition = 0;  // position of the other texts (shared file)

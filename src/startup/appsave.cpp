@@ -112,37 +112,45 @@ void noteFormulasWritten(long long titleAt) {
   recalcProgram.rowsMoved = false;
 }
 
-// The menu and message section of `in` at `start`, `length` bytes, into
-// the sink. As the old file has it, unless rows moved the cell of a
-// loaded macro item: then the header, the records (with the moved cells)
-// and the pool as loaded, and the message table copied from the old
-// file. `grew` gets how much further the message table now lies.
-bool writeMenuSection(FileHandle in, long long start, long long length, FileSink* sink, long long* grew) {
+// The menu and message section of `in` (of `size` bytes) at `start`,
+// `length` bytes, into the sink: as the old file has it, unless inserted
+// or deleted rows moved the cell of a macro item or of a bound control.
+// Then its records and pool follow the resource (menus/menurows.h) and are
+// written anew between the header (with the pool's new size) and the
+// message table, which is copied. `grew` gets how much further the
+// message table now lies.
+bool writeMenuSection(FileHandle in, long long size, long long start, long long length, FileSink* sink,
+                      long long* grew) {
   *grew = 0;
   const long long end = start + length;
-  const long long messages = appFile.menuMessagesStart;
-  const size_t pool = static_cast<size_t>(appFile.textPoolSize);
-  bool rewrite = menuRecordsMoved(menuResource) &&
-                 menuResource.loadedRecords == static_cast<size_t>(appFile.lastMenuItem) + 1 &&
-                 menuResource.pool.size() >= pool && messages >= start + kMenuSectionHeaderBytes && messages <= end;
-  if (!rewrite) return copyRange(in, start, end, sink);
-  std::vector<uint8_t> bytes = currentMenuRecordBytes(menuResource);
-  bytes.insert(bytes.end(), menuResource.pool.begin(), menuResource.pool.begin() + static_cast<std::ptrdiff_t>(pool));
+  SectionSource source = fileSectionSource(in, size);
+  MenuSectionHeader header;
+  MenuSection old;
+  std::unique_ptr<StreamIn> stream = newStreamIn();
+  if (!readMenuSectionHeader(source, start, &header) || !readMenuSection(stream.get(), source, start, header, &old))
+    return copyRange(in, start, end, sink);
+  const size_t recordBytes = (static_cast<size_t>(header.lastItem) + 1) * kMenuRecordBytes;
+  const long long messages = old.residentPosition - static_cast<long long>(old.index.size()) * kMessageIndexEntryBytes;
+  std::vector<uint8_t> records(old.menuBytes.begin(), old.menuBytes.begin() + static_cast<std::ptrdiff_t>(recordBytes));
+  std::vector<uint8_t> pool(old.menuBytes.begin() + static_cast<std::ptrdiff_t>(recordBytes), old.menuBytes.end());
+  if (messages > end || !menuSectionFollows(menuResource, &records, &pool)) return copyRange(in, start, end, sink);
+
+  header.poolSize = static_cast<int16_t>(pool.size());
+  std::vector<uint8_t> head;
+  appendMenuSectionHeader(head, header);
+  records.insert(records.end(), pool.begin(), pool.end());
   const long long newStart = sink->position;
-  if (!copyRange(in, start, start + kMenuSectionHeaderBytes, sink) || !sinkStream(sink, bytes)) return false;
+  if (!sinkWrite(sink, head.data(), head.size()) || !sinkStream(sink, records)) return false;
   *grew = (sink->position - newStart) - (messages - start);
   return copyRange(in, messages, end, sink);
 }
 
-// The section was written at `moved` bytes from where it was, its message
-// table `grew` bytes further: the positions the engine reads it by
-// follow, and the macro items' bytes are those of the file now.
+// The section was written `moved` bytes from where it was, its message
+// table `grew` bytes further: the positions the engine reads it by follow.
 void noteMenuSectionWritten(long long moved, long long grew) {
   appFile.menuSectionStart += moved;
-  appFile.menuMessagesStart += moved + grew;
   appFile.menuSectionEnd += moved + grew;
   appFile.onFileTextsPosition += moved + grew;
-  noteMenuRecordsSaved(menuResource);
 }
 
 bool writeMenuState(FileSink* sink) {
@@ -219,7 +227,7 @@ bool saveThroughTemporaryFile() {
   long long newMenuStart = sink.position;
   d.menuOffset = static_cast<int32_t>(newMenuStart - base);
   long long grew = 0;
-  ok = ok && writeMenuSection(in, oldMenuStart, menuLength, &sink, &grew);
+  ok = ok && writeMenuSection(in, appFile.fileSize, oldMenuStart, menuLength, &sink, &grew);
   d.menuStateOffset = static_cast<int32_t>(sink.position - base);
   ok = ok && writeMenuState(&sink) && writeTrailer(&sink, base, kApplicationMagic);
   long long newSize = sink.position;
@@ -294,7 +302,8 @@ bool saveWithCompanion() {
     long long menuAt = c.menuOffset >= kCompanionHeaderBytes && c.menuOffset <= c.menuStateOffset ? c.menuOffset
                                                                                                   : c.menuStateOffset;
     ok = copyRange(companionIn, 0, menuAt, &sink) &&
-         writeMenuSection(companionIn, menuAt, c.menuStateOffset - menuAt, &sink, &grew) && sinkFlush(&sink);
+         writeMenuSection(companionIn, appFile.companionSize, menuAt, c.menuStateOffset - menuAt, &sink, &grew) &&
+         sinkFlush(&sink);
     c.menuStateOffset = static_cast<int32_t>(sink.position);
     // The settings block keeps the length it has in the file, whatever the
     // run did to its size, so that the menus behind it stay intact.

@@ -2,7 +2,8 @@
 // inserted or deleted: the budget's Data, What-if runs its macro wherever
 // the macro's row went, runs nothing once that row is deleted, and still
 // finds it in a saved and reloaded budget; an item that {APPMENU} added
-// follows an insertion too.
+// follows an insertion too, and the January dialog writes where its cells
+// went.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +78,29 @@ TEST_F(MenuMacroRows, ASavedBudgetRunsTheMovedMacro) {
   EngineResult next = run("/AW");
   EXPECT_EQ(enginetest::dumpedCell(next.cells, "R58"), "plain-label\t'{CHARCODE 3004}WHATIF~SAVINGS~{TABLE}{GOTO}WHATIFTOP~");
   EXPECT_EQ(whatIfColumn(next), kFilled);
+}
+
+// The January dialog's controls are bound to B5, B6, B7 and B10 by their
+// addresses: after an insertion OK writes where those cells went, and a
+// control whose cell was deleted writes nowhere.
+TEST_F(MenuMacroRows, TheJanuaryDialogWritesWhereItsCellsWent) {
+  const struct {
+    const char* what;
+    const char* keys;
+    std::vector<std::pair<const char*, const char*>> cells;
+  } cases[] = {
+      {"as built", "/JR{BS 4}900~{HOME}~{ESC}", {{"B10", "long\t900"}, {"B22", "long\t2601"}}},
+      {"a row inserted before Salary", "/AOIA5~/JR{BS 4}900~S{BS 4}3300~{HOME}~{ESC}",
+       {{"B5", "empty\t"}, {"B6", "long\t3300"}, {"B10", "plain-label\t\\-"}, {"B11", "long\t900"},
+        {"B23", "long\t2601"}}},
+      {"Other income's row deleted", "/AODA7~/JO{BS}5~{HOME}~{ESC}",
+       {{"B7", "long\t3215"}, {"B9", "long\t1100"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineResult r = run(c.keys);
+    for (const auto& [address, dumped] : c.cells) EXPECT_EQ(enginetest::dumpedCell(r.cells, address), dumped) << address;
+  }
 }
 
 // A small application whose start-up macro adds Other, Extra (the macro

@@ -12,13 +12,15 @@
 #include "compiler/app_fixture.h"
 #include "compiler/talyxc_fixture.h"
 #include "data/rows.h"
+#include "menus/dialogvars.h"
 #include "menus/keytables.h"
 #include "menus/menurows.h"
 
 namespace {
 
-// Go runs \G in H10, Other opens Again, which runs \A in H12; message 39
-// is kept on file, behind the menu records.
+// Go runs \G in H10, Other opens Again, which runs \A in H12; Terms is a
+// dialog whose Amount is bound to A5 by its address and Rate to A6 by a
+// name. Message 39 is kept on file, behind the menu records.
 const char* const kSource = R"toml(
 [application]
 name = "APP"
@@ -28,6 +30,9 @@ used_area = "H20"
 
 [[styles]]
 name = "default"
+
+[names]
+RATE = "A6"
 
 [messages]
 39 = { text = "Any key goes on", resident = false }
@@ -54,6 +59,30 @@ help = "More"
 name = "&Again"
 help = "Eight into A2"
 macro = "\\A"
+
+[[menu]]
+name = "&Terms"
+help = "Amount and rate"
+x = 10
+y = 5
+width = 40
+height = 8
+
+[[menu.controls]]
+type = "real"
+name = "&Amount "
+x = 2
+y = 1
+width = 10
+cell = "A5"
+
+[[menu.controls]]
+type = "real"
+name = "&Rate "
+x = 2
+y = 2
+width = 10
+cell = "RATE"
 )toml";
 
 class MenuRows : public apptest::AppFileTest {
@@ -66,6 +95,7 @@ class MenuRows : public apptest::AppFileTest {
       c.description.companionName = "SHARED.CMP";
       std::filesystem::current_path(dir_);
     }
+    setRangeNameSource(&storeRangeNames);   // the compiler had its own
     load(c.description);
   }
   // The rows of the loaded macro items, in record order (Go, then Again).
@@ -74,6 +104,18 @@ class MenuRows : public apptest::AppFileTest {
     for (size_t i = 0; i < menuResource.loadedRecords; ++i)
       if (menuResource.items[i].type == kItemMacro) rows.push_back(menuResource.items[i].charClass);
     return rows;
+  }
+  // The cells the loaded controls are bound to (Amount's, Rate's), "-"
+  // for none.
+  static std::vector<std::string> boundCells() {
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < menuResource.loadedRecords; ++i) {
+      const MenuItem& c = menuResource.items[i];
+      if (dialogValueKind(c) == DialogValueKind::kNone) continue;
+      CellAddress at{};
+      cells.push_back(dialogCellBinding(c, &at) ? addressText(at) : "-");
+    }
+    return cells;
   }
   // The menu and message section as the file that holds it has it now.
   static std::vector<uint8_t> menuSectionBytes() {
@@ -92,28 +134,33 @@ class MenuRows : public apptest::AppFileTest {
   }
 };
 
-TEST_F(MenuRows, MacroItemsFollowTheRows) {
+TEST_F(MenuRows, MacroItemsAndBoundControlsFollowTheRows) {
   struct Case {
     const char* what;
     RowEdit (*edit)(int, int);
     int a, b;
-    std::vector<int> rows;   // Go's and Again's
+    std::vector<int> rows;             // Go's and Again's
+    std::vector<std::string> cells;    // Amount's and Rate's
   } cases[] = {
-      {"two rows inserted above both", insertRows, 3, 4, {12, 14}},
-      {"a row inserted at Go's row", insertRows, 10, 10, {11, 13}},
-      {"a row inserted between them", insertRows, 11, 11, {10, 13}},
-      {"a row inserted below both", insertRows, 13, 13, {10, 12}},
-      {"two rows deleted above both", deleteRows, 2, 3, {8, 10}},
-      {"Go's row deleted", deleteRows, 10, 10, {kNoMacroRow, 11}},
-      {"a block with both deleted", deleteRows, 9, 14, {kNoMacroRow, kNoMacroRow}},
+      {"two rows inserted above all", insertRows, 3, 4, {12, 14}, {"A7", "A8"}},
+      {"a row inserted at Amount's row", insertRows, 5, 5, {11, 13}, {"A6", "A7"}},
+      {"a row inserted at Go's row", insertRows, 10, 10, {11, 13}, {"A5", "A6"}},
+      {"a row inserted between Go and Again", insertRows, 11, 11, {10, 13}, {"A5", "A6"}},
+      {"a row inserted below all", insertRows, 13, 13, {10, 12}, {"A5", "A6"}},
+      {"two rows deleted above all", deleteRows, 2, 3, {8, 10}, {"A3", "A4"}},
+      {"Amount's row deleted", deleteRows, 5, 5, {9, 11}, {"-", "A5"}},
+      {"Go's row deleted", deleteRows, 10, 10, {kNoMacroRow, 11}, {"A5", "A6"}},
+      {"a block with Go and Again deleted", deleteRows, 9, 14, {kNoMacroRow, kNoMacroRow}, {"A5", "A6"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     freshStore();
     loadSource();
     ASSERT_EQ(macroRows(), (std::vector<int>{10, 12}));
+    ASSERT_EQ(boundCells(), (std::vector<std::string>{"A5", "A6"}));
     ASSERT_EQ(c.edit(c.a, c.b), RowEdit::kDone);
     EXPECT_EQ(macroRows(), c.rows);
+    EXPECT_EQ(boundCells(), c.cells);
     for (size_t i = 0; i < menuResource.loadedRecords; ++i) {
       if (menuResource.items[i].type == kItemMacro) {
         EXPECT_EQ(menuResource.items[i].value, 8);
@@ -182,27 +229,34 @@ TEST_F(MenuRows, TheSaveWritesTheMovedItems) {
     ASSERT_TRUE(saveApplication()) << lastShown();
     EXPECT_EQ(menuSectionBytes(), built);
 
-    // Go to H1010 and Again to H1012: records that pack less tightly, so
-    // that the message table behind them moves.
+    // Go to H1010, Again to H1012 and Amount to A1005: records that pack
+    // less tightly and a longer pool, so that the message table moves.
     ASSERT_EQ(insertRows(3, 1002), RowEdit::kDone);
     ASSERT_TRUE(saveApplication()) << lastShown();
     std::vector<uint8_t> moved = menuSectionBytes();
     EXPECT_NE(moved.size(), built.size());
-    EXPECT_EQ(std::vector<uint8_t>(moved.begin(), moved.begin() + kMenuSectionHeaderBytes),
-              std::vector<uint8_t>(built.begin(), built.begin() + kMenuSectionHeaderBytes));
     EXPECT_EQ(onFileMessage(), "Any key goes on");
     // A second save with nothing moved since copies what the first wrote.
     ASSERT_TRUE(saveApplication()) << lastShown();
     EXPECT_EQ(menuSectionBytes(), moved);
 
-    ASSERT_EQ(deleteRows(1012, 1012), RowEdit::kDone);   // Again's row
-    ASSERT_TRUE(saveApplication()) << lastShown();
     std::string app = run.appPath;
     freshStore();
     ASSERT_EQ(openAndLoad(app), AppResult::kOk) << lastShown();
-    EXPECT_EQ(macroRows(), (std::vector<int>{1010, kNoMacroRow}));
+    EXPECT_EQ(macroRows(), (std::vector<int>{1010, 1012}));
+    EXPECT_EQ(boundCells(), (std::vector<std::string>{"A1005", "A1006"}));
+
+    ASSERT_EQ(deleteRows(1012, 1012), RowEdit::kDone);   // Again's row
+    ASSERT_EQ(deleteRows(1005, 1005), RowEdit::kDone);   // Amount's
+    ASSERT_TRUE(saveApplication()) << lastShown();
+    freshStore();
+    ASSERT_EQ(openAndLoad(app), AppResult::kOk) << lastShown();
+    EXPECT_EQ(macroRows(), (std::vector<int>{1009, kNoMacroRow}));
+    EXPECT_EQ(boundCells(), (std::vector<std::string>{"-", "A1005"}));
     EXPECT_EQ(onFileMessage(), "Any key goes on");
-    EXPECT_FALSE(menuRecordsMoved(menuResource));
+    std::vector<uint8_t> reloaded = menuSectionBytes();
+    ASSERT_TRUE(saveApplication()) << lastShown();
+    EXPECT_EQ(menuSectionBytes(), reloaded);
   }
 }
 
