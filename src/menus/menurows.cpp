@@ -8,6 +8,7 @@
 
 #include "menus/dialogvars.h"
 #include "menus/keytables.h"
+#include "screen/screencmds.h"
 #include "store/model.h"
 
 namespace {
@@ -82,6 +83,7 @@ void follow(bool inserted, int a, int b) {
   followCells(inserted, a, b);
   followTable(&keyTables.keyTableSet, &keyTables.keyTable, inserted, a, b);
   followTable(&keyTables.drillTableSet, &keyTables.drillTable, inserted, a, b);
+  followTable(&screenCommandSettings.helpTableSet, &screenCommandSettings.helpTable, inserted, a, b);
 }
 
 // The text at a pool offset of the file's pool; "" outside it.

@@ -1,12 +1,14 @@
 // What the menus hold of worksheet rows, following inserted and deleted
 // rows: the action cell of every macro item of `menuResource` (loaded or
 // added at run time: column in `value`, row in `charClass`), the cell of
-// each dialog control bound to one by its address, and the key table and
-// the drill-down table of `keyTables`. Row insertion and deletion
-// (data/rows.h) call these beside their other followers.
+// each dialog control bound to one by its address, the key table and the
+// drill-down table of `keyTables`, and the help table that help reads
+// (screen/screencmds.h). Row insertion and deletion (data/rows.h) call
+// these beside their other followers.
 //
 // Owns nothing. Changes the records of `menuResource` and the ranges of
-// `keyTables`; reads the last row in use and the texts of the pool.
+// `keyTables` and of the help table; reads the last row in use and the
+// texts of the pool.
 //
 // A macro item whose action cell was deleted runs nothing any more: its
 // row becomes 0, and choosing it beeps. A control whose cell was deleted

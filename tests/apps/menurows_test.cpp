@@ -1,8 +1,8 @@
-// The menus' worksheet rows in a loaded application: macro items and the
-// key and drill-down tables follow inserted and deleted rows; the
-// engine's save writes the moved items into the menu section, alone and
-// with a companion file, keeps the message table behind them readable,
-// and copies the section byte for byte when no item moved.
+// The menus' worksheet rows in a loaded application: macro items, bound
+// dialog controls and the key, drill-down and help tables follow inserted
+// and deleted rows; the engine's save writes the moved items into the menu
+// section, alone and with a companion file, keeps the message table behind
+// them readable, and copies the section byte for byte when no item moved.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "menus/dialogvars.h"
 #include "menus/keytables.h"
 #include "menus/menurows.h"
+#include "screen/screencmds.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST_F(MenuRows, ItemsAddedAtRunTimeFollowToo) {
   EXPECT_EQ(menuResource.items.back().charClass, kNoMacroRow);
 }
 
-TEST_F(MenuRows, TheKeyAndDrillDownTablesFollowTheRows) {
+TEST_F(MenuRows, TheKeyDrillDownAndHelpTablesFollowTheRows) {
   struct Case {
     const char* what;
     RowEdit (*edit)(int, int);
@@ -202,11 +203,13 @@ TEST_F(MenuRows, TheKeyAndDrillDownTablesFollowTheRows) {
     freshStore();
     loadSource();
     const CellRange table{10, 5, 11, 8};
-    keyTables.keyTableSet = keyTables.drillTableSet = true;
-    keyTables.keyTable = keyTables.drillTable = table;
+    ScreenCommandSettings& screen = screenCommandSettings;
+    keyTables.keyTableSet = keyTables.drillTableSet = screen.helpTableSet = true;
+    keyTables.keyTable = keyTables.drillTable = screen.helpTable = table;
     ASSERT_EQ(c.edit(c.a, c.b), RowEdit::kDone);
     for (auto [set, range] : {std::pair{keyTables.keyTableSet, keyTables.keyTable},
-                              std::pair{keyTables.drillTableSet, keyTables.drillTable}}) {
+                              std::pair{keyTables.drillTableSet, keyTables.drillTable},
+                              std::pair{screen.helpTableSet, screen.helpTable}}) {
       EXPECT_EQ(set, c.set);
       if (!c.set) continue;
       EXPECT_EQ(range.firstRow, c.firstRow);
