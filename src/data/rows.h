@@ -3,9 +3,10 @@
 // everything that names rows follows them: the recalculation program's
 // references and its units' target cells, the range names, the graphs',
 // the data commands' and the print ranges, the data table list, the input
-// range, the windows' row limits, and the menus' macro items and key
-// tables. Inserted rows take the formats of their neighbours, so that
-// forms can grow.
+// range, the windows' row limits, and what the menus hold of rows (the
+// macro items' cells, the cells dialogs are bound to by address, the key,
+// drill-down and help tables). Inserted rows take the formats of their
+// neighbours, so that forms can grow.
 //
 // Owns nothing but the order of those steps. Changes the store through
 // its block operations and name tables, the program through the formula
