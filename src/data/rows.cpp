@@ -8,6 +8,7 @@
 
 #include "data/keptranges.h"
 #include "formula/program.h"
+#include "menus/menurows.h"
 #include "screen/ready.h"
 #include "screen/window.h"
 #include "store/cellfunc.h"
@@ -246,6 +247,7 @@ RowEdit insertRows(int a, int b) {
   adjustKeptRanges(insertRule, &rows);
   adjustDataTables(true, rows);
   adjustInputRange(true, rows);
+  menusFollowInsertedRows(a, b);
   inheritFormats(rows);
   adjustWindowLimits(true, rows);
   return RowEdit::kDone;
@@ -267,6 +269,7 @@ RowEdit deleteRows(int a, int b) {
   adjustKeptRanges(deleteRule, &rows);
   adjustDataTables(false, rows);
   adjustInputRange(false, rows);
+  menusFollowDeletedRows(a, b);
   sheet.lastRowInUse = int16_t(std::max(sheet.lastRowInUse - n, 1));
   adjustWindowLimits(false, rows);
   keepWindowsInSheet();

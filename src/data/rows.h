@@ -3,15 +3,18 @@
 // everything that names rows follows them: the recalculation program's
 // references and its units' target cells, the range names, the graphs',
 // the data commands' and the print ranges, the data table list, the input
-// range and the windows' row limits. Inserted rows take the formats of
-// their neighbours, so that forms can grow.
+// range, the windows' row limits, and what the menus hold of rows (the
+// macro items' cells, the cells dialogs are bound to by address, the key,
+// drill-down and help tables). Inserted rows take the formats of their
+// neighbours, so that forms can grow.
 //
 // Owns nothing but the order of those steps. Changes the store through
 // its block operations and name tables, the program through the formula
 // passes (formula/program.h), the kept ranges through data/keptranges.h,
-// the data table list and the fixed rows through the layout block, and
-// the pointer's limits and the windows' pointers through the screen. Shows
-// nothing: the commands (start-up) give the messages and redraw.
+// the data table list and the fixed rows through the layout block, the
+// pointer's limits and the windows' pointers through the screen, and the
+// menus through menus/menurows.h. Shows nothing: the commands (start-up)
+// give the messages and redraw.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "menus/engine.h"
+#include "menus/menurows.h"
 #include "menus/resource.h"
 
 void runApplicationMenu() {
@@ -16,7 +17,12 @@ void runApplicationMenu() {
   int32_t chosen = runMenuOrDialog(first);
   if (chosen < 0) return;
   const MenuItem& item = menuResource.items[static_cast<size_t>(chosen)];
-  // The action cell: column in `value`, row in `charClass`.
+  // The action cell: column in `value`, row in `charClass`; an item whose
+  // cell was deleted runs nothing.
+  if (item.charClass == kNoMacroRow) {
+    errorBeep();
+    return;
+  }
   startMacroAt(CellAddress{item.value, item.charClass});
 }
 

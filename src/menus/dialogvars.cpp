@@ -300,6 +300,10 @@ int dialogSaveSize(const MenuItem& c) {
 
 bool dialogCellBinding(const MenuItem& c, CellAddress* at) {
   if (c.value < kFirstApplicationVariable || c.value >= kDialogVariables || c.text2 == kNoText) return false;
+  if (c.boundCellMoved) {
+    *at = c.boundCell;
+    return at->row >= 1;
+  }
   std::string_view name = menuText(menuResource, c.text2);
   CellRange range{};
   if (name.empty() || !parseRange(name, &range)) return false;

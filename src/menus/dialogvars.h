@@ -75,7 +75,8 @@ int dialogSaveSize(const MenuItem& control);
 void fetchDialogVariable(const MenuItem& control);
 // True when a cell was written (the caller recalculates once).
 bool storeDialogVariable(const MenuItem& control);
-// The cell an application variable is bound to; false when none.
+// The cell an application variable is bound to (where rows moved it, see
+// menus/menurows.h); false when none.
 bool dialogCellBinding(const MenuItem& control, CellAddress* at);
 
 // The custom controls' three modes.

@@ -5,8 +5,8 @@
 // their typed fields), the text pool with the two dialog button texts added
 // at its end, and the menu state walk that the application file reads and
 // writes back. The menu and dialog engine works on this record; the loader
-// (startup/appfile) fills it. Uses codec/menurecord.h; touches nothing
-// else.
+// (startup/appfile) fills it. Uses codec/menurecord.h (and the store's
+// CellAddress); touches nothing else.
 //
 // The records are unpacked with codec/menurecord.h. Links are record
 // numbers in the file and stay record indices here; kNoRecord marks
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codec/menurecord.h"
+#include "store/model.h"
 
 constexpr int32_t kNoRecord = -1;
 constexpr int32_t kNoText = -1;
@@ -43,6 +44,11 @@ struct MenuItem {
   // help context of a menu item, and their `value`); 0 for every other
   // record. Type 10 keeps the command number of its `value`.
   int32_t itemNumber;
+  // A dialog control bound to a cell by its address (its second text),
+  // once inserted or deleted rows moved that cell: where the cell is now,
+  // row 0 when it was deleted. The text stays as loaded.
+  bool boundCellMoved = false;
+  CellAddress boundCell{};
 };
 
 struct MenuResource {

@@ -5,22 +5,24 @@
 // screen and the title itself are copied unchanged, the worksheet structure,
 // the settings block and the menu state string are written anew, the menu
 // and message section is copied (after rows were inserted or deleted the
-// formula list is written anew from the program as well, so that it keeps
-// matching the worksheet), and only when every write succeeded does
-// the new file replace the old one, in one step. With a companion file,
-// both files are saved together: each is the old file up to what changes,
-// then the worksheet structure (application file) or the settings block
-// and the menu state string (companion), and both replace the old ones
-// only when both are complete.
+// formula list is written anew from the program as well, and the menu
+// records when a macro item's cell moved, so that both keep matching the
+// worksheet), and only when every write succeeded does the new file
+// replace the old one, in one step. With a companion file, both files are
+// saved together: each is the old file up to what changes, then the
+// worksheet structure (application file) or the settings block, the menu
+// records when they changed, and the menu state string (companion), and
+// both replace the old ones only when both are complete.
 //
 // The payloads are encoded by codec/sections.h, the same encoders the
-// builder uses; the menu and message section is copied as the old file
-// has it.
+// builder uses; the rest of the menu and message section (its header, the
+// text pool, the message table) is copied as the old file has it.
 #include <algorithm>
 #include <memory>
 
 #include "codec/sections.h"
 #include "formula/program.h"
+#include "menus/menurows.h"
 #include "menus/resource.h"
 #include "platform/save.h"
 #include "startup/appfile.h"
@@ -110,6 +112,47 @@ void noteFormulasWritten(long long titleAt) {
   recalcProgram.rowsMoved = false;
 }
 
+// The menu and message section of `in` (of `size` bytes) at `start`,
+// `length` bytes, into the sink: as the old file has it, unless inserted
+// or deleted rows moved the cell of a macro item or of a bound control.
+// Then its records and pool follow the resource (menus/menurows.h) and are
+// written anew between the header (with the pool's new size) and the
+// message table, which is copied. `grew` gets how much further the
+// message table now lies.
+bool writeMenuSection(FileHandle in, long long size, long long start, long long length, FileSink* sink,
+                      long long* grew) {
+  *grew = 0;
+  const long long end = start + length;
+  SectionSource source = fileSectionSource(in, size);
+  MenuSectionHeader header;
+  MenuSection old;
+  std::unique_ptr<StreamIn> stream = newStreamIn();
+  if (!readMenuSectionHeader(source, start, &header) || !readMenuSection(stream.get(), source, start, header, &old))
+    return copyRange(in, start, end, sink);
+  const size_t recordBytes = (static_cast<size_t>(header.lastItem) + 1) * kMenuRecordBytes;
+  const long long messages = old.residentPosition - static_cast<long long>(old.index.size()) * kMessageIndexEntryBytes;
+  std::vector<uint8_t> records(old.menuBytes.begin(), old.menuBytes.begin() + static_cast<std::ptrdiff_t>(recordBytes));
+  std::vector<uint8_t> pool(old.menuBytes.begin() + static_cast<std::ptrdiff_t>(recordBytes), old.menuBytes.end());
+  if (messages > end || !menuSectionFollows(menuResource, &records, &pool)) return copyRange(in, start, end, sink);
+
+  header.poolSize = static_cast<int16_t>(pool.size());
+  std::vector<uint8_t> head;
+  appendMenuSectionHeader(head, header);
+  records.insert(records.end(), pool.begin(), pool.end());
+  const long long newStart = sink->position;
+  if (!sinkWrite(sink, head.data(), head.size()) || !sinkStream(sink, records)) return false;
+  *grew = (sink->position - newStart) - (messages - start);
+  return copyRange(in, messages, end, sink);
+}
+
+// The section was written `moved` bytes from where it was, its message
+// table `grew` bytes further: the positions the engine reads it by follow.
+void noteMenuSectionWritten(long long moved, long long grew) {
+  appFile.menuSectionStart += moved;
+  appFile.menuSectionEnd += moved + grew;
+  appFile.onFileTextsPosition += moved + grew;
+}
+
 bool writeMenuState(FileSink* sink) {
   std::vector<uint8_t> stream;
   appendMenuState(stream, menuStateBytes(menuResource));
@@ -183,8 +226,9 @@ bool saveThroughTemporaryFile() {
   long long menuLength = oldMenuSectionLength();
   long long newMenuStart = sink.position;
   d.menuOffset = static_cast<int32_t>(newMenuStart - base);
-  ok = ok && copyRange(in, oldMenuStart, oldMenuStart + menuLength, &sink);
-  d.menuStateOffset = static_cast<int32_t>(d.menuOffset + menuLength);
+  long long grew = 0;
+  ok = ok && writeMenuSection(in, appFile.fileSize, oldMenuStart, menuLength, &sink, &grew);
+  d.menuStateOffset = static_cast<int32_t>(sink.position - base);
   ok = ok && writeMenuState(&sink) && writeTrailer(&sink, base, kApplicationMagic);
   long long newSize = sink.position;
   uint8_t directory[kDirectoryBytes];
@@ -204,13 +248,10 @@ bool saveThroughTemporaryFile() {
     showMessage(kMsgWriteFailed);
     return false;
   }
-  long long moved = newMenuStart - oldMenuStart;
   if (rewrite) noteFormulasWritten(titleAt);
   appFile.directory = d;
   appFile.fileSize = newSize;
-  appFile.menuSectionStart += moved;
-  appFile.menuSectionEnd += moved;
-  appFile.onFileTextsPosition += moved;
+  noteMenuSectionWritten(newMenuStart - oldMenuStart, grew);
   return true;
 }
 
@@ -232,7 +273,7 @@ bool saveWithCompanion() {
   ok = ok && appIn != kNoFile && companionIn != kNoFile;
 
   FileSink sink;
-  long long newAppSize = 0, newCompanionSize = 0;
+  long long newAppSize = 0, newCompanionSize = 0, grew = 0;
   bool rewrite = formulasRewritten(d) && d.titleOffset < d.storeOffset;
   long long titleAt = appFile.titleStart;
   if (ok) {
@@ -257,7 +298,13 @@ bool saveWithCompanion() {
   }
   if (ok) {
     fileSinkStart(&sink, saveSetHandle(&save, 1), 0);
-    ok = copyRange(companionIn, 0, c.menuStateOffset, &sink) && sinkFlush(&sink);
+    // The menu section lies between the settings and the state string.
+    long long menuAt = c.menuOffset >= kCompanionHeaderBytes && c.menuOffset <= c.menuStateOffset ? c.menuOffset
+                                                                                                  : c.menuStateOffset;
+    ok = copyRange(companionIn, 0, menuAt, &sink) &&
+         writeMenuSection(companionIn, appFile.companionSize, menuAt, c.menuStateOffset - menuAt, &sink, &grew) &&
+         sinkFlush(&sink);
+    c.menuStateOffset = static_cast<int32_t>(sink.position);
     // The settings block keeps the length it has in the file, whatever the
     // run did to its size, so that the menus behind it stay intact.
     std::vector<uint8_t> settings = settingsFileImage(appSettings);
@@ -293,6 +340,7 @@ bool saveWithCompanion() {
   appFile.fileSize = newAppSize;
   appFile.companionDirectory = c;
   appFile.companionSize = newCompanionSize;
+  noteMenuSectionWritten(0, grew);
   return true;
 }
 
