@@ -5,7 +5,6 @@
 // budget to a DIF file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,14 +25,9 @@ struct Case {
   const char* why;
 };
 
-class BudgetAnalyse : public enginetest::TempDirTest {
+class BudgetAnalyse : public enginetest::ExampleTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
+  BudgetAnalyse() : ExampleTest("BUDGET") {}
   // Runs the keys and compares the cells.
   void check(const Case& c) {
     auto r = talyx(c.keys);

@@ -5,7 +5,6 @@
 // from the summary to the totals, one level at a time.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "apps/engine_files.h"
@@ -14,14 +13,9 @@ namespace {
 
 using enginetest::dumpedCell;
 
-class Budget : public enginetest::TempDirTest {
+class Budget : public enginetest::ExampleTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
+  Budget() : ExampleTest("BUDGET") {}
   static std::string heading(const std::string& screen) { return enginetest::helpHeading(screen); }
   // The cell the pointer is on, from the control panel's first line.
   static std::string pointer(const std::string& screen) { return screen.substr(0, screen.find(':')); }

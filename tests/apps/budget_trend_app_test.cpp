@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "apps/engine_files.h"
@@ -16,14 +15,9 @@ namespace {
 
 using enginetest::dumpedCell;
 
-class BudgetTrend : public enginetest::TempDirTest {
+class BudgetTrend : public enginetest::ExampleTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
+  BudgetTrend() : ExampleTest("BUDGET") {}
 };
 
 double number(const std::string& cells, const std::string& address) {

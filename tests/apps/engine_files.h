@@ -1,6 +1,7 @@
 // Helpers of the tests that run the real programs: files read and written
 // whole, shell quoting, text cut into lines, a directory of the test's
-// own, and a headless run of the engine with its dumps.
+// own, an example application copied into it or a small one compiled
+// there, and a headless run of the engine with its dumps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 
 #include <cstdlib>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace enginetest {
@@ -74,6 +77,49 @@ inline EngineResult runHeadless(const std::string& dir, const std::string& keys,
   r.screen = readAll(dir + "/screen.txt");
   r.err = readAll(dir + "/err.txt");
   return r;
+}
+#endif
+
+#ifdef TALYX_EXAMPLES_DIR
+// Copies the files of the example application `name` ("BUDGET", "LOAN":
+// the application, its data file and its help file) from the build's
+// examples directory into `dir`, over any copies there.
+inline void copyExample(const std::string& dir, const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
+    if (entry.is_regular_file() && entry.path().stem() == name)
+      std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+}
+#endif
+
+#if defined(TALYX_BINARY) && defined(TALYX_EXAMPLES_DIR)
+// A directory of the test's own with an example application's files in
+// it, and the engine run headless on the example there. A fixture names
+// its example in its constructor: `Budget() : ExampleTest("BUDGET") {}`.
+class ExampleTest : public TempDirTest {
+ protected:
+  explicit ExampleTest(std::string example) : example_(std::move(example)) {}
+  void SetUp() override {
+    TempDirTest::SetUp();
+    copyExample(dir_, example_);
+  }
+  EngineResult talyx(const std::string& keys, const std::string& environment = "") {
+    return runHeadless(dir_, keys, environment, example_);
+  }
+  std::string example_;
+};
+#endif
+
+#ifdef TALYXC_BINARY
+// Writes `source` to app.toml in `dir` and compiles it into APP.OVR
+// there; a failure carries what the compiler said, and the source.
+inline ::testing::AssertionResult compileApp(const std::string& dir, const std::string& source) {
+  writeAll(dir + "/app.toml", source);
+  std::string cmd = "cd " + quote(dir) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
+  int status = std::system(cmd.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "talyxc failed:\n" << readAll(dir + "/talyxc.txt") << "\nthe source:\n"
+                                       << source;
 }
 #endif
 

@@ -17,14 +17,9 @@ using enginetest::lines;
 using enginetest::quote;
 using enginetest::readAll;
 
-class LoanHelp : public enginetest::TempDirTest {
+class LoanHelp : public enginetest::ExampleTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "LOAN"); }
+  LoanHelp() : ExampleTest("LOAN") {}
   static std::string heading(const std::string& screen) { return enginetest::helpHeading(screen); }
 };
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,14 +17,9 @@
 
 namespace {
 
-class LoanMenuHelp : public enginetest::TempDirTest {
+class LoanMenuHelp : public enginetest::ExampleTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "LOAN"); }
+  LoanMenuHelp() : ExampleTest("LOAN") {}
 };
 
 // Layout is the fifth item of the top menu.
@@ -60,11 +54,12 @@ TEST_F(LoanMenuHelp, F1OnAnItemShowsThatItemsScreen) {
 // F1 in the budget's menus: the menus that open a menu of their own show
 // their screens, every other item the screen of the menu it stands in,
 // and outside a menu the part of the budget the pointer is in.
-class BudgetMenuHelp : public enginetest::TempDirTest {};
+class BudgetMenuHelp : public enginetest::ExampleTest {
+ protected:
+  BudgetMenuHelp() : ExampleTest("BUDGET") {}
+};
 
 TEST_F(BudgetMenuHelp, F1ShowsTheItemsOrItsMenusScreen) {
-  for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-    std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
   const struct {
     const char* keys;
     const char* heading;
@@ -82,7 +77,7 @@ TEST_F(BudgetMenuHelp, F1ShowsTheItemsOrItsMenusScreen) {
       {"{F1}", "INCOME", "outside a menu: the pointer's part of the budget"},
   };
   for (const auto& c : cases) {
-    auto r = enginetest::runHeadless(dir_, c.keys, "", "BUDGET");
+    auto r = talyx(c.keys);
     EXPECT_NE(enginetest::helpHeading(r.screen).find(c.heading), std::string::npos) << c.why << "\n" << r.screen;
   }
 }

@@ -19,14 +19,9 @@ namespace {
 using enginetest::lines;
 using enginetest::readAll;
 
-class BudgetPrinting : public enginetest::TempDirTest {
+class BudgetPrinting : public enginetest::ExampleTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
+  BudgetPrinting() : ExampleTest("BUDGET") {}
   std::string file(const std::string& name) const { return readAll(dir_ + "/" + name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
   // The lines of a print file without their carriage returns.

@@ -3,7 +3,6 @@
 // them beside the criteria, and F7 lists again after the amount changed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "apps/engine_files.h"
@@ -12,14 +11,9 @@ namespace {
 
 using enginetest::dumpedCell;
 
-class BudgetQuery : public enginetest::TempDirTest {
+class BudgetQuery : public enginetest::ExampleTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
+  BudgetQuery() : ExampleTest("BUDGET") {}
   static std::string pointer(const std::string& screen) { return screen.substr(0, screen.find(':')); }
 };
 

@@ -4,7 +4,6 @@
 // and a saved budget comes back with its rows and formulas as they were.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,9 @@ namespace {
 
 using enginetest::EngineResult;
 
-class RowsMenu : public enginetest::TempDirTest {
+class RowsMenu : public enginetest::ExampleTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  EngineResult run(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
+  RowsMenu() : ExampleTest("BUDGET") {}
   static std::string cell(const EngineResult& r, const std::string& address) {
     return enginetest::dumpedCell(r.cells, address);
   }
@@ -56,10 +50,10 @@ TEST_F(RowsMenu, CategoryRowsComeAndGoWithTheirTotals) {
        {{"A12", "plain-label\t'Groceries"}, {"B22", "long\t2801"}},
        "", true},
   };
-  EngineResult untouched = run("");
+  EngineResult untouched = talyx("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EngineResult r = run(c.keys);
+    EngineResult r = talyx(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const Expect& e : c.cells) EXPECT_EQ(cell(r, e.address), e.dumped) << e.address;
     if (*c.message != '\0') {
@@ -74,9 +68,9 @@ TEST_F(RowsMenu, CategoryRowsComeAndGoWithTheirTotals) {
 // Save (Replace) writes the figures and the application; the next run
 // has the new rows, and its totals still add them up.
 TEST_F(RowsMenu, ASavedBudgetKeepsItsRows) {
-  EngineResult saved = run("/AOIA12..A13~{GOTO}B12~500~/AODA14~/V~R");
+  EngineResult saved = talyx("/AOIA12..A13~{GOTO}B12~500~/AODA14~/V~R");
   ASSERT_EQ(saved.exitCode, 0) << saved.err;
-  EngineResult next = run("{GOTO}B12~100~");
+  EngineResult next = talyx("{GOTO}B12~100~");
   EXPECT_EQ(next.exitCode, 0) << next.err;
   for (const Expect& e : std::vector<Expect>{{"A12", "(none)"},
                                              {"A14", "plain-label\t'Transport"},
