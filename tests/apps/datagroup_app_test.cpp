@@ -38,9 +38,7 @@ class DataGroupEngine : public enginetest::TempDirTest {
         "[cells]\n" +
         cells +
         "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + tomlString(macro) + "]\n";
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt") << source;
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 
   static std::string tomlString(const std::string& text) {

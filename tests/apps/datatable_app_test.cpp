@@ -37,9 +37,7 @@ class DataTableEngine : public enginetest::TempDirTest {
         "[names]\nINPUTS = \"A1..A2\"\n\n"
         "[cells]\n" +
         cells + "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + enginetest::tomlString(macro) + "]\n";
-    enginetest::writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << enginetest::readAll(dir_ + "/talyxc.txt") << source;
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 
   void check(const Case& c) {

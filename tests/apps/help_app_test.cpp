@@ -3,7 +3,6 @@
 // the worksheet is as before; a help file that is missing shows message 7
 // at the start and F1 then only beeps.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -14,8 +13,6 @@ namespace {
 
 using enginetest::dumpedCell;
 using enginetest::lines;
-using enginetest::quote;
-using enginetest::readAll;
 
 class LoanHelp : public enginetest::ExampleTest {
  protected:
@@ -61,12 +58,10 @@ TEST_F(LoanHelp, AMissingHelpFileShowsItsMessageAndF1Beeps) {
 class HaltBoxHelp : public enginetest::TempDirTest {
  protected:
   enginetest::EngineResult run(const std::string& halt, const std::string& keys) {
-    enginetest::writeAll(dir_ + "/app.toml", "[worksheet]\nused_area = \"J40\"\nhelp_file = \"APP.HLP\"\n\n"
+    EXPECT_TRUE(enginetest::compileApp(dir_, "[worksheet]\nused_area = \"J40\"\nhelp_file = \"APP.HLP\"\n\n"
                                              "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
                                                  enginetest::tomlString(halt + "{LET C1,1}") +
-                                                 "]\n\n[help]\ntext = \"\"\"\n@1\n^FIRST\n@2\n^SECOND\n\"\"\"\n");
-    std::string cmd = "cd " + quote(dir_) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.txt 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/c.txt");
+                                                 "]\n\n[help]\ntext = \"\"\"\n@1\n^FIRST\n@2\n^SECOND\n\"\"\"\n"));
     return enginetest::runHeadless(dir_, keys);
   }
 };

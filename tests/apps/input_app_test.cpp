@@ -296,14 +296,12 @@ TEST_F(FileSelectorEngine, ReplacingAskedOnlyForAnExistingFile) {
 // An application with a "FER" menu asks through it: Replace, Backup, or
 // Esc, and the result goes into the cell as without it.
 TEST_F(FileSelectorEngine, AnApplicationsReplaceMenuAsksTheQuestion) {
-  enginetest::writeAll(dir_ + "/app.toml",
+  ASSERT_TRUE(enginetest::compileApp(dir_,
                        "[worksheet]\nused_area = \"J40\"\n\n"
                        "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [\"{FEXISTREPL \\\"c.txt\\\",A1}\"]\n\n"
                        "[[named_menus]]\nname = \"FER\"\n"
                        "[[named_menus.items]]\nname = \"&Replace\"\nhelp = \"Write over it\"\ncommand = \"replace-file\"\n"
-                       "[[named_menus.items]]\nname = \"&Backup\"\nhelp = \"Keep it as .BAK\"\ncommand = \"backup-file\"\n");
-  std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.out 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << enginetest::readAll(dir_ + "/c.out");
+                       "[[named_menus.items]]\nname = \"&Backup\"\nhelp = \"Keep it as .BAK\"\ncommand = \"backup-file\"\n"));
   struct Answer {
     const char* keys;
     const char* stored;

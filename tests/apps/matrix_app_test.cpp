@@ -21,7 +21,6 @@ namespace {
 
 using enginetest::EngineResult;
 using enginetest::readAll;
-using enginetest::writeAll;
 
 // Where the trap puts a shown message.
 constexpr const char* kMessageCell = "Z20";
@@ -47,9 +46,7 @@ class MatrixEngine : public enginetest::TempDirTest {
         "[cells]\n" + cells +
         "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + enginetest::tomlString(macro) + "]\n"
         "\n[[macros]]\nname = \"TRAP\"\nat = \"Z10\"\nlines = [\"{BEEP}\"]\n";
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt") << source;
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 
   EngineResult run() {

@@ -159,9 +159,7 @@ B2 = 12
 name = "&Go"
 command = "print-go"
 )";
-  enginetest::writeAll(dir_ + "/app.toml", source);
-  ASSERT_EQ(std::system(("cd " + enginetest::quote(dir_) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.out 2>&1").c_str()), 0)
-      << readAll(dir_ + "/talyxc.out");
+  ASSERT_TRUE(enginetest::compileApp(dir_, source));
   std::filesystem::create_directory(dir_ + "/bin");
   enginetest::writeAll(dir_ + "/bin/kvt", "#!/bin/sh\necho \"$@\" > kvt.ran\nsleep 0.1\n");
   chmod((dir_ + "/bin/kvt").c_str(), 0755);
