@@ -12,12 +12,7 @@
 
 namespace {
 
-using enginetest::dumpedCell;
-
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+using enginetest::Expect;
 
 struct Case {
   const char* keys;
@@ -32,7 +27,8 @@ class BudgetAnalyse : public enginetest::ExampleTest {
   void check(const Case& c) {
     auto r = talyx(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(dumpedCell(r.cells, e.address), e.dumped) << c.why << ": " << e.address;
+    SCOPED_TRACE(c.why);
+    enginetest::expectCells(r.cells, c.expected);
   }
 };
 

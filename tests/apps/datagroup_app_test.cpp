@@ -13,13 +13,9 @@
 namespace {
 
 using enginetest::EngineResult;
+using enginetest::Expect;
 using enginetest::readAll;
 using enginetest::writeAll;
-
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
 
 struct Case {
   const char* what;
@@ -61,7 +57,7 @@ class DataGroupEngine : public enginetest::TempDirTest {
     compile(c.cells, c.macro);
     EngineResult r = run("{ESC}");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
   }
 };
 
@@ -262,7 +258,7 @@ TEST_F(DataGroupEngine, DifImportPutsTuplesAtThePointer) {
     compile("", c.macro);
     EngineResult r = run("{ESC}");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
   }
 }
 

@@ -13,11 +13,7 @@
 namespace {
 
 using enginetest::EngineResult;
-
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+using enginetest::Expect;
 
 struct Case {
   const char* what;
@@ -45,8 +41,7 @@ class DataTableEngine : public enginetest::TempDirTest {
     compile(c.cells, c.macro);
     EngineResult r = enginetest::runHeadless(dir_, "{ESC}");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected)
-      EXPECT_EQ(enginetest::dumpedCell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
     if (c.message) EXPECT_NE(r.err.find(std::string("talyx: ") + c.message), std::string::npos) << r.err;
     else EXPECT_EQ(r.err.find("talyx: "), std::string::npos) << r.err;
   }

@@ -150,6 +150,18 @@ inline std::string dumpedCell(const std::string& cells, const std::string& addre
   return "(none)";
 }
 
+// A cell and its line of the cell dump without the address ("long\t8";
+// "(none)": no line).
+struct Expect {
+  const char* address;
+  const char* dumped;
+};
+
+// Each expected cell as the cell dump `cells` gives it.
+inline void expectCells(const std::string& cells, const std::vector<Expect>& expected) {
+  for (const Expect& e : expected) EXPECT_EQ(dumpedCell(cells, e.address), e.dumped) << e.address << "\n" << cells;
+}
+
 // A text as a TOML basic string, quotes and backslashes escaped (a macro
 // line of an application's source).
 inline std::string tomlString(const std::string& text) {

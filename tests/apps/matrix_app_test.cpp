@@ -146,10 +146,7 @@ TEST_F(MatrixReference, ResultsAgreeWithNumpy) {
 // ---------------------------------------------------------------------------
 // Prompts, settings, refusals and the output block
 
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+using enginetest::Expect;
 
 struct Case {
   const char* what;
@@ -167,7 +164,7 @@ class MatrixCommands : public MatrixEngine {
     compile(c.cells, c.keys);
     EngineResult r = run();
     EXPECT_EQ(trapped(r.cells), c.message == 0 ? "" : catalogueText(c.message)) << r.cells;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
   }
 };
 

@@ -35,10 +35,7 @@ std::string withRanges(const std::string& output, const std::string& command, co
          (output.empty() ? std::string() : "{CHARCODE 3017}" + output + "~") + command;
 }
 
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+using enginetest::Expect;
 
 struct Case {
   const char* what;
@@ -73,7 +70,7 @@ class QueryEngine : public enginetest::TempDirTest {
     compile(std::string(kTable) + c.extraCells, c.macro);
     EngineResult r = run(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
     return r;
   }
 };

@@ -12,18 +12,11 @@
 namespace {
 
 using enginetest::EngineResult;
+using enginetest::Expect;
 
 class RowsMenu : public enginetest::ExampleTest {
  protected:
   RowsMenu() : ExampleTest("BUDGET") {}
-  static std::string cell(const EngineResult& r, const std::string& address) {
-    return enginetest::dumpedCell(r.cells, address);
-  }
-};
-
-struct Expect {
-  const char* address;
-  const char* dumped;
 };
 
 // The budget's January: spending 2801 in rows 10..21, its total in row 22.
@@ -55,7 +48,7 @@ TEST_F(RowsMenu, CategoryRowsComeAndGoWithTheirTotals) {
     SCOPED_TRACE(c.what);
     EngineResult r = talyx(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.cells) EXPECT_EQ(cell(r, e.address), e.dumped) << e.address;
+    enginetest::expectCells(r.cells, c.cells);
     if (*c.message != '\0') {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
@@ -72,13 +65,12 @@ TEST_F(RowsMenu, ASavedBudgetKeepsItsRows) {
   ASSERT_EQ(saved.exitCode, 0) << saved.err;
   EngineResult next = talyx("{GOTO}B12~100~");
   EXPECT_EQ(next.exitCode, 0) << next.err;
-  for (const Expect& e : std::vector<Expect>{{"A12", "(none)"},
-                                             {"A14", "plain-label\t'Transport"},
-                                             {"B12", "long\t100"},
-                                             {"A23", "plain-label\t'Total spending"},
-                                             {"B23", "long\t2476"},
-                                             {"B25", "long\t739"}})
-    EXPECT_EQ(cell(next, e.address), e.dumped) << e.address << "\n" << next.cells;
+  enginetest::expectCells(next.cells, {{"A12", "(none)"},
+                                       {"A14", "plain-label\t'Transport"},
+                                       {"B12", "long\t100"},
+                                       {"A23", "plain-label\t'Total spending"},
+                                       {"B23", "long\t2476"},
+                                       {"B25", "long\t739"}});
 }
 
 }  // namespace
