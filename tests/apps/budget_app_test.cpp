@@ -12,13 +12,12 @@
 namespace {
 
 using enginetest::dumpedCell;
+using enginetest::helpHeading;
+using enginetest::pointerCell;
 
 class Budget : public enginetest::ExampleTest {
  protected:
   Budget() : ExampleTest("BUDGET") {}
-  static std::string heading(const std::string& screen) { return enginetest::helpHeading(screen); }
-  // The cell the pointer is on, from the control panel's first line.
-  static std::string pointer(const std::string& screen) { return screen.substr(0, screen.find(':')); }
 };
 
 TEST_F(Budget, F1ShowsTheHelpOfWhereThePointerIs) {
@@ -40,7 +39,7 @@ TEST_F(Budget, F1ShowsTheHelpOfWhereThePointerIs) {
   };
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
-    EXPECT_EQ(heading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
+    EXPECT_EQ(helpHeading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
   }
   // Esc closes help: the worksheet as before.
   EXPECT_EQ(talyx("{GOTO}D12~{F1}{ESC}").screen, talyx("{GOTO}D12~").screen);
@@ -62,7 +61,7 @@ TEST_F(Budget, TheEntryFormAddsTheAmountToTheMonthTyped) {
   };
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
-    EXPECT_EQ(pointer(r.screen), c.pointer) << c.why << "\n" << r.screen << r.err;
+    EXPECT_EQ(pointerCell(r.screen), c.pointer) << c.why << "\n" << r.screen << r.err;
     EXPECT_EQ(dumpedCell(r.cells, "D21"), c.d21) << c.why;
     EXPECT_EQ(dumpedCell(r.cells, "B21"), c.b21) << c.why;
   }
@@ -89,7 +88,7 @@ TEST_F(Budget, DetailDrillsFromATotalToItsFigures) {
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
     ASSERT_EQ(r.exitCode, 0) << c.why << r.err;
-    EXPECT_EQ(pointer(r.screen), c.pointer) << c.why << "\n" << r.screen;
+    EXPECT_EQ(pointerCell(r.screen), c.pointer) << c.why << "\n" << r.screen;
   }
 }
 

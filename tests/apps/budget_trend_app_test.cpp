@@ -51,7 +51,7 @@ TEST_F(BudgetTrend, TrendFitsAStraightLineToTheMonthsSpending) {
     EXPECT_EQ(dumpedCell(r.cells, "G44"), "long\t12");
     EXPECT_EQ(dumpedCell(r.cells, "E40"), "label\t'Regression Output:");
     // The macro ends on the summary.
-    EXPECT_EQ(r.screen.substr(0, r.screen.find(':')), "A40") << r.screen;
+    EXPECT_EQ(enginetest::pointerCell(r.screen), "A40") << r.screen;
   }
 }
 

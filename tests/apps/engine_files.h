@@ -141,6 +141,13 @@ inline std::string screenRow(const std::string& screen, int row) {
   return row >= 0 && size_t(row) < rows.size() ? rows[size_t(row)] : "(no such row)";
 }
 
+// The cell the pointer is on, as the control panel's first line in a
+// screen dump names it ("B5").
+inline std::string pointerCell(const std::string& screen) {
+  std::string line = screenRow(screen, 0);
+  return line.substr(0, line.find(':'));
+}
+
 // A cell's line of the cell dump without its address ("long\t8"), or
 // "(none)".
 inline std::string dumpedCell(const std::string& cells, const std::string& address) {

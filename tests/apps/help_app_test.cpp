@@ -12,12 +12,12 @@
 namespace {
 
 using enginetest::dumpedCell;
+using enginetest::helpHeading;
 using enginetest::lines;
 
 class LoanHelp : public enginetest::ExampleTest {
  protected:
   LoanHelp() : ExampleTest("LOAN") {}
-  static std::string heading(const std::string& screen) { return enginetest::helpHeading(screen); }
 };
 
 TEST_F(LoanHelp, F1LinksAndBack) {
@@ -36,7 +36,7 @@ TEST_F(LoanHelp, F1LinksAndBack) {
   };
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
-    EXPECT_EQ(heading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
+    EXPECT_EQ(helpHeading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
   }
   // Esc closes help: the worksheet's own rows come back.
   auto plain = talyx("");

@@ -10,11 +10,11 @@
 namespace {
 
 using enginetest::dumpedCell;
+using enginetest::pointerCell;
 
 class BudgetQuery : public enginetest::ExampleTest {
  protected:
   BudgetQuery() : ExampleTest("BUDGET") {}
-  static std::string pointer(const std::string& screen) { return screen.substr(0, screen.find(':')); }
 };
 
 TEST_F(BudgetQuery, OverWalksTheCategoriesAboveTheAmount) {
@@ -31,7 +31,7 @@ TEST_F(BudgetQuery, OverWalksTheCategoriesAboveTheAmount) {
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(pointer(r.screen), c.pointer) << c.why << "\n" << r.screen;
+    EXPECT_EQ(pointerCell(r.screen), c.pointer) << c.why << "\n" << r.screen;
   }
 }
 
