@@ -20,9 +20,8 @@ struct Case {
   const char* why;
 };
 
-class BudgetAnalyse : public enginetest::ExampleTest {
+class BudgetAnalyse : public enginetest::BudgetTest {
  protected:
-  BudgetAnalyse() : ExampleTest("BUDGET") {}
   // Runs the keys and compares the cells.
   void check(const Case& c) {
     auto r = talyx(c.keys);

@@ -15,10 +15,7 @@ using enginetest::dumpedCell;
 using enginetest::helpHeading;
 using enginetest::pointerCell;
 
-class Budget : public enginetest::ExampleTest {
- protected:
-  Budget() : ExampleTest("BUDGET") {}
-};
+class Budget : public enginetest::BudgetTest {};
 
 TEST_F(Budget, F1ShowsTheHelpOfWhereThePointerIs) {
   struct Case {

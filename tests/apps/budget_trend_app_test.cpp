@@ -15,10 +15,7 @@ namespace {
 
 using enginetest::dumpedCell;
 
-class BudgetTrend : public enginetest::ExampleTest {
- protected:
-  BudgetTrend() : ExampleTest("BUDGET") {}
-};
+class BudgetTrend : public enginetest::BudgetTest {};
 
 double number(const std::string& cells, const std::string& address) {
   std::string dumped = dumpedCell(cells, address);

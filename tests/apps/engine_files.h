@@ -95,7 +95,8 @@ inline void copyExample(const std::string& dir, const std::string& name) {
 #if defined(TALYX_BINARY) && defined(TALYX_EXAMPLES_DIR)
 // A directory of the test's own with an example application's files in
 // it, and the engine run headless on the example there. A fixture names
-// its example in its constructor: `Budget() : ExampleTest("BUDGET") {}`.
+// its example in its constructor (`Budget() : ExampleTest("BUDGET") {}`),
+// or derives from BudgetTest or LoanTest below.
 class ExampleTest : public TempDirTest {
  protected:
   explicit ExampleTest(std::string example) : example_(std::move(example)) {}
@@ -107,6 +108,16 @@ class ExampleTest : public TempDirTest {
     return runHeadless(dir_, keys, environment, example_);
   }
   std::string example_;
+};
+
+// The household budget and the loan calculator.
+class BudgetTest : public ExampleTest {
+ protected:
+  BudgetTest() : ExampleTest("BUDGET") {}
+};
+class LoanTest : public ExampleTest {
+ protected:
+  LoanTest() : ExampleTest("LOAN") {}
 };
 #endif
 

@@ -65,10 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleFiles,
 
 // The loan calculator's Layout menu: a currency format on the amount and
 // a wider column, as the screen shows them.
-class ExampleLayout : public enginetest::ExampleTest {
- protected:
-  ExampleLayout() : ExampleTest("LOAN") {}
-};
+class ExampleLayout : public enginetest::LoanTest {};
 
 TEST_F(ExampleLayout, TheLoanMenuFormatsARangeAndWidensAColumn) {
   struct Shown {

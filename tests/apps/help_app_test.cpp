@@ -15,10 +15,7 @@ using enginetest::dumpedCell;
 using enginetest::helpHeading;
 using enginetest::lines;
 
-class LoanHelp : public enginetest::ExampleTest {
- protected:
-  LoanHelp() : ExampleTest("LOAN") {}
-};
+class LoanHelp : public enginetest::LoanTest {};
 
 TEST_F(LoanHelp, F1LinksAndBack) {
   struct Case {

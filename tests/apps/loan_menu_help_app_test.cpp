@@ -17,10 +17,7 @@
 
 namespace {
 
-class LoanMenuHelp : public enginetest::ExampleTest {
- protected:
-  LoanMenuHelp() : ExampleTest("LOAN") {}
-};
+class LoanMenuHelp : public enginetest::LoanTest {};
 
 // Layout is the fifth item of the top menu.
 constexpr const char* kLayout = "/{RIGHT}{RIGHT}{RIGHT}{RIGHT}";
@@ -54,10 +51,7 @@ TEST_F(LoanMenuHelp, F1OnAnItemShowsThatItemsScreen) {
 // F1 in the budget's menus: the menus that open a menu of their own show
 // their screens, every other item the screen of the menu it stands in,
 // and outside a menu the part of the budget the pointer is in.
-class BudgetMenuHelp : public enginetest::ExampleTest {
- protected:
-  BudgetMenuHelp() : ExampleTest("BUDGET") {}
-};
+class BudgetMenuHelp : public enginetest::BudgetTest {};
 
 TEST_F(BudgetMenuHelp, F1ShowsTheItemsOrItsMenusScreen) {
   const struct {

@@ -19,9 +19,8 @@ namespace {
 using enginetest::lines;
 using enginetest::readAll;
 
-class BudgetPrinting : public enginetest::ExampleTest {
+class BudgetPrinting : public enginetest::BudgetTest {
  protected:
-  BudgetPrinting() : ExampleTest("BUDGET") {}
   std::string file(const std::string& name) const { return readAll(dir_ + "/" + name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
   // The lines of a print file without their carriage returns.

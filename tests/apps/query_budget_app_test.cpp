@@ -12,10 +12,7 @@ namespace {
 using enginetest::dumpedCell;
 using enginetest::pointerCell;
 
-class BudgetQuery : public enginetest::ExampleTest {
- protected:
-  BudgetQuery() : ExampleTest("BUDGET") {}
-};
+class BudgetQuery : public enginetest::BudgetTest {};
 
 TEST_F(BudgetQuery, OverWalksTheCategoriesAboveTheAmount) {
   struct Case {

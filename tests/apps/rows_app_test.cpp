@@ -14,10 +14,7 @@ namespace {
 using enginetest::EngineResult;
 using enginetest::Expect;
 
-class RowsMenu : public enginetest::ExampleTest {
- protected:
-  RowsMenu() : ExampleTest("BUDGET") {}
-};
+class RowsMenu : public enginetest::BudgetTest {};
 
 // The budget's January: spending 2801 in rows 10..21, its total in row 22.
 TEST_F(RowsMenu, CategoryRowsComeAndGoWithTheirTotals) {

@@ -19,9 +19,8 @@ using enginetest::readAll;
 
 constexpr int kAlternative = 0, kNormal = 1, kMono = 2;   // the file's sets in order
 
-class LoanColours : public enginetest::ExampleTest {
+class LoanColours : public enginetest::LoanTest {
  protected:
-  LoanColours() : ExampleTest("LOAN") {}
   // The three sets of a colour file the engine wrote; empty when it is
   // missing or unreadable.
   std::vector<std::vector<uint8_t>> sets(const std::string& name) {
