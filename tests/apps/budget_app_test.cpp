@@ -12,17 +12,12 @@
 namespace {
 
 using enginetest::dumpedCell;
-using enginetest::helpHeading;
 using enginetest::pointerCell;
 
 class Budget : public enginetest::BudgetTest {};
 
 TEST_F(Budget, F1ShowsTheHelpOfWhereThePointerIs) {
-  struct Case {
-    const char* keys;
-    const char* heading;
-    const char* why;
-  } cases[] = {
+  expectHelpHeadings({
       {"{F1}", "INCOME", "the pointer starts on the income"},
       {"{GOTO}D12~{F1}", "SPENDING", "a category of spending"},
       {"{GOTO}D22~{F1}", "TOTALS AND THEIR DETAIL", "a total: the sheet's own screen"},
@@ -33,11 +28,7 @@ TEST_F(Budget, F1ShowsTheHelpOfWhereThePointerIs) {
       {"/E{F1}", "A NEW ENTRY", "F1 in the form"},
       {"{CTRL-F1}{END}~", "A NEW ENTRY", "the contents link to the last topic"},
       {"{F1}~", "TOTALS AND THEIR DETAIL", "a link from the income's screen"},
-  };
-  for (const Case& c : cases) {
-    auto r = talyx(c.keys);
-    EXPECT_EQ(helpHeading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
-  }
+  });
   // Esc closes help: the worksheet as before.
   EXPECT_EQ(talyx("{GOTO}D12~{F1}{ESC}").screen, talyx("{GOTO}D12~").screen);
 }

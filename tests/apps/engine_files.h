@@ -92,35 +92,6 @@ inline void copyExample(const std::string& dir, const std::string& name) {
 }
 #endif
 
-#if defined(TALYX_BINARY) && defined(TALYX_EXAMPLES_DIR)
-// A directory of the test's own with an example application's files in
-// it, and the engine run headless on the example there. A fixture names
-// its example in its constructor (`Budget() : ExampleTest("BUDGET") {}`),
-// or derives from BudgetTest or LoanTest below.
-class ExampleTest : public TempDirTest {
- protected:
-  explicit ExampleTest(std::string example) : example_(std::move(example)) {}
-  void SetUp() override {
-    TempDirTest::SetUp();
-    copyExample(dir_, example_);
-  }
-  EngineResult talyx(const std::string& keys, const std::string& environment = "") {
-    return runHeadless(dir_, keys, environment, example_);
-  }
-  std::string example_;
-};
-
-// The household budget and the loan calculator.
-class BudgetTest : public ExampleTest {
- protected:
-  BudgetTest() : ExampleTest("BUDGET") {}
-};
-class LoanTest : public ExampleTest {
- protected:
-  LoanTest() : ExampleTest("LOAN") {}
-};
-#endif
-
 #ifdef TALYXC_BINARY
 // Writes `source` to app.toml in `dir` and compiles it into APP.OVR
 // there; a failure carries what the compiler said, and the source.
@@ -190,5 +161,47 @@ inline std::string tomlString(const std::string& text) {
   }
   return out + "\"";
 }
+
+#if defined(TALYX_BINARY) && defined(TALYX_EXAMPLES_DIR)
+// A directory of the test's own with an example application's files in
+// it, and the engine run headless on the example there. A fixture names
+// its example in its constructor (`Budget() : ExampleTest("BUDGET") {}`),
+// or derives from BudgetTest or LoanTest below.
+class ExampleTest : public TempDirTest {
+ protected:
+  explicit ExampleTest(std::string example) : example_(std::move(example)) {}
+  void SetUp() override {
+    TempDirTest::SetUp();
+    copyExample(dir_, example_);
+  }
+  EngineResult talyx(const std::string& keys, const std::string& environment = "") {
+    return runHeadless(dir_, keys, environment, example_);
+  }
+  // Keys typed, and the heading of the help screen they leave shown ("":
+  // no help box).
+  struct HelpCase {
+    std::string keys;
+    const char* heading;
+    const char* why;
+  };
+  void expectHelpHeadings(const std::vector<HelpCase>& cases) {
+    for (const HelpCase& c : cases) {
+      EngineResult r = talyx(c.keys);
+      EXPECT_EQ(helpHeading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
+    }
+  }
+  std::string example_;
+};
+
+// The household budget and the loan calculator.
+class BudgetTest : public ExampleTest {
+ protected:
+  BudgetTest() : ExampleTest("BUDGET") {}
+};
+class LoanTest : public ExampleTest {
+ protected:
+  LoanTest() : ExampleTest("LOAN") {}
+};
+#endif
 
 }  // namespace enginetest

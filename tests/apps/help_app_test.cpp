@@ -12,17 +12,12 @@
 namespace {
 
 using enginetest::dumpedCell;
-using enginetest::helpHeading;
 using enginetest::lines;
 
 class LoanHelp : public enginetest::LoanTest {};
 
 TEST_F(LoanHelp, F1LinksAndBack) {
-  struct Case {
-    const char* keys;
-    const char* heading;
-    const char* why;
-  } cases[] = {
+  expectHelpHeadings({
       {"{F1}", "LOAN CALCULATOR HELP", "F1 on the worksheet: the contents"},
       {"{F1}~", "THE INPUTS", "Enter follows the first link"},
       {"{F1}{DOWN}~", "THE RESULTS", "Down selects the next link"},
@@ -30,11 +25,7 @@ TEST_F(LoanHelp, F1LinksAndBack) {
       {"{F1}{END}~~", "SAVING AND RETRIEVING", "End, then through the menu's screen"},
       {"/{F1}", "THE MENU", "F1 in the menu, on an item without a screen of its own"},
       {"{CTRL-F1}", "LOAN CALCULATOR HELP", "Ctrl-F1: screen 1"},
-  };
-  for (const Case& c : cases) {
-    auto r = talyx(c.keys);
-    EXPECT_EQ(helpHeading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
-  }
+  });
   // Esc closes help: the worksheet's own rows come back.
   auto plain = talyx("");
   auto closed = talyx("{F1}{DOWN}~{ESC}");

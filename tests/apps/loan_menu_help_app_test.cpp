@@ -24,11 +24,7 @@ constexpr const char* kLayout = "/{RIGHT}{RIGHT}{RIGHT}{RIGHT}";
 
 TEST_F(LoanMenuHelp, F1OnAnItemShowsThatItemsScreen) {
   const std::string layout = kLayout;
-  const struct {
-    std::string keys;
-    const char* heading;
-    const char* why;
-  } cases[] = {
+  expectHelpHeadings({
       {layout + "{F1}", "THE LAYOUT", "Layout highlighted in the top menu"},
       {"/L{RIGHT}{F1}", "NUMBER FORMATS", "Format highlighted in Layout's menu"},
       {layout + "{F1}~", "NUMBER FORMATS", "the layout's screen links to the formats"},
@@ -36,11 +32,7 @@ TEST_F(LoanMenuHelp, F1OnAnItemShowsThatItemsScreen) {
       {"/{F1}", "THE MENU", "Terms, a dialog item, shows the screen of the menu it stands in"},
       {"/L{F1}", "THE LAYOUT", "and Width, a command item, the screen of Layout's menu"},
       {layout + "{F1}{END}{UP}~", "THE MENU", "the menu's own screen is a link away"},
-  };
-  for (const auto& c : cases) {
-    auto r = talyx(c.keys);
-    EXPECT_EQ(enginetest::helpHeading(r.screen), c.heading) << c.why << "\n" << r.screen;
-  }
+  });
   // Esc closes help and leaves the menu where it was.
   auto menu = talyx(layout);
   auto back = talyx(layout + "{F1}{ESC}");
