@@ -5,7 +5,6 @@
 // budget to a DIF file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,12 +12,7 @@
 
 namespace {
 
-using enginetest::dumpedCell;
-
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+using enginetest::Expect;
 
 struct Case {
   const char* keys;
@@ -26,19 +20,14 @@ struct Case {
   const char* why;
 };
 
-class BudgetAnalyse : public enginetest::TempDirTest {
+class BudgetAnalyse : public enginetest::BudgetTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
   // Runs the keys and compares the cells.
   void check(const Case& c) {
     auto r = talyx(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(dumpedCell(r.cells, e.address), e.dumped) << c.why << ": " << e.address;
+    SCOPED_TRACE(c.why);
+    enginetest::expectCells(r.cells, c.expected);
   }
 };
 

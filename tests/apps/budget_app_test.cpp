@@ -5,7 +5,6 @@
 // from the summary to the totals, one level at a time.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "apps/engine_files.h"
@@ -13,26 +12,12 @@
 namespace {
 
 using enginetest::dumpedCell;
+using enginetest::pointerCell;
 
-class Budget : public enginetest::TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
-  static std::string heading(const std::string& screen) { return enginetest::helpHeading(screen); }
-  // The cell the pointer is on, from the control panel's first line.
-  static std::string pointer(const std::string& screen) { return screen.substr(0, screen.find(':')); }
-};
+class Budget : public enginetest::BudgetTest {};
 
 TEST_F(Budget, F1ShowsTheHelpOfWhereThePointerIs) {
-  struct Case {
-    const char* keys;
-    const char* heading;
-    const char* why;
-  } cases[] = {
+  expectHelpHeadings({
       {"{F1}", "INCOME", "the pointer starts on the income"},
       {"{GOTO}D12~{F1}", "SPENDING", "a category of spending"},
       {"{GOTO}D22~{F1}", "TOTALS AND THEIR DETAIL", "a total: the sheet's own screen"},
@@ -43,11 +28,7 @@ TEST_F(Budget, F1ShowsTheHelpOfWhereThePointerIs) {
       {"/E{F1}", "A NEW ENTRY", "F1 in the form"},
       {"{CTRL-F1}{END}~", "A NEW ENTRY", "the contents link to the last topic"},
       {"{F1}~", "TOTALS AND THEIR DETAIL", "a link from the income's screen"},
-  };
-  for (const Case& c : cases) {
-    auto r = talyx(c.keys);
-    EXPECT_EQ(heading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
-  }
+  });
   // Esc closes help: the worksheet as before.
   EXPECT_EQ(talyx("{GOTO}D12~{F1}{ESC}").screen, talyx("{GOTO}D12~").screen);
 }
@@ -68,7 +49,7 @@ TEST_F(Budget, TheEntryFormAddsTheAmountToTheMonthTyped) {
   };
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
-    EXPECT_EQ(pointer(r.screen), c.pointer) << c.why << "\n" << r.screen << r.err;
+    EXPECT_EQ(pointerCell(r.screen), c.pointer) << c.why << "\n" << r.screen << r.err;
     EXPECT_EQ(dumpedCell(r.cells, "D21"), c.d21) << c.why;
     EXPECT_EQ(dumpedCell(r.cells, "B21"), c.b21) << c.why;
   }
@@ -95,7 +76,7 @@ TEST_F(Budget, DetailDrillsFromATotalToItsFigures) {
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
     ASSERT_EQ(r.exitCode, 0) << c.why << r.err;
-    EXPECT_EQ(pointer(r.screen), c.pointer) << c.why << "\n" << r.screen;
+    EXPECT_EQ(pointerCell(r.screen), c.pointer) << c.why << "\n" << r.screen;
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "apps/engine_files.h"
@@ -16,15 +15,7 @@ namespace {
 
 using enginetest::dumpedCell;
 
-class BudgetTrend : public enginetest::TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
-};
+class BudgetTrend : public enginetest::BudgetTest {};
 
 double number(const std::string& cells, const std::string& address) {
   std::string dumped = dumpedCell(cells, address);
@@ -57,7 +48,7 @@ TEST_F(BudgetTrend, TrendFitsAStraightLineToTheMonthsSpending) {
     EXPECT_EQ(dumpedCell(r.cells, "G44"), "long\t12");
     EXPECT_EQ(dumpedCell(r.cells, "E40"), "label\t'Regression Output:");
     // The macro ends on the summary.
-    EXPECT_EQ(r.screen.substr(0, r.screen.find(':')), "A40") << r.screen;
+    EXPECT_EQ(enginetest::pointerCell(r.screen), "A40") << r.screen;
   }
 }
 

@@ -12,8 +12,6 @@
 namespace {
 
 using enginetest::EngineResult;
-using enginetest::readAll;
-using enginetest::writeAll;
 
 class ChoiceListEngine : public enginetest::TempDirTest {
  protected:
@@ -28,9 +26,7 @@ class ChoiceListEngine : public enginetest::TempDirTest {
         "[cells]\nA1 = { label = \"\" }\n\n"
         "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
         enginetest::tomlString("{GETFILE \"*.DAT\",\"\",A1}") + "]\n";
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 };
 

@@ -55,9 +55,7 @@ lines = [)" + lines + R"(]
 name = "TRAP"
 at = "H20"
 lines = [)" + trap + "]\n";
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 
   EngineResult runEngine() {

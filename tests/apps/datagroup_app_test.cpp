@@ -13,13 +13,9 @@
 namespace {
 
 using enginetest::EngineResult;
+using enginetest::Expect;
 using enginetest::readAll;
 using enginetest::writeAll;
-
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
 
 struct Case {
   const char* what;
@@ -38,9 +34,7 @@ class DataGroupEngine : public enginetest::TempDirTest {
         "[cells]\n" +
         cells +
         "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + tomlString(macro) + "]\n";
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt") << source;
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 
   static std::string tomlString(const std::string& text) {
@@ -63,7 +57,7 @@ class DataGroupEngine : public enginetest::TempDirTest {
     compile(c.cells, c.macro);
     EngineResult r = run("{ESC}");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
   }
 };
 
@@ -264,7 +258,7 @@ TEST_F(DataGroupEngine, DifImportPutsTuplesAtThePointer) {
     compile("", c.macro);
     EngineResult r = run("{ESC}");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
   }
 }
 

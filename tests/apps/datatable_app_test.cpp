@@ -13,11 +13,7 @@
 namespace {
 
 using enginetest::EngineResult;
-
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+using enginetest::Expect;
 
 struct Case {
   const char* what;
@@ -37,9 +33,7 @@ class DataTableEngine : public enginetest::TempDirTest {
         "[names]\nINPUTS = \"A1..A2\"\n\n"
         "[cells]\n" +
         cells + "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + enginetest::tomlString(macro) + "]\n";
-    enginetest::writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << enginetest::readAll(dir_ + "/talyxc.txt") << source;
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 
   void check(const Case& c) {
@@ -47,8 +41,7 @@ class DataTableEngine : public enginetest::TempDirTest {
     compile(c.cells, c.macro);
     EngineResult r = enginetest::runHeadless(dir_, "{ESC}");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected)
-      EXPECT_EQ(enginetest::dumpedCell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
     if (c.message) EXPECT_NE(r.err.find(std::string("talyx: ") + c.message), std::string::npos) << r.err;
     else EXPECT_EQ(r.err.find("talyx: "), std::string::npos) << r.err;
   }

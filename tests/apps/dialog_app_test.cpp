@@ -6,7 +6,6 @@
 // sixteen boxes of the window stack met by nested dialogs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -341,8 +340,7 @@ TEST_F(DialogProgram, TheSixteenthBoxOpensAndTheSeventeenthEndsTheEngine) {
 }
 
 TEST_F(DialogProgram, TheLoanCalculatorTakesItsTermsInADialog) {
-  for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
-    if (entry.path().stem() == "LOAN") std::filesystem::copy_file(entry.path(), dir_ + "/" + entry.path().filename().string());
+  enginetest::copyExample(dir_, "LOAN");
   // The values OK writes are unsaved work: Quit asks first.
   EngineResult r = runEngine("/TA{BS 5}25000~R{BS 5}5/100~Y{BS 2}20~{HOME}~{ESC}/QY", "LOAN.OVR");
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -6,7 +6,6 @@
 // nowhere, and {DRILLRESTRICTON} moves the pointer onto the next marked
 // cell at once.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 
@@ -15,9 +14,6 @@
 namespace {
 
 using enginetest::dumpedCell;
-using enginetest::quote;
-using enginetest::readAll;
-using enginetest::writeAll;
 
 // B2..B3 and D2 are marked, with a macro each; C1 counts the drills.
 const char* kSource = R"([worksheet]
@@ -62,10 +58,7 @@ class Drill : public enginetest::TempDirTest {
     std::string source = kSource;
     source.replace(source.find("SETTINGS"), 8, settings.empty() ? "" : "[settings]\n" + settings);
     source.replace(source.find("START"), 5, start);
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd " + quote(dir_) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.txt 2>&1";
-    int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(dir_ + "/c.txt");
+    EXPECT_TRUE(enginetest::compileApp(dir_, source));
     return enginetest::runHeadless(dir_, keys, "", "APP.OVR");
   }
   // The cell the pointer is on, from the first row of the screen dump.

@@ -3,9 +3,7 @@
 // another typed and the saved file retrieved, and Quit asking only while
 // typed values would be lost.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,31 +13,19 @@ namespace {
 
 using enginetest::dumpedCell;
 using enginetest::lines;
-using enginetest::quote;
-using enginetest::readAll;
 
 struct Example {
   const char* name;       // the application, with its data file beside it
-  const char* dataFile;
   const char* input;      // the input cell the pointer starts on
   const char* save;       // the menu keys that save over the data file ("FER" asks: Replace)
   const char* retrieve;   // the menu keys that retrieve it
 };
 
-class ExampleFiles : public enginetest::TempDirTest, public ::testing::WithParamInterface<Example> {
+// The example's files, its help file among them (a missing one is a
+// message at the start).
+class ExampleFiles : public enginetest::ExampleTest, public ::testing::WithParamInterface<Example> {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    const Example& e = GetParam();
-    for (std::string file : {std::string(e.name) + ".OVR", std::string(e.dataFile)})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-    // The help file it names goes with it (a missing one is a message at the start).
-    std::string help = std::string(TALYX_EXAMPLES_DIR) + "/" + e.name + ".HLP";
-    if (std::filesystem::exists(help)) std::filesystem::copy_file(help, dir_ + "/" + e.name + ".HLP");
-  }
-  enginetest::EngineResult talyx(const std::string& keys) {
-    return enginetest::runHeadless(dir_, keys, "", GetParam().name);
-  }
+  ExampleFiles() : ExampleTest(GetParam().name) {}
 };
 
 TEST_P(ExampleFiles, SaveChangeRetrieveAndQuitWithTheConfirmation) {
@@ -73,13 +59,13 @@ TEST_P(ExampleFiles, SaveChangeRetrieveAndQuitWithTheConfirmation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleFiles,
-                         ::testing::Values(Example{"LOAN", "LOAN.LND", "B4", "/S~R", "/RLOAN~"},
-                                           Example{"BUDGET", "BUDGET.BGT", "B5", "/V~R", "/RBUDGET~"}),
+                         ::testing::Values(Example{"LOAN", "B4", "/S~R", "/RLOAN~"},
+                                           Example{"BUDGET", "B5", "/V~R", "/RBUDGET~"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // The loan calculator's Layout menu: a currency format on the amount and
 // a wider column, as the screen shows them.
-class ExampleLayout : public enginetest::TempDirTest {};
+class ExampleLayout : public enginetest::LoanTest {};
 
 TEST_F(ExampleLayout, TheLoanMenuFormatsARangeAndWidensAColumn) {
   struct Shown {
@@ -92,14 +78,10 @@ TEST_F(ExampleLayout, TheLoanMenuFormatsARangeAndWidensAColumn) {
   };
   for (const Shown& c : cases) {
     SCOPED_TRACE(c.keys);
-    const std::string& dir = dir_;
-    for (std::string file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir + "/" + file,
-                                 std::filesystem::copy_options::overwrite_existing);
-    std::string cmd = "cd " + quote(dir) + " && '" TALYX_BINARY "' --headless --keys " + quote(c.keys) +
-                      " --dump-screen screen.txt LOAN >out.txt 2>err.txt </dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(dir + "/err.txt");
-    std::vector<std::string> shown = lines(readAll(dir + "/screen.txt"));
+    enginetest::copyExample(dir_, "LOAN");   // as shipped, for each case
+    auto r = talyx(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> shown = lines(r.screen);
     ASSERT_GT(shown.size(), size_t(c.line));
     EXPECT_EQ(shown[size_t(c.line)], c.text);
   }

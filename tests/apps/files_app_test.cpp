@@ -5,7 +5,6 @@
 // The commands run by number, as a menu item runs them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "apps/engine_files.h"
 #include "compiler/app_fixture.h"
@@ -27,8 +26,7 @@ class LoanFiles : public RunningAppTest {
  protected:
   void SetUp() override {
     RunningAppTest::SetUp();
-    for (const char* name : {"LOAN.OVR", "LOAN.LND"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + name, path(name));
+    enginetest::copyExample(dir_, "LOAN");
     startApplication(path("LOAN.OVR"));
   }
   // What the user types into an input cell, then the recalculation.

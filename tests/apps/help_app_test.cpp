@@ -3,7 +3,6 @@
 // the worksheet is as before; a help file that is missing shows message 7
 // at the start and F1 then only beeps.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -14,26 +13,11 @@ namespace {
 
 using enginetest::dumpedCell;
 using enginetest::lines;
-using enginetest::quote;
-using enginetest::readAll;
 
-class LoanHelp : public enginetest::TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "LOAN"); }
-  static std::string heading(const std::string& screen) { return enginetest::helpHeading(screen); }
-};
+class LoanHelp : public enginetest::LoanTest {};
 
 TEST_F(LoanHelp, F1LinksAndBack) {
-  struct Case {
-    const char* keys;
-    const char* heading;
-    const char* why;
-  } cases[] = {
+  expectHelpHeadings({
       {"{F1}", "LOAN CALCULATOR HELP", "F1 on the worksheet: the contents"},
       {"{F1}~", "THE INPUTS", "Enter follows the first link"},
       {"{F1}{DOWN}~", "THE RESULTS", "Down selects the next link"},
@@ -41,11 +25,7 @@ TEST_F(LoanHelp, F1LinksAndBack) {
       {"{F1}{END}~~", "SAVING AND RETRIEVING", "End, then through the menu's screen"},
       {"/{F1}", "THE MENU", "F1 in the menu, on an item without a screen of its own"},
       {"{CTRL-F1}", "LOAN CALCULATOR HELP", "Ctrl-F1: screen 1"},
-  };
-  for (const Case& c : cases) {
-    auto r = talyx(c.keys);
-    EXPECT_EQ(heading(r.screen), c.heading) << c.why << "\n" << r.screen << r.err;
-  }
+  });
   // Esc closes help: the worksheet's own rows come back.
   auto plain = talyx("");
   auto closed = talyx("{F1}{DOWN}~{ESC}");
@@ -66,12 +46,10 @@ TEST_F(LoanHelp, AMissingHelpFileShowsItsMessageAndF1Beeps) {
 class HaltBoxHelp : public enginetest::TempDirTest {
  protected:
   enginetest::EngineResult run(const std::string& halt, const std::string& keys) {
-    enginetest::writeAll(dir_ + "/app.toml", "[worksheet]\nused_area = \"J40\"\nhelp_file = \"APP.HLP\"\n\n"
+    EXPECT_TRUE(enginetest::compileApp(dir_, "[worksheet]\nused_area = \"J40\"\nhelp_file = \"APP.HLP\"\n\n"
                                              "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
                                                  enginetest::tomlString(halt + "{LET C1,1}") +
-                                                 "]\n\n[help]\ntext = \"\"\"\n@1\n^FIRST\n@2\n^SECOND\n\"\"\"\n");
-    std::string cmd = "cd " + quote(dir_) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.txt 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/c.txt");
+                                                 "]\n\n[help]\ntext = \"\"\"\n@1\n^FIRST\n@2\n^SECOND\n\"\"\"\n"));
     return enginetest::runHeadless(dir_, keys);
   }
 };

@@ -202,6 +202,21 @@ class FileSelectorEngine : public InputEngine {
     std::string prefix = "label\t'" + dir_ + "/";
     return a1.rfind(prefix, 0) == 0 ? a1.substr(prefix.size()) : a1;
   }
+  // An answer to the replace question on c.txt: the keys, what goes into
+  // A1, and whether c.txt and its backup c.BAK are there afterwards.
+  struct Answer {
+    const char* keys;
+    const char* stored;
+    bool kept, backedUp;
+  };
+  // c.txt there and no c.BAK, as before each answer.
+  void freshFiles() { std::system(("rm -f '" + dir_ + "/c.BAK'; touch '" + dir_ + "/c.txt'").c_str()); }
+  void expectAnswered(const EngineResult& r, const Answer& a) {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cell(r.cells, 1), a.stored);
+    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.txt'").c_str()) == 0, a.kept);
+    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.BAK'").c_str()) == 0, a.backedUp);
+  }
 };
 
 TEST_F(FileSelectorEngine, TheUserPicksTypesOrCancels) {
@@ -267,20 +282,13 @@ TEST_F(FileSelectorEngine, TheListShowsFourNamesToALineInTheirOwnCase) {
 }
 
 TEST_F(FileSelectorEngine, ReplacingAskedOnlyForAnExistingFile) {
-  struct Answer {
-    const char* keys;
-    const char* stored;
-    bool kept, backedUp;
-  } answers[] = {{"r~", "long\t0", false, false}, {"b~", "long\t0", false, true}, {"{ESC}", "long\t1", true, false}};
+  const Answer answers[] = {
+      {"r~", "long\t0", false, false}, {"b~", "long\t0", false, true}, {"{ESC}", "long\t1", true, false}};
   for (const Answer& a : answers) {
     SCOPED_TRACE(a.keys);
-    std::system(("rm -f '" + dir_ + "/c.BAK'; touch '" + dir_ + "/c.txt'").c_str());
+    freshFiles();
     write(InputApp{{"{FEXISTREPL \"c.txt\",A1}"}, {}, {}});
-    EngineResult r = run(a.keys);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(cell(r.cells, 1), a.stored);
-    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.txt'").c_str()) == 0, a.kept);
-    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.BAK'").c_str()) == 0, a.backedUp);
+    expectAnswered(run(a.keys), a);
   }
   // A full name, in another case than on disk.
   write(InputApp{{"{FEXISTREPL \"" + dir_ + "/C.TXT\",A1}"}, {}, {}});
@@ -296,29 +304,20 @@ TEST_F(FileSelectorEngine, ReplacingAskedOnlyForAnExistingFile) {
 // An application with a "FER" menu asks through it: Replace, Backup, or
 // Esc, and the result goes into the cell as without it.
 TEST_F(FileSelectorEngine, AnApplicationsReplaceMenuAsksTheQuestion) {
-  enginetest::writeAll(dir_ + "/app.toml",
+  ASSERT_TRUE(enginetest::compileApp(dir_,
                        "[worksheet]\nused_area = \"J40\"\n\n"
                        "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [\"{FEXISTREPL \\\"c.txt\\\",A1}\"]\n\n"
                        "[[named_menus]]\nname = \"FER\"\n"
                        "[[named_menus.items]]\nname = \"&Replace\"\nhelp = \"Write over it\"\ncommand = \"replace-file\"\n"
-                       "[[named_menus.items]]\nname = \"&Backup\"\nhelp = \"Keep it as .BAK\"\ncommand = \"backup-file\"\n");
-  std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.out 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << enginetest::readAll(dir_ + "/c.out");
-  struct Answer {
-    const char* keys;
-    const char* stored;
-    bool kept, backedUp;
-  } answers[] = {{"R", "long\t0", false, false}, {"B", "long\t0", false, true}, {"{ESC}", "long\t1", true, false}};
+                       "[[named_menus.items]]\nname = \"&Backup\"\nhelp = \"Keep it as .BAK\"\ncommand = \"backup-file\"\n"));
+  const Answer answers[] = {
+      {"R", "long\t0", false, false}, {"B", "long\t0", false, true}, {"{ESC}", "long\t1", true, false}};
   for (const Answer& a : answers) {
     SCOPED_TRACE(a.keys);
-    std::system(("rm -f '" + dir_ + "/c.BAK'; touch '" + dir_ + "/c.txt'").c_str());
-    EngineResult shown = enginetest::runHeadless(dir_, "{RIGHT}");
+    freshFiles();
+    EngineResult shown = run("{RIGHT}");
     EXPECT_NE(shown.screen.find("Keep it as .BAK"), std::string::npos) << "the menu asks\n" << shown.screen;
-    EngineResult r = enginetest::runHeadless(dir_, a.keys);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(cell(r.cells, 1), a.stored);
-    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.txt'").c_str()) == 0, a.kept);
-    EXPECT_EQ(std::system(("test -e '" + dir_ + "/c.BAK'").c_str()) == 0, a.backedUp);
+    expectAnswered(run(a.keys), a);
   }
 }
 

@@ -5,7 +5,6 @@
 // user fills its input range, with its key table and allowed or
 // forbidden keys, until Enter, Esc or {FORMBREAK}.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 
@@ -14,23 +13,11 @@
 namespace {
 
 using enginetest::dumpedCell;
-using enginetest::quote;
-using enginetest::readAll;
-using enginetest::writeAll;
 
 // Compiles `source` in `dir` and runs it headless with the keys typed.
 enginetest::EngineResult compileAndRun(const std::string& dir, const std::string& source, const std::string& keys) {
-  writeAll(dir + "/app.toml", source);
-  std::string cmd = "cd " + quote(dir) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >c.txt 2>&1 && '" TALYX_BINARY
-                    "' --headless --keys " + quote(keys) +
-                    " --dump-cells cells.txt --dump-screen screen.txt APP.OVR >out.txt 2>err.txt </dev/null";
-  int status = std::system(cmd.c_str());
-  enginetest::EngineResult r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.cells = readAll(dir + "/cells.txt");
-  r.screen = readAll(dir + "/screen.txt");
-  r.err = readAll(dir + "/err.txt") + readAll(dir + "/c.txt");
-  return r;
+  EXPECT_TRUE(enginetest::compileApp(dir, source));
+  return enginetest::runHeadless(dir, keys, "", "APP.OVR");
 }
 
 // The macros beside the keys are a row apart: a macro reads on down its

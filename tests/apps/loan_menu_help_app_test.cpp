@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,26 +17,14 @@
 
 namespace {
 
-class LoanMenuHelp : public enginetest::TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "LOAN"); }
-};
+class LoanMenuHelp : public enginetest::LoanTest {};
 
 // Layout is the fifth item of the top menu.
 constexpr const char* kLayout = "/{RIGHT}{RIGHT}{RIGHT}{RIGHT}";
 
 TEST_F(LoanMenuHelp, F1OnAnItemShowsThatItemsScreen) {
   const std::string layout = kLayout;
-  const struct {
-    std::string keys;
-    const char* heading;
-    const char* why;
-  } cases[] = {
+  expectHelpHeadings({
       {layout + "{F1}", "THE LAYOUT", "Layout highlighted in the top menu"},
       {"/L{RIGHT}{F1}", "NUMBER FORMATS", "Format highlighted in Layout's menu"},
       {layout + "{F1}~", "NUMBER FORMATS", "the layout's screen links to the formats"},
@@ -45,11 +32,7 @@ TEST_F(LoanMenuHelp, F1OnAnItemShowsThatItemsScreen) {
       {"/{F1}", "THE MENU", "Terms, a dialog item, shows the screen of the menu it stands in"},
       {"/L{F1}", "THE LAYOUT", "and Width, a command item, the screen of Layout's menu"},
       {layout + "{F1}{END}{UP}~", "THE MENU", "the menu's own screen is a link away"},
-  };
-  for (const auto& c : cases) {
-    auto r = talyx(c.keys);
-    EXPECT_EQ(enginetest::helpHeading(r.screen), c.heading) << c.why << "\n" << r.screen;
-  }
+  });
   // Esc closes help and leaves the menu where it was.
   auto menu = talyx(layout);
   auto back = talyx(layout + "{F1}{ESC}");
@@ -60,11 +43,9 @@ TEST_F(LoanMenuHelp, F1OnAnItemShowsThatItemsScreen) {
 // F1 in the budget's menus: the menus that open a menu of their own show
 // their screens, every other item the screen of the menu it stands in,
 // and outside a menu the part of the budget the pointer is in.
-class BudgetMenuHelp : public enginetest::TempDirTest {};
+class BudgetMenuHelp : public enginetest::BudgetTest {};
 
 TEST_F(BudgetMenuHelp, F1ShowsTheItemsOrItsMenusScreen) {
-  for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-    std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
   const struct {
     const char* keys;
     const char* heading;
@@ -82,7 +63,7 @@ TEST_F(BudgetMenuHelp, F1ShowsTheItemsOrItsMenusScreen) {
       {"{F1}", "INCOME", "outside a menu: the pointer's part of the budget"},
   };
   for (const auto& c : cases) {
-    auto r = enginetest::runHeadless(dir_, c.keys, "", "BUDGET");
+    auto r = talyx(c.keys);
     EXPECT_NE(enginetest::helpHeading(r.screen).find(c.heading), std::string::npos) << c.why << "\n" << r.screen;
   }
 }

@@ -21,7 +21,6 @@ namespace {
 
 using enginetest::EngineResult;
 using enginetest::readAll;
-using enginetest::writeAll;
 
 // Where the trap puts a shown message.
 constexpr const char* kMessageCell = "Z20";
@@ -47,9 +46,7 @@ class MatrixEngine : public enginetest::TempDirTest {
         "[cells]\n" + cells +
         "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + enginetest::tomlString(macro) + "]\n"
         "\n[[macros]]\nname = \"TRAP\"\nat = \"Z10\"\nlines = [\"{BEEP}\"]\n";
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt") << source;
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 
   EngineResult run() {
@@ -149,10 +146,7 @@ TEST_F(MatrixReference, ResultsAgreeWithNumpy) {
 // ---------------------------------------------------------------------------
 // Prompts, settings, refusals and the output block
 
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+using enginetest::Expect;
 
 struct Case {
   const char* what;
@@ -170,7 +164,7 @@ class MatrixCommands : public MatrixEngine {
     compile(c.cells, c.keys);
     EngineResult r = run();
     EXPECT_EQ(trapped(r.cells), c.message == 0 ? "" : catalogueText(c.message)) << r.cells;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r.cells, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
   }
 };
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -277,8 +276,7 @@ TEST_F(MenuEngineProgram, QuitAsksFirstWhenWorkIsUnsaved) {
 }
 
 TEST_F(MenuEngineProgram, TheLoanCalculatorQuitsThroughItsMenu) {
-  for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
-    if (entry.path().stem() == "LOAN") std::filesystem::copy_file(entry.path(), dir_ + "/" + entry.path().filename().string());
+  enginetest::copyExample(dir_, "LOAN");
   // Nothing typed: Quit ends the engine at once.
   EngineResult r = runEngine("/Q{DOWN}5~", "LOAN.OVR");
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -5,7 +5,6 @@
 // and joining windows. The applications are compiled from source by
 // talyxc.
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 namespace {
 
 using enginetest::EngineResult;
-using enginetest::readAll;
 using enginetest::tomlString;
 using enginetest::writeAll;
 
@@ -37,9 +35,7 @@ class MenuCommandsEngine : public enginetest::TempDirTest {
   }
   // Compiles `source` into APP.OVR in the test's directory.
   void compileSource(const std::string& source) {
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 
   EngineResult run(const std::string& keys) { return enginetest::runHeadless(dir_, keys, ""); }

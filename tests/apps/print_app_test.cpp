@@ -19,14 +19,8 @@ namespace {
 using enginetest::lines;
 using enginetest::readAll;
 
-class BudgetPrinting : public enginetest::TempDirTest {
+class BudgetPrinting : public enginetest::BudgetTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
   std::string file(const std::string& name) const { return readAll(dir_ + "/" + name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
   // The lines of a print file without their carriage returns.
@@ -164,9 +158,7 @@ B2 = 12
 name = "&Go"
 command = "print-go"
 )";
-  enginetest::writeAll(dir_ + "/app.toml", source);
-  ASSERT_EQ(std::system(("cd " + enginetest::quote(dir_) + " && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.out 2>&1").c_str()), 0)
-      << readAll(dir_ + "/talyxc.out");
+  ASSERT_TRUE(enginetest::compileApp(dir_, source));
   std::filesystem::create_directory(dir_ + "/bin");
   enginetest::writeAll(dir_ + "/bin/kvt", "#!/bin/sh\necho \"$@\" > kvt.ran\nsleep 0.1\n");
   chmod((dir_ + "/bin/kvt").c_str(), 0755);

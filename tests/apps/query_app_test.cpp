@@ -6,7 +6,6 @@
 // by talyxc.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,6 @@
 namespace {
 
 using enginetest::EngineResult;
-using enginetest::readAll;
-using enginetest::writeAll;
 
 // The table A1..C6: a name, an amount and a computed column; the rent
 // appears twice. The amount of the car has two decimals and an unprotected
@@ -38,10 +35,7 @@ std::string withRanges(const std::string& output, const std::string& command, co
          (output.empty() ? std::string() : "{CHARCODE 3017}" + output + "~") + command;
 }
 
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+using enginetest::Expect;
 
 struct Case {
   const char* what;
@@ -60,9 +54,7 @@ class QueryEngine : public enginetest::TempDirTest {
         "[[styles]]\nname = \"open\"\nformat = \"fixed\"\ndecimals = 2\ninput = true\n\n"
         "[cells]\n" + cells +
         "\n[[macros]]\nname = \"\\\\0\"\nat = \"Z1\"\nlines = [" + enginetest::tomlString(macro) + "]\n" + more;
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt") << source;
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
   EngineResult run(const std::string& keys) { return enginetest::runHeadless(dir_, keys); }
   static std::string cell(const EngineResult& r, const std::string& address) {
@@ -78,7 +70,7 @@ class QueryEngine : public enginetest::TempDirTest {
     compile(std::string(kTable) + c.extraCells, c.macro);
     EngineResult r = run(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.expected) EXPECT_EQ(cell(r, e.address), e.dumped) << e.address << "\n" << r.cells;
+    enginetest::expectCells(r.cells, c.expected);
     return r;
   }
 };

@@ -3,7 +3,6 @@
 // them beside the criteria, and F7 lists again after the amount changed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "apps/engine_files.h"
@@ -11,17 +10,9 @@
 namespace {
 
 using enginetest::dumpedCell;
+using enginetest::pointerCell;
 
-class BudgetQuery : public enginetest::TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
-  static std::string pointer(const std::string& screen) { return screen.substr(0, screen.find(':')); }
-};
+class BudgetQuery : public enginetest::BudgetTest {};
 
 TEST_F(BudgetQuery, OverWalksTheCategoriesAboveTheAmount) {
   struct Case {
@@ -37,7 +28,7 @@ TEST_F(BudgetQuery, OverWalksTheCategoriesAboveTheAmount) {
   for (const Case& c : cases) {
     auto r = talyx(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(pointer(r.screen), c.pointer) << c.why << "\n" << r.screen;
+    EXPECT_EQ(pointerCell(r.screen), c.pointer) << c.why << "\n" << r.screen;
   }
 }
 

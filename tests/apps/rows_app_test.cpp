@@ -4,7 +4,6 @@
 // and a saved budget comes back with its rows and formulas as they were.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,24 +12,9 @@
 namespace {
 
 using enginetest::EngineResult;
+using enginetest::Expect;
 
-class RowsMenu : public enginetest::TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  EngineResult run(const std::string& keys) { return enginetest::runHeadless(dir_, keys, "", "BUDGET"); }
-  static std::string cell(const EngineResult& r, const std::string& address) {
-    return enginetest::dumpedCell(r.cells, address);
-  }
-};
-
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+class RowsMenu : public enginetest::BudgetTest {};
 
 // The budget's January: spending 2801 in rows 10..21, its total in row 22.
 TEST_F(RowsMenu, CategoryRowsComeAndGoWithTheirTotals) {
@@ -56,12 +40,12 @@ TEST_F(RowsMenu, CategoryRowsComeAndGoWithTheirTotals) {
        {{"A12", "plain-label\t'Groceries"}, {"B22", "long\t2801"}},
        "", true},
   };
-  EngineResult untouched = run("");
+  EngineResult untouched = talyx("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EngineResult r = run(c.keys);
+    EngineResult r = talyx(c.keys);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const Expect& e : c.cells) EXPECT_EQ(cell(r, e.address), e.dumped) << e.address;
+    enginetest::expectCells(r.cells, c.cells);
     if (*c.message != '\0') {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
@@ -74,17 +58,16 @@ TEST_F(RowsMenu, CategoryRowsComeAndGoWithTheirTotals) {
 // Save (Replace) writes the figures and the application; the next run
 // has the new rows, and its totals still add them up.
 TEST_F(RowsMenu, ASavedBudgetKeepsItsRows) {
-  EngineResult saved = run("/AOIA12..A13~{GOTO}B12~500~/AODA14~/V~R");
+  EngineResult saved = talyx("/AOIA12..A13~{GOTO}B12~500~/AODA14~/V~R");
   ASSERT_EQ(saved.exitCode, 0) << saved.err;
-  EngineResult next = run("{GOTO}B12~100~");
+  EngineResult next = talyx("{GOTO}B12~100~");
   EXPECT_EQ(next.exitCode, 0) << next.err;
-  for (const Expect& e : std::vector<Expect>{{"A12", "(none)"},
-                                             {"A14", "plain-label\t'Transport"},
-                                             {"B12", "long\t100"},
-                                             {"A23", "plain-label\t'Total spending"},
-                                             {"B23", "long\t2476"},
-                                             {"B25", "long\t739"}})
-    EXPECT_EQ(cell(next, e.address), e.dumped) << e.address << "\n" << next.cells;
+  enginetest::expectCells(next.cells, {{"A12", "(none)"},
+                                       {"A14", "plain-label\t'Transport"},
+                                       {"B12", "long\t100"},
+                                       {"A23", "plain-label\t'Total spending"},
+                                       {"B23", "long\t2476"},
+                                       {"B25", "long\t739"}});
 }
 
 }  // namespace

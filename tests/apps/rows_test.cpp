@@ -111,10 +111,7 @@ class RowEdits : public apptest::AppFileTest {
   std::string dataPath_;
 };
 
-struct Expect {
-  const char* address;
-  const char* dumped;
-};
+using enginetest::Expect;
 
 TEST_F(RowEdits, FormulasNamesAndCellsFollowTheRows) {
   struct Case {
@@ -158,7 +155,7 @@ TEST_F(RowEdits, FormulasNamesAndCellsFollowTheRows) {
     recalculateAll();
     std::string problem;
     EXPECT_TRUE(storeCheck(&problem)) << problem;
-    for (const Expect& e : c.cells) EXPECT_EQ(cell(e.address), e.dumped) << e.address << "\n" << cellDumpText();
+    enginetest::expectCells(cellDumpText(), c.cells);
     for (const auto& [name, range] : c.names) {
       CellRange r = named(name);
       EXPECT_EQ(r.firstRow, range.firstRow) << name;

@@ -37,9 +37,7 @@ class RunCommandsEngine : public enginetest::TempDirTest {
         "C1 = 0\n\n"
         "[[macros]]\nname = \"\\\\0\"\nat = \"H1\"\nlines = [" +
         tomlString(macro) + "]\n";
-    writeAll(dir_ + "/app.toml", source);
-    std::string cmd = "cd '" + dir_ + "' && '" TALYXC_BINARY "' app.toml -o APP.OVR >talyxc.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ + "/talyxc.txt");
+    ASSERT_TRUE(enginetest::compileApp(dir_, source));
   }
 
   EngineResult run(const std::string& keys, const std::string& environment = "") {

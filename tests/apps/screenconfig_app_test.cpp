@@ -19,16 +19,8 @@ using enginetest::readAll;
 
 constexpr int kAlternative = 0, kNormal = 1, kMono = 2;   // the file's sets in order
 
-class LoanColours : public enginetest::TempDirTest {
+class LoanColours : public enginetest::LoanTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    for (const char* file : {"LOAN.OVR", "LOAN.LND", "LOAN.HLP"})
-      std::filesystem::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, dir_ + "/" + file);
-  }
-  enginetest::EngineResult talyx(const std::string& keys, const std::string& environment = "") {
-    return enginetest::runHeadless(dir_, keys, environment, "LOAN");
-  }
   // The three sets of a colour file the engine wrote; empty when it is
   // missing or unreadable.
   std::vector<std::vector<uint8_t>> sets(const std::string& name) {

@@ -82,8 +82,7 @@ TEST_F(TalyxcProgram, EachExampleStartsWithItsScreen) {
     SCOPED_TRACE(e.name);
     // The engine takes the application's name in capitals; a copy in the
     // test's directory keeps the path short.
-    for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
-      if (entry.path().stem() == e.name) std::filesystem::copy_file(entry.path(), path(entry.path().filename()));
+    enginetest::copyExample(dir_, e.name);
     std::vector<std::string> screen = startScreen(e.name);
     ASSERT_GE(screen.size(), e.rows.size());
     for (size_t i = 0; i < e.rows.size(); ++i) EXPECT_EQ(screen[i], e.rows[i]) << "row " << i;
@@ -91,8 +90,7 @@ TEST_F(TalyxcProgram, EachExampleStartsWithItsScreen) {
 }
 
 TEST_F(TalyxcProgram, TheLoanCalculatorTakesNewValuesAndItsMacroClearsThem) {
-  for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
-    if (entry.path().stem() == "LOAN") std::filesystem::copy_file(entry.path(), path(entry.path().filename()));
+  enginetest::copyExample(dir_, "LOAN");
   auto cells = [&](const std::string& keys) {
     EXPECT_EQ(run("'" TALYX_BINARY "' --headless --keys '" + keys + "' --dump-cells cells.txt LOAN"), 0)
         << readAll(path("err.txt"));

@@ -170,19 +170,9 @@ macro = "!hidden"
 19 = "Geht nicht"
 400 = { text = "Hint", resident = true }
 )src";
-  auto compiled = compileText(source);
-  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error;
-  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-
   std::string text;
-  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  roundTrip(source, &text);
   EXPECT_EQ(text.find("# Note"), std::string::npos) << text;
-  auto back = compileText(text);
-  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
-  back.description.writeDataFile = false;
-  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
   // The starting values come back from the data file.
   EXPECT_NE(text.find("B1 = { value = 1.25, style = \"currency2\", input = true }"), std::string::npos) << text;
   EXPECT_NE(text.find("arithmetic = \"integer\""), std::string::npos) << text;
@@ -333,16 +323,8 @@ width = 30
 height = 6
 controls = []
 )src";
-  auto compiled = compileText(source);
-  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
-  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
-  auto back = compileText(text);
-  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
-  back.description.writeDataFile = false;
-  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
+  std::string text;
+  roundTrip(source, &text);
   // Places count from the dialog's corner, a nested dialog's controls
   // from its own; variables are written out, shared by a radio group.
   for (const char* part :
@@ -381,15 +363,9 @@ lines = ["{GOTO}NOWHERE~"]
   EXPECT_EQ(marks("B1"), 0) << "a cell of the input style is open";
   EXPECT_EQ(marks("C1"), 0) << "a plain label that says so is open";
   EXPECT_GT(marks("F20"), 0) << "a macro line is closed";
-  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
-  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  std::string text;
+  roundTrip(compiled, &text);
   EXPECT_EQ(text.find("# Note"), std::string::npos) << text;
-  auto back = compileText(text);
-  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
-  back.description.writeDataFile = false;
-  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
 }
 
 // The drill-down option: on unless the settings turn it off; only off
@@ -410,16 +386,11 @@ TEST_F(Dump, TheDrillDownOptionTravelsAndIsOnByDefault) {
     ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
     EXPECT_EQ(drillDownOption(compiled.description.settings), c.on);
     EXPECT_EQ(settingsLength(compiled.description.settings), c.length);
-    std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
-    ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-    ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+    std::string text;
+    talyxctest::Compiled back;
+    roundTrip(compiled, &text, &back);
     EXPECT_EQ(text.find("drill_down = false") != std::string::npos, !c.on) << text;
-    auto back = compileText(text);
-    ASSERT_TRUE(back.ok) << problems(back.errors) << text;
     EXPECT_EQ(drillDownOption(back.description.settings), c.on);
-    back.description.writeDataFile = false;
-    ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-    EXPECT_TRUE(bytes(app) == bytes(again)) << text;
   }
   auto wrong = compileText("[settings]\ndrill_down = 1\n");
   EXPECT_FALSE(wrong.ok);

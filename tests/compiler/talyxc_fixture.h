@@ -10,9 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/compile.h"
+#include "compiler/dump.h"
+#include "compiler/output.h"
 #include "compiler/source.h"
 
 namespace talyxctest {
@@ -57,7 +60,8 @@ inline const CellSpec* cellAt(const ApplicationDescription& d, const std::string
 }
 
 // Tests that write application files: a directory of their own, named
-// after the test suite, and a file's bytes to compare.
+// after the test suite, a file's bytes to compare, and the dump's round
+// trip.
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,6 +73,27 @@ class FileTest : public ::testing::Test {
   static std::vector<uint8_t> bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  // The application written to APP.OVR, its file dumped, the dump compiled
+  // again and written to AGAIN.OVR (without a data file of its own): that
+  // file must be the first byte for byte. `text` gets the dump, `back`
+  // (when given) the dump compiled.
+  void roundTrip(const Compiled& compiled, std::string* text, Compiled* back = nullptr) {
+    std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error;
+    ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+    ASSERT_TRUE(dumpApplicationFile(app, text, &error)) << error;
+    Compiled recompiled = compileText(*text);
+    ASSERT_TRUE(recompiled.ok) << problems(recompiled.errors) << *text;
+    recompiled.description.writeDataFile = false;
+    ASSERT_TRUE(writeCompiledApplication(recompiled.description, again, &error)) << error;
+    EXPECT_TRUE(bytes(app) == bytes(again)) << "the dump compiles to another file\n" << *text;
+    if (back) *back = std::move(recompiled);
+  }
+  // The same from a source text, which must compile.
+  void roundTrip(const std::string& source, std::string* text, Compiled* back = nullptr) {
+    Compiled compiled = compileText(source);
+    ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+    roundTrip(compiled, text, back);
   }
   std::string dir_;
 };

@@ -143,11 +143,8 @@ b = { range = "D1..D3" }
 [graphs."ODD ONE"]
 scale = "none"
 )src";
-  auto compiled = compileText(source);
-  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
-  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  std::string text;
+  roundTrip(source, &text);
   EXPECT_EQ(text.find("# Note"), std::string::npos) << text;
   EXPECT_NE(text.find("[graph]\ntype = \"mixed\"\nx = \"A1..A3\"\ntitle = \"Sales\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("a = { range = \"B1..B3\", legend = \"North\", labels = \"C1..C3\", placement = \"right\" }"),
@@ -157,11 +154,6 @@ scale = "none"
   EXPECT_NE(text.find("[graphs.\"ODD ONE\"]\nscale = \"none\"\n"), std::string::npos) << text;
   // The bytes after the X title's end come back as a patch of the record.
   EXPECT_NE(text.find("raw = [\n  { offset = 300, bytes = [65, 66] },\n]"), std::string::npos) << text;
-  auto back = compileText(text);
-  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
-  back.description.writeDataFile = false;
-  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
 }
 
 }  // namespace

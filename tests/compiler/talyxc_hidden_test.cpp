@@ -43,19 +43,10 @@ TEST(TalyxcHidden, WhatIsNoColumnIsAnErrorAtItsPlace) {
 class HiddenDump : public talyxctest::FileTest {};
 
 TEST_F(HiddenDump, TheDumpWritesThemBack) {
-  const std::string& dir = dir_;
-  auto c = compileText("[worksheet]\nhidden = [\"C\", \"AA\"]\n[cells]\nA1 = 1\n");
-  ASSERT_TRUE(c.ok) << problems(c.errors);
-  std::string app = dir + "/APP.OVR", again = dir + "/AGAIN.OVR", error, text;
-  ASSERT_TRUE(writeCompiledApplication(c.description, app, &error)) << error;
-  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  std::string text;
+  roundTrip("[worksheet]\nhidden = [\"C\", \"AA\"]\n[cells]\nA1 = 1\n", &text);
   EXPECT_NE(text.find("hidden = [\"C\", \"AA\"]"), std::string::npos) << text;
   EXPECT_EQ(text.find("raw"), std::string::npos) << text;
-  auto back = compileText(text);
-  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
-  back.description.writeDataFile = false;
-  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  EXPECT_TRUE(bytes(app) == bytes(again));
 }
 
 }  // namespace

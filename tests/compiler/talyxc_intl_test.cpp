@@ -126,21 +126,13 @@ TEST_F(IntlDump, WritesTheFieldsAndTheFormulasInTheirNotation) {
   const char* source =
       "[international]\npunctuation = 4\ncurrency = \"DM\"\ncurrency_before = false\ntime = \"h\"\n"
       "[cells]\nB1 = { value = 2, input = true }\nB2 = \"+@ROUND(B1*1,5;2)\"\nB3 = '@IF(B1>0,5;\"ja\";B1)'\n";
-  auto compiled = compileText(source);
-  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-  std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error, text;
-  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  std::string text;
+  roundTrip(source, &text);
   EXPECT_NE(text.find("[international]\npunctuation = 4\ncurrency = \"DM\"\ncurrency_before = false\ntime = \"h\"\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("B2 = \"@ROUND(B1*1,5;2)\""), std::string::npos) << text;
   EXPECT_EQ(text.find("raw"), std::string::npos) << "the named fields say it all\n" << text;
-  auto back = compileText(text);
-  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
-  back.description.writeDataFile = false;
-  ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-  EXPECT_TRUE(bytes(app) == bytes(again)) << text;
   EXPECT_EQ(international.decimalChar, '.');
 }
 

@@ -69,23 +69,7 @@ TEST(TalyxcPrint, BadValuesAreReported) {
   for (const char* source : cases) EXPECT_FALSE(compileText(source).ok) << source;
 }
 
-class PrintDump : public talyxctest::FileTest {
- protected:
-  // The source compiled, its file dumped, the dump compiled again: the
-  // dump's text, and whether the second file is the first byte for byte.
-  void roundTrip(const char* source, std::string* text) {
-    auto compiled = compileText(source);
-    ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
-    std::string app = dir_ + "/APP.OVR", again = dir_ + "/AGAIN.OVR", error;
-    ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
-    ASSERT_TRUE(dumpApplicationFile(app, text, &error)) << error;
-    auto back = compileText(*text);
-    ASSERT_TRUE(back.ok) << problems(back.errors) << *text;
-    back.description.writeDataFile = false;
-    ASSERT_TRUE(writeCompiledApplication(back.description, again, &error)) << error;
-    EXPECT_TRUE(bytes(app) == bytes(again)) << *text;
-  }
-};
+class PrintDump : public talyxctest::FileTest {};
 
 TEST_F(PrintDump, TheDumpGivesTheTableBackAndTheSameFile) {
   std::string text;

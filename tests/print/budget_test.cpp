@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "apps/engine_files.h"
 #include "exchange/wk1.h"
 #include "formula/formulalist.h"
 #include "formula/recalc.h"
@@ -26,8 +27,7 @@ class BudgetTest : public PrintTest {
     PrintTest::SetUp();
     installParser();
     registerAllFunctions();
-    for (const auto& entry : std::filesystem::directory_iterator(TALYX_EXAMPLES_DIR))
-      if (entry.path().stem() == "BUDGET") std::filesystem::copy_file(entry.path(), path(entry.path().filename()));
+    enginetest::copyExample(dir_, "BUDGET");
     ASSERT_EQ(openAndLoad(path("BUDGET.OVR")), AppResult::kOk) << lastShown();
     ASSERT_TRUE(loaded(loadDataFile(path("BUDGET.BGT"), kLoadRetrieve)));
     ASSERT_EQ(startRecalculation(formulaList).result, BuildResult::kBuilt);

@@ -205,8 +205,7 @@ TEST_F(SpoolerTest, AQueueTheSpoolerDoesNotKnowIsMessage29) {
 }
 
 TEST_F(SpoolerTest, TheBudgetsMenuPrintsTheReportToAFileAndToTheSpooler) {
-  for (const char* file : {"BUDGET.OVR", "BUDGET.BGT", "BUDGET.HLP"})
-    fs::copy_file(std::string(TALYX_EXAMPLES_DIR) + "/" + file, path(file));
+  enginetest::copyExample(dir_, "BUDGET");
   // Print, File, a name, Go, Page, Align, Quit; then Print, Printer, Go,
   // Page, Quit.
   auto r = enginetest::runHeadless(dir_, "/PFreport~GPAQ/PRGPQ", "TALYX_LPT1=talyx", "BUDGET");
