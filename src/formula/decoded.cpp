@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "formula/internal.h"
@@ -17,7 +16,7 @@
 #include "vm/vm.h"
 
 bool decodedRecalcEnabled = true;
-bool selectiveAfterOverflow = false;
+bool selectiveAfterOverflow = true;
 DecodedProgram decodedProgram;
 
 namespace {
@@ -433,15 +432,49 @@ struct RangeReader {
   uint32_t unit;
 };
 
+// A cell and a unit: who reads it, or who computes it.
+struct CellUnit {
+  uint32_t cell;
+  uint32_t unit;
+};
+
 struct ReaderIndex {
   uint32_t revision = 0, layout = 0;   // the decoding it was made from
   bool usable = false;                 // false: a unit writes other cells
-  std::unordered_map<uint32_t, std::vector<uint32_t>> readers;   // cell: its units in order
+  std::vector<CellUnit> readers;       // by cell, each cell's units in program order
   std::vector<RangeReader> ranges;
   std::vector<std::vector<uint32_t>> rangesByColumn;             // into `ranges`
   std::vector<uint8_t> always;         // per unit: evaluated whatever changed
 };
 ReaderIndex readerIndex;
+
+// Sorts by cell, keeping the order of the units of one cell: two counting
+// passes over the halves of the cell's key.
+void sortByCell(std::vector<CellUnit>& pairs) {
+  std::vector<CellUnit> other(pairs.size());
+  std::vector<uint32_t> counts(size_t(1) << 16);
+  for (int shift : {0, 16}) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const CellUnit& p : pairs) ++counts[(p.cell >> shift) & 0xFFFF];
+    uint32_t at = 0;
+    for (uint32_t& c : counts) {
+      uint32_t n = c;
+      c = at;
+      at += n;
+    }
+    for (const CellUnit& p : pairs) other[counts[(p.cell >> shift) & 0xFFFF]++] = p;
+    pairs.swap(other);
+  }
+}
+
+// The entries of `pairs` (sorted by cell) for one cell.
+std::pair<const CellUnit*, const CellUnit*> entriesOf(const std::vector<CellUnit>& pairs, uint32_t cell) {
+  auto first = std::lower_bound(pairs.begin(), pairs.end(), cell,
+                                [](const CellUnit& p, uint32_t c) { return p.cell < c; });
+  auto last = first;
+  while (last != pairs.end() && last->cell == cell) ++last;
+  return {pairs.data() + (first - pairs.begin()), pairs.data() + (last - pairs.begin())};
+}
 
 // The cell a reference names now; kNoCell when it names none.
 uint32_t cellKeyOf(const uint8_t* operand, bool resolved) {
@@ -475,20 +508,23 @@ bool buildReaderIndex() {
   for (int block : decodedProgram.blocks)
     if (!(vmTable[block].flags & kBufferResident)) return false;
   std::vector<uint32_t> targets(count, kNoCell);
-  std::unordered_map<uint32_t, uint32_t> lastComputing;   // cell: the last unit computing it
-  std::vector<std::vector<std::pair<int, uint32_t>>> targetRows(kLastWorksheetColumn);
+  std::vector<CellUnit> computing;   // by cell, then in program order
+  computing.reserve(count);
   for (size_t j = 0; j < count; ++j) {
     uint32_t key = cellKeyOf(unitOperands(units[j]), units[j].flags & kUnitResolvedTarget);
     targets[j] = key;
-    if (key == kNoCell) continue;
-    lastComputing[key] = uint32_t(j);
-    targetRows[key >> 16].push_back({int(key & 0xFFFF), uint32_t(j)});
+    if (key != kNoCell) computing.push_back({key, uint32_t(j)});
   }
-  for (auto& rows : targetRows) std::sort(rows.begin(), rows.end());
+  sortByCell(computing);
+  uint64_t computedColumns[4] = {};   // columns - 1 holding a computed cell
+  for (const CellUnit& c : computing) computedColumns[c.cell >> 22] |= uint64_t(1) << ((c.cell >> 16) & 63);
+  // The last unit that computes the cell lies at or behind unit j.
   auto computedAtOrBehind = [&](uint32_t key, size_t j) {
-    auto it = lastComputing.find(key);
-    return it != lastComputing.end() && it->second >= j;
+    if (!((computedColumns[(key >> 22) & 3] >> ((key >> 16) & 63)) & 1)) return false;
+    auto [first, last] = entriesOf(computing, key);
+    return first != last && last[-1].unit >= j;
   };
+  x.readers.reserve(count * 2);
   x.always.assign(count, 0);
   x.rangesByColumn.resize(kLastWorksheetColumn);
   // The range registers outlive units: a unit must load what it reads, and
@@ -499,10 +535,7 @@ bool buildReaderIndex() {
     const DecodedUnit& unit = units[j];
     unsigned loaded = 0;   // bit r: register r loaded in this unit
     const uint8_t* op = unitOperands(unit);
-    auto listed = [&](uint32_t key) {
-      std::vector<uint32_t>& list = x.readers[key];
-      if (list.empty() || list.back() != j) list.push_back(uint32_t(j));
-    };
+    auto listed = [&](uint32_t key) { x.readers.push_back({key, uint32_t(j)}); };
     auto reads = [&](uint32_t key) {
       if (key == kNoCell) return;
       listed(key);
@@ -555,10 +588,12 @@ bool buildReaderIndex() {
         for (int c = r.firstColumn; c <= r.lastColumn && c < kLastWorksheetColumn; ++c) {
           x.rangesByColumn[size_t(c)].push_back(uint32_t(x.ranges.size() - 1));
           // A cell inside that a unit at or behind this one computes.
-          const std::vector<std::pair<int, uint32_t>>& rows = targetRows[size_t(c)];
-          auto at = std::lower_bound(rows.begin(), rows.end(), std::pair<int, uint32_t>{r.firstRow, 0});
-          for (; at != rows.end() && at->first <= r.lastRow; ++at)
-            if (at->second >= j) x.always[j] = 1;
+          if (r.lastRow < std::max(r.firstRow, 0) || !((computedColumns[c >> 6] >> (c & 63)) & 1)) continue;
+          uint32_t low = changedKey(c + 1, std::max(r.firstRow, 0)), high = changedKey(c + 1, r.lastRow);
+          auto at = std::lower_bound(computing.begin(), computing.end(), low,
+                                     [](const CellUnit& p, uint32_t k) { return p.cell < k; });
+          for (; at != computing.end() && at->cell <= high; ++at)
+            if (at->unit >= j) x.always[j] = 1;
         }
       }
       int size = stepBytes(code, operand, int(end - operand));
@@ -568,6 +603,7 @@ bool buildReaderIndex() {
   }
   for (int r = 1; r <= 3; ++r)
     if (lastLoader[r] < count) x.always[lastLoader[r]] = 1;
+  sortByCell(x.readers);
   x.usable = true;
   return true;
 }
@@ -590,9 +626,8 @@ RunEnd runSelectiveFrom(size_t first) {
   std::unordered_set<uint32_t> changed;
   auto change = [&](uint32_t key) {
     if (key == kNoCell || !changed.insert(key).second) return;
-    auto it = x.readers.find(key);
-    if (it != x.readers.end())
-      for (uint32_t u : it->second) marked[u] = 1;
+    auto [reader, last] = entriesOf(x.readers, key);
+    for (; reader != last; ++reader) marked[reader->unit] = 1;
     size_t column = key >> 16;
     int row = int(key & 0xFFFF);
     if (column >= x.rangesByColumn.size()) return;
@@ -645,6 +680,12 @@ RunEnd runSelectiveFrom(size_t first) {
       break;
     }
     change(cellKeyOf(op, unit.flags & kUnitResolvedTarget));
+    // The unit wrote a cell other than its own (a user routine did): who
+    // reads it is not known, and the rest goes in full.
+    if (!everyWriteNoted()) {
+      if (i + 1 < count) end = runDecodedFrom(i + 1);
+      break;
+    }
   }
   leaveRun(outer);
   return end;
@@ -664,7 +705,16 @@ bool decodedRunPossible() {
   return false;
 }
 
-RunEnd runDecodedProgram() { return runDecodedFrom(0); }
+RunEnd runDecodedProgram() {
+  RunEnd end = runDecodedFrom(0);
+  // The index of who reads what is made with the first full run after
+  // the program or the store's layout changed (at load, with the first
+  // calculation), so that the first edit finds it made.
+  if (end == RunEnd::kProgramEnd && selectiveAfterOverflow && decodingCurrent() &&
+      (readerIndex.revision != decodedProgram.revision || readerIndex.layout != decodedProgram.layout))
+    buildReaderIndex();
+  return end;
+}
 
 bool findDecodedUnit(int block, int offset, size_t* index) {
   const std::vector<DecodedUnit>& units = decodedProgram.units;
@@ -696,14 +746,16 @@ bool handOverToDecoded(const uint8_t* header, bool overflowed) {
   size_t index;
   if (offset < 0 || offset > kCodeBlockCapacity || !findDecodedUnit(block, int(offset), &index))
     return false;
-  if (overflowed && selectiveAfterOverflow) {
+  if (overflowed && selectiveAfterOverflow && everyWriteNoted()) {
     bool current = readerIndex.revision == decodedProgram.revision &&
                    readerIndex.layout == decodedProgram.layout;
     if (current ? readerIndex.usable : buildReaderIndex()) {
+      ++recalcStats.overflowIndexRuns;
       evaluator.end = runSelectiveFrom(index);
       return true;
     }
   }
+  if (overflowed) ++recalcStats.overflowFullRuns;
   evaluator.end = runDecodedFrom(index);
   return true;
 }

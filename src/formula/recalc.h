@@ -54,6 +54,10 @@ struct RecalcStats {
   uint64_t unitsEvaluated = 0;   // results stored by program runs
   uint64_t fullRuns = 0;
   uint64_t scanRuns = 0;
+  // Scans whose lists overflowed: the rest evaluated through the index of
+  // who reads what, or every unit of the rest.
+  uint64_t overflowIndexRuns = 0;
+  uint64_t overflowFullRuns = 0;
 };
 extern RecalcStats recalcStats;
 

@@ -255,6 +255,7 @@ CellRecord* storeSlotPointer(int page, int offset, bool writable) {
 
 bool writeSkeletonRecord(int32_t slot, CellHeader header, int16_t row) {
   if (slot < 0 || slot >= int32_t(store.storePages) * kSlotsPerPage) return false;
+  if (!store.writes.overflowed) overflowWorksheetWrites();
   CellRecord record{};
   record.header = header;
   record.row = row;
@@ -295,6 +296,51 @@ bool storeStart() {
   if (!storeEnsurePages(0) || !storeTextStart()) return false;
   setRangeNameSource(&storeRangeNames);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// The list of worksheet cells written
+
+void listWorksheetWrite(int column, int row) {
+  WorksheetWrites& w = store.writes;
+  if (w.paused > 0 || column < kFirstWorksheetColumn || column > kLastWorksheetColumn) return;
+  ++w.total;
+  if (w.overflowed) return;
+  uint32_t key = (uint32_t(column - 1) << 16) | uint32_t(row & 0xFFFF);
+  for (int i = w.count - 1; i >= 0; --i)
+    if (w.cells[i] == key) return;
+  if (w.count == kListedWrites) {
+    w.overflowed = true;
+    return;
+  }
+  w.cells[w.count++] = key;
+}
+
+void listWorksheetWrites(int firstColumn, int firstRow, int lastColumn, int lastRow) {
+  WorksheetWrites& w = store.writes;
+  if (w.paused > 0) return;
+  firstColumn = std::max(firstColumn, int(kFirstWorksheetColumn));
+  lastColumn = std::min(lastColumn, int(kLastWorksheetColumn));
+  if (firstColumn > lastColumn) return;
+  int64_t cells = int64_t(lastColumn - firstColumn + 1) * (lastRow - firstRow + 1);
+  if (cells > kListedWrites - w.count) {
+    overflowWorksheetWrites();
+    return;
+  }
+  for (int c = firstColumn; c <= lastColumn; ++c)
+    for (int r = firstRow; r <= lastRow; ++r) listWorksheetWrite(c, r);
+}
+
+void overflowWorksheetWrites() {
+  WorksheetWrites& w = store.writes;
+  if (w.paused > 0) return;
+  ++w.total;
+  w.overflowed = true;
+}
+
+void clearWorksheetWrites() {
+  store.writes.count = 0;
+  store.writes.overflowed = false;
 }
 
 void raiseReadOnly(int amount) { store.readOnly += amount; }
@@ -343,12 +389,36 @@ CellRecord* storeCurrentForWrite() {
   return store.current;
 }
 
+namespace {
+
+// The header bits whose change leaves the value a formula reads as it was
+// (only the always-recalculated cell functions read them): the protection
+// and pointer-stop marks, a style, a plain label's alignment, colour,
+// attribute and hidden marks, as long as the kind stays.
+CellHeader valueNeutralBits(CellHeader old, CellHeader now) {
+  CellHeader neutral = kProtectedMark | kPointerStopMark;
+  if (cellKind(old) != cellKind(now)) return neutral;
+  if (isPlainLabel(old))
+    return CellHeader(neutral | kLabelColourMark | kLabelAttributeMark | kLabelAlignmentMask | kLabelHidden);
+  return CellHeader(neutral | kStyleIndexMask);
+}
+
+}  // namespace
+
+void storeListCurrentWrite(const CellRecord& record) {
+  if (isLabelRun(record.header))
+    overflowWorksheetWrites();   // every row of the run
+  else
+    listWorksheetWrite(store.currentColumn, record.row);
+}
+
 bool setCurrentContent(const CellRecord& from, CellHeader mask) {
   CellRecord* record = storeCurrentForWrite();
   if (record == nullptr) return false;
   record->header = CellHeader((record->header & ~mask) | (from.header & mask));
   std::memcpy(record->payload, from.payload, sizeof record->payload);
   store.currentHeader = record->header;
+  storeListCurrentWrite(*record);
   return true;
 }
 
@@ -392,6 +462,8 @@ bool nextInColumn() {
 bool setHeader(CellHeader header) {
   CellRecord* record = storeCurrentForWrite();
   if (record == nullptr) return false;
+  if (((record->header ^ header) & ~valueNeutralBits(record->header, header)) != 0 || isLabelRun(header))
+    storeListCurrentWrite(*record);
   if (storeTextClass(record->header) != storeTextClass(header)) {
     CellRecord old = *record;
     storeFreeRecordText(old);
@@ -407,6 +479,7 @@ bool setHeader(CellHeader header) {
 bool setLong(int32_t value) {
   CellRecord* record = storeCurrentForWrite();
   if (record == nullptr) return false;
+  storeListCurrentWrite(*record);
   setPayloadLong(*record, value);
   return true;
 }
@@ -414,6 +487,7 @@ bool setLong(int32_t value) {
 bool setReal(double value) {
   CellRecord* record = storeCurrentForWrite();
   if (record == nullptr) return false;
+  storeListCurrentWrite(*record);
   setPayloadReal(*record, value);
   return true;
 }
