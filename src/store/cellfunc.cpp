@@ -262,6 +262,22 @@ bool writeSkeletonRecord(int32_t slot, CellHeader header, int16_t row) {
   return storePutRecord(slot, record);
 }
 
+bool writeSkeletonRecords(int32_t slot, const CellRecord* records, int32_t n) {
+  if (slot < 0 || n < 0 || int64_t(slot) + n > int64_t(store.storePages) * kSlotsPerPage) return false;
+  if (n > 0 && !store.writes.overflowed) overflowWorksheetWrites();
+  while (n > 0) {
+    int page = slotPageOf(slot);
+    int32_t take = std::min(n, int32_t(kSlotsPerPage) - slot % kSlotsPerPage);
+    uint8_t* memory = storePageForWrite(page);
+    if (memory == nullptr) return false;
+    std::memcpy(memory + slotOffsetOf(slot), records, size_t(take) * kSlotBytes);
+    slot += take;
+    records += take;
+    n -= take;
+  }
+  return true;
+}
+
 bool setTextAtSlot(int page, int offset, std::string_view text, int runCount) {
   if (offset < 0 || offset > kLastSlotOffset || offset % kSlotBytes != 0 || page < 0) return false;
   int32_t slot = slotIndexOf(page, offset);
@@ -747,11 +763,19 @@ bool storeCheck(std::string* problem) {
   int32_t end = storeEndSlot();
   if (end > 0 && slotPageOf(end - 1) >= store.storePages) return fail("end past the store pages");
   std::string text;
+  const uint8_t* memory = nullptr;   // the page of the slots being checked
+  int memoryPage = -1;
   for (int c = 0; c < kEndStoreColumn; ++c) {
     int lastEnd = 0;
     for (int32_t s = columnStartSlot(c); s < columnStartSlot(c + 1); ++s) {
+      // Reading a text may map other buffers: the page is asked for again after one.
+      if (slotPageOf(s) != memoryPage) {
+        memoryPage = slotPageOf(s);
+        memory = storePageForRead(memoryPage);
+      }
+      if (memory == nullptr) return fail("slot " + std::to_string(s) + " unreachable");
       CellRecord record;
-      if (!storeGetRecord(s, &record)) return fail("slot " + std::to_string(s) + " unreachable");
+      std::memcpy(&record, memory + slotOffsetOf(s), sizeof record);
       // The place is written out only for a problem: the check visits every record.
       auto failHere = [&](const char* what) {
         return fail("column " + std::to_string(c) + " row " + std::to_string(record.row) + what);
@@ -759,9 +783,10 @@ bool storeCheck(std::string* problem) {
       if (record.row <= lastEnd) return failHere(" out of order or overlapping");
       lastEnd = recordEndRow(record);
       if (isLabelRun(record.header) && payloadRunCount(record) < 1) return failHere(" run without rows");
-      if (isLabel(record.header) && valueState(record.header) == kValuePresent &&
-          !recordText(record, &text))
-        return failHere(" text unreadable");
+      if (isLabel(record.header) && valueState(record.header) == kValuePresent) {
+        if (!recordText(record, &text)) return failHere(" text unreadable");
+        memoryPage = -1;
+      }
     }
   }
   return true;

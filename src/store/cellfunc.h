@@ -435,6 +435,8 @@ inline CellRecord* residentSlotRecord(int32_t slot) {
 }
 // Writes header and row of the slot with that index (payload zeroed).
 bool writeSkeletonRecord(int32_t slot, CellHeader header, int16_t row);
+// The same for `n` whole records from `slot` on, a page at a time.
+bool writeSkeletonRecords(int32_t slot, const CellRecord* records, int32_t n);
 // The slot index of a store column's start and of the sequence's end.
 int32_t columnStartSlot(int column);
 int32_t storeEndSlot();
