@@ -467,6 +467,22 @@ void sortByCell(std::vector<CellUnit>& pairs) {
   }
 }
 
+// The first entry of `pairs` (sorted by cell) at or above `cell`, looked
+// for a few steps on from `hint` first.
+size_t lowerBoundNear(const std::vector<CellUnit>& pairs, size_t hint, uint32_t cell) {
+  size_t low = 0, high = pairs.size();
+  if (hint < pairs.size() && pairs[hint].cell <= cell) {
+    for (size_t i = hint; i < pairs.size() && i < hint + 16; ++i)
+      if (pairs[i].cell >= cell) return i;
+    low = std::min(hint + 16, pairs.size());
+  } else if (hint < pairs.size()) {
+    high = hint;
+  }
+  auto at = std::lower_bound(pairs.begin() + ptrdiff_t(low), pairs.begin() + ptrdiff_t(high), cell,
+                             [](const CellUnit& p, uint32_t c) { return p.cell < c; });
+  return size_t(at - pairs.begin());
+}
+
 // The entries of `pairs` (sorted by cell) for one cell.
 std::pair<const CellUnit*, const CellUnit*> entriesOf(const std::vector<CellUnit>& pairs, uint32_t cell) {
   auto first = std::lower_bound(pairs.begin(), pairs.end(), cell,
@@ -525,6 +541,9 @@ bool buildReaderIndex() {
     return first != last && last[-1].unit >= j;
   };
   x.readers.reserve(count * 2);
+  // Where the last range of each column began in `computing`: ranges
+  // follow one another down a column.
+  std::vector<size_t> rangeCursor(kLastWorksheetColumn, 0);
   x.always.assign(count, 0);
   x.rangesByColumn.resize(kLastWorksheetColumn);
   // The range registers outlive units: a unit must load what it reads, and
@@ -590,10 +609,10 @@ bool buildReaderIndex() {
           // A cell inside that a unit at or behind this one computes.
           if (r.lastRow < std::max(r.firstRow, 0) || !((computedColumns[c >> 6] >> (c & 63)) & 1)) continue;
           uint32_t low = changedKey(c + 1, std::max(r.firstRow, 0)), high = changedKey(c + 1, r.lastRow);
-          auto at = std::lower_bound(computing.begin(), computing.end(), low,
-                                     [](const CellUnit& p, uint32_t k) { return p.cell < k; });
-          for (; at != computing.end() && at->cell <= high; ++at)
-            if (at->unit >= j) x.always[j] = 1;
+          size_t at = lowerBoundNear(computing, rangeCursor[size_t(c)], low);
+          rangeCursor[size_t(c)] = at;
+          for (; at < computing.size() && computing[at].cell <= high; ++at)
+            if (computing[at].unit >= j) x.always[j] = 1;
         }
       }
       int size = stepBytes(code, operand, int(end - operand));
