@@ -554,7 +554,11 @@ bool buildReaderIndex() {
     const DecodedUnit& unit = units[j];
     unsigned loaded = 0;   // bit r: register r loaded in this unit
     const uint8_t* op = unitOperands(unit);
-    auto listed = [&](uint32_t key) { x.readers.push_back({key, uint32_t(j)}); };
+    auto listed = [&](uint32_t key) {
+      // A cell read again by the same unit is listed once.
+      if (x.readers.empty() || x.readers.back().cell != key || x.readers.back().unit != j)
+        x.readers.push_back({key, uint32_t(j)});
+    };
     auto reads = [&](uint32_t key) {
       if (key == kNoCell) return;
       listed(key);
