@@ -442,11 +442,58 @@ struct ReaderIndex {
   uint32_t revision = 0, layout = 0;   // the decoding it was made from
   bool usable = false;                 // false: a unit writes other cells
   std::vector<CellUnit> readers;       // by cell, each cell's units in program order
+  std::vector<CellUnit> computing;     // the same for the units computing each cell
   std::vector<RangeReader> ranges;
   std::vector<std::vector<uint32_t>> rangesByColumn;             // into `ranges`
   std::vector<uint8_t> always;         // per unit: evaluated whatever changed
 };
 ReaderIndex readerIndex;
+
+// What the index makes of each code, decided once.
+enum class IndexRead : uint8_t { kNothing, kCell, kResolved, kRange, kAlways };
+struct IndexStep {
+  IndexRead read;
+  uint8_t loads;          // bit r: loads range register r
+  bool readsRegister1;    // reads what range register 1 holds
+  bool refused;           // writes other cells, or reads three registers and criteria
+  uint8_t size;           // the step's bytes; 0: its operands tell
+};
+
+std::array<IndexStep, kPrimitiveCount> makeIndexSteps() {
+  std::array<IndexStep, kPrimitiveCount> steps{};
+  for (int code = 0; code < kPrimitiveCount; ++code) {
+    const PrimitiveInfo& info = primitiveTable[size_t(code)];
+    IndexStep& step = steps[size_t(code)];
+    switch (code) {
+      case kOpRange: case kOpRecordRange: case kOpRangeFromText: step.loads = 1u << 1; break;
+      case kOpRange2: case kOpRecordRange2: step.loads = 1u << 2; break;
+      case kOpRange3: case kOpRecordRange3: step.loads = 1u << 3; break;
+      case kOpRangeFromText2: step.loads = (1u << 1) | (1u << 2); break;
+      case kOpRangeFromText3: step.loads = (1u << 1) | (1u << 3); break;
+      default: break;
+    }
+    step.readsRegister1 = (code >= kOpSumRange && code <= kOpVarRange) || code == kOpVlookup ||
+                          code == kOpHlookup || code == kOpNpv || code == kOpIrr || code == kOpIndex ||
+                          code == kOpCols || code == kOpRows;
+    step.refused = code == kOpStoreCell || (code >= kOpDsum && code <= kOpDstd);
+    if (code == kOpIndirect || code == kOpRangeFromText || code == kOpRangeFromText2 ||
+        code == kOpRangeFromText3 || code == kOpRangeValueFromText || info.operand == Operand::kRecordCell ||
+        info.operand == Operand::kRecordRange || info.scan == Scan::kVolatile)
+      step.read = IndexRead::kAlways;
+    else if (info.scan == Scan::kCell)
+      step.read = IndexRead::kCell;
+    else if (info.scan == Scan::kResolved)
+      step.read = IndexRead::kResolved;
+    else if (info.scan == Scan::kRange)
+      step.read = IndexRead::kRange;
+    if (info.operand != Operand::kString && info.operand != Operand::kChoose && info.operand != Operand::kUnit) {
+      uint8_t none[8] = {};
+      step.size = uint8_t(std::max(0, stepBytes(code, none, sizeof none)));
+    }
+  }
+  return steps;
+}
+const std::array<IndexStep, kPrimitiveCount> kIndexSteps = makeIndexSteps();
 
 // Sorts by cell, keeping the order of the units of one cell: two counting
 // passes over the halves of the cell's key.
@@ -523,24 +570,30 @@ bool buildReaderIndex() {
   size_t count = units.size();
   for (int block : decodedProgram.blocks)
     if (!(vmTable[block].flags & kBufferResident)) return false;
-  std::vector<uint32_t> targets(count, kNoCell);
   std::vector<CellUnit> computing;   // by cell, then in program order
   computing.reserve(count);
   for (size_t j = 0; j < count; ++j) {
     uint32_t key = cellKeyOf(unitOperands(units[j]), units[j].flags & kUnitResolvedTarget);
-    targets[j] = key;
     if (key != kNoCell) computing.push_back({key, uint32_t(j)});
   }
   sortByCell(computing);
   uint64_t computedColumns[4] = {};   // columns - 1 holding a computed cell
   for (const CellUnit& c : computing) computedColumns[c.cell >> 22] |= uint64_t(1) << ((c.cell >> 16) & 63);
   // The last unit that computes the cell lies at or behind unit j.
+  // Where the last read of each column was found: reads follow one
+  // another down a column.
+  std::vector<size_t> readCursor(kLastWorksheetColumn, 0);
   auto computedAtOrBehind = [&](uint32_t key, size_t j) {
-    if (!((computedColumns[(key >> 22) & 3] >> ((key >> 16) & 63)) & 1)) return false;
-    auto [first, last] = entriesOf(computing, key);
-    return first != last && last[-1].unit >= j;
+    size_t column = (key >> 16) & 0xFF;
+    if (!((computedColumns[column >> 6] >> (column & 63)) & 1)) return false;
+    size_t at = lowerBoundNear(computing, readCursor[column], key);
+    readCursor[column] = at;
+    bool found = false;
+    for (; at < computing.size() && computing[at].cell == key; ++at) found = computing[at].unit >= j;
+    return found;
   };
-  x.readers.reserve(count * 2);
+  x.readers.reserve(count);
+  x.ranges.reserve(count);
   // Where the last range of each column began in `computing`: ranges
   // follow one another down a column.
   std::vector<size_t> rangeCursor(kLastWorksheetColumn, 0);
@@ -564,8 +617,6 @@ bool buildReaderIndex() {
       listed(key);
       if (computedAtOrBehind(key, j)) x.always[j] = 1;
     };
-    // A noted change of its own cell is undone by its evaluation.
-    if (targets[j] != kNoCell) listed(targets[j]);
     int flags = readWord(op + 3);
     if (flags & kUnitSingleReference) {
       reads(cellKeyOf(op + 5, flags & kUnitSingleResolved));
@@ -575,36 +626,22 @@ bool buildReaderIndex() {
     const uint8_t* end = pc + unit.length;
     while (pc < end) {
       uint16_t code = readWord(pc) & (kPrimitiveCount - 1);
-      const PrimitiveInfo& info = primitiveTable[code];
+      const IndexStep step = kIndexSteps[code];
       const uint8_t* operand = pc + 2;
-      if (code == kOpStoreCell) return false;
-      unsigned loads = 0;
-      switch (code) {
-        case kOpRange: case kOpRecordRange: case kOpRangeFromText: loads = 1u << 1; break;
-        case kOpRange2: case kOpRecordRange2: case kOpRangeFromText2: loads = (1u << 1) | (1u << 2); break;
-        case kOpRange3: case kOpRecordRange3: case kOpRangeFromText3: loads = (1u << 1) | (1u << 3); break;
-        default: break;
+      if (step.refused) return false;
+      if (step.loads != 0) {
+        loaded |= step.loads;
+        for (int r = 1; r <= 3; ++r)
+          if (step.loads & (1u << r)) lastLoader[r] = j;
       }
-      if (code == kOpRange2 || code == kOpRecordRange2) loads = 1u << 2;
-      if (code == kOpRange3 || code == kOpRecordRange3) loads = 1u << 3;
-      loaded |= loads;
-      for (int r = 1; r <= 3; ++r)
-        if (loads & (1u << r)) lastLoader[r] = j;
-      bool readsRegister1 = (code >= kOpSumRange && code <= kOpVarRange) || code == kOpVlookup ||
-                            code == kOpHlookup || code == kOpNpv || code == kOpIrr ||
-                            code == kOpIndex || code == kOpCols || code == kOpRows;
-      if (readsRegister1 && !(loaded & (1u << 1))) return false;
-      if (code >= kOpDsum && code <= kOpDstd) return false;   // three registers and criteria
-      if (code == kOpIndirect || code == kOpRangeFromText || code == kOpRangeFromText2 ||
-          code == kOpRangeFromText3 || code == kOpRangeValueFromText ||
-          info.operand == Operand::kRecordCell || info.operand == Operand::kRecordRange ||
-          info.scan == Scan::kVolatile)
+      if (step.readsRegister1 && !(loaded & (1u << 1))) return false;
+      if (step.read == IndexRead::kAlways)
         x.always[j] = 1;
-      else if (info.scan == Scan::kCell)
+      else if (step.read == IndexRead::kCell)
         reads(cellKeyOf(operand, false));
-      else if (info.scan == Scan::kResolved)
+      else if (step.read == IndexRead::kResolved)
         reads(cellKeyOf(operand, true));
-      else if (info.scan == Scan::kRange) {
+      else if (step.read == IndexRead::kRange) {
         RangeReader r{operand[0], operand[1], readInt16(operand + 2), readInt16(operand + 4), uint32_t(j)};
         if (r.lastRow <= 0) r.lastRow = 0x7FFF;
         x.ranges.push_back(r);
@@ -619,14 +656,15 @@ bool buildReaderIndex() {
             if (computing[at].unit >= j) x.always[j] = 1;
         }
       }
-      int size = stepBytes(code, operand, int(end - operand));
-      if (size <= 0) return false;
+      int size = step.size != 0 ? step.size : stepBytes(code, operand, int(end - operand));
+      if (size <= 0 || size > end - pc) return false;
       pc += size;
     }
   }
   for (int r = 1; r <= 3; ++r)
     if (lastLoader[r] < count) x.always[lastLoader[r]] = 1;
   sortByCell(x.readers);
+  x.computing = std::move(computing);
   x.usable = true;
   return true;
 }
@@ -651,6 +689,9 @@ RunEnd runSelectiveFrom(size_t first) {
     if (key == kNoCell || !changed.insert(key).second) return;
     auto [reader, last] = entriesOf(x.readers, key);
     for (; reader != last; ++reader) marked[reader->unit] = 1;
+    // A noted change of a computed cell is undone by its unit's evaluation.
+    auto [unit, end] = entriesOf(x.computing, key);
+    for (; unit != end; ++unit) marked[unit->unit] = 1;
     size_t column = key >> 16;
     int row = int(key & 0xFFFF);
     if (column >= x.rangesByColumn.size()) return;
