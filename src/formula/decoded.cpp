@@ -426,9 +426,9 @@ recover:
 
 constexpr uint32_t kNoCell = 0xFFFFFFFF;
 
+// A unit reading rows of a column through a range.
 struct RangeReader {
-  int firstColumn, lastColumn;   // 0-based, as the operand has them
-  int firstRow, lastRow;         // an open end reaches every row
+  int16_t firstRow, lastRow;     // an open end reaches every row
   uint32_t unit;
 };
 
@@ -443,8 +443,7 @@ struct ReaderIndex {
   bool usable = false;                 // false: a unit writes other cells
   std::vector<CellUnit> readers;       // by cell, each cell's units in program order
   std::vector<CellUnit> computing;     // the same for the units computing each cell
-  std::vector<RangeReader> ranges;
-  std::vector<std::vector<uint32_t>> rangesByColumn;             // into `ranges`
+  std::vector<std::vector<RangeReader>> rangesByColumn;   // columns - 1
   std::vector<uint8_t> always;         // per unit: evaluated whatever changed
 };
 ReaderIndex readerIndex;
@@ -593,7 +592,6 @@ bool buildReaderIndex() {
     return found;
   };
   x.readers.reserve(count);
-  x.ranges.reserve(count);
   // Where the last range of each column began in `computing`: ranges
   // follow one another down a column.
   std::vector<size_t> rangeCursor(kLastWorksheetColumn, 0);
@@ -642,14 +640,15 @@ bool buildReaderIndex() {
       else if (step.read == IndexRead::kResolved)
         reads(cellKeyOf(operand, true));
       else if (step.read == IndexRead::kRange) {
-        RangeReader r{operand[0], operand[1], readInt16(operand + 2), readInt16(operand + 4), uint32_t(j)};
+        int firstColumn = operand[0], lastColumn = operand[1];   // 0-based, as the operand has them
+        RangeReader r{readInt16(operand + 2), readInt16(operand + 4), uint32_t(j)};
         if (r.lastRow <= 0) r.lastRow = 0x7FFF;
-        x.ranges.push_back(r);
-        for (int c = r.firstColumn; c <= r.lastColumn && c < kLastWorksheetColumn; ++c) {
-          x.rangesByColumn[size_t(c)].push_back(uint32_t(x.ranges.size() - 1));
+        for (int c = firstColumn; c <= lastColumn && c < kLastWorksheetColumn; ++c) {
+          x.rangesByColumn[size_t(c)].push_back(r);
           // A cell inside that a unit at or behind this one computes.
-          if (r.lastRow < std::max(r.firstRow, 0) || !((computedColumns[c >> 6] >> (c & 63)) & 1)) continue;
-          uint32_t low = changedKey(c + 1, std::max(r.firstRow, 0)), high = changedKey(c + 1, r.lastRow);
+          int firstRow = std::max<int>(r.firstRow, 0);
+          if (r.lastRow < firstRow || !((computedColumns[c >> 6] >> (c & 63)) & 1)) continue;
+          uint32_t low = changedKey(c + 1, firstRow), high = changedKey(c + 1, r.lastRow);
           size_t at = lowerBoundNear(computing, rangeCursor[size_t(c)], low);
           rangeCursor[size_t(c)] = at;
           for (; at < computing.size() && computing[at].cell <= high; ++at)
@@ -695,10 +694,8 @@ RunEnd runSelectiveFrom(size_t first) {
     size_t column = key >> 16;
     int row = int(key & 0xFFFF);
     if (column >= x.rangesByColumn.size()) return;
-    for (uint32_t r : x.rangesByColumn[column]) {
-      const RangeReader& range = x.ranges[r];
+    for (const RangeReader& range : x.rangesByColumn[column])
       if (row >= range.firstRow && row <= range.lastRow) marked[range.unit] = 1;
-    }
   };
   for (uint32_t key : changedInPass) change(key);
 

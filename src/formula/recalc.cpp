@@ -26,11 +26,12 @@ uint32_t writesAtPassStart = 0;
 
 // Takes the store's list of the cells written since the last pass: one
 // that is not among the noted cells (sorted) changed behind the lists'
-// back. A pass that evaluates everything needs no comparison.
+// back. In a pass that evaluates everything the lists hold nothing: any
+// write counts until that pass has reached the end.
 void takeListedWrites(bool everything) {
   const WorksheetWrites& w = store.writes;
+  if (w.overflowed || (everything && w.count > 0)) unnotedWrites = true;
   if (!everything) {
-    if (w.overflowed) unnotedWrites = true;
     const uint32_t* noted = changedCells.addresses;
     for (int i = 0; i < w.count && !unnotedWrites; ++i)
       if (!std::binary_search(noted, noted + changedCells.count, w.cells[i])) unnotedWrites = true;
