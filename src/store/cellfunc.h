@@ -170,8 +170,9 @@ void setLayoutReal(int offset, double value);
 
 // The worksheet cells (store columns 1..256) whose value the store's
 // writers changed since the list was last cleared: setHeader (unless only
-// the protection, pointer-stop or a number's style bits change), setLong,
-// setReal, setCurrentContent, setCellText, created and deleted cells.
+// bits no formula reads change: protection, pointer stop, the style, a
+// plain label's display marks), setLong, setReal, setCurrentContent,
+// setCellText, created and deleted cells.
 // Up to kListedWrites cells; more, a label run written, or rows shifted
 // make it overflow. The formula engine compares it with the cells it was
 // told of as changed, so that it knows when a cell changed behind its
