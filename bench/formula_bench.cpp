@@ -482,17 +482,18 @@ void BM_ProcessLoadAndQuit(benchmark::State& state) {
   state.counters["memory_ratio"] = (peak - emptyPeak) / (size.cells * 12 + size.codeBytes);
 }
 
-// The same two with the selective run past an overflow of the changed
-// lists switched on (the engine ships with it off).
-void BM_RecalcAfterOneChangeSelective(benchmark::State& state) {
-  selectiveAfterOverflow = true;
+// The baseline of the two above, measured in the same run: an overflow of
+// the changed lists evaluates every remaining unit, as the engine did
+// before it found the dependents through its index of who reads what.
+void BM_RecalcAfterOneChangeFullAfterOverflow(benchmark::State& state) {
+  selectiveAfterOverflow = false;
   BM_RecalcAfterOneChange(state);
-  selectiveAfterOverflow = false;
-}
-void BM_FirstEditAfterLoadSelective(benchmark::State& state) {
   selectiveAfterOverflow = true;
-  BM_FirstEditAfterLoad(state);
+}
+void BM_FirstEditAfterLoadFullAfterOverflow(benchmark::State& state) {
   selectiveAfterOverflow = false;
+  BM_FirstEditAfterLoad(state);
+  selectiveAfterOverflow = true;
 }
 
 // The floor: one walk over the program that only steps from code word to
@@ -524,8 +525,8 @@ BENCHMARK(BM_FullRecalc) TALYX_WORKLOADS;
 BENCHMARK(BM_FullRecalcInterpreted) TALYX_WORKLOADS;
 BENCHMARK(BM_RecalcAfterOneChange) TALYX_WORKLOADS;
 BENCHMARK(BM_FirstEditAfterLoad) TALYX_WORKLOADS->Iterations(5);
-BENCHMARK(BM_RecalcAfterOneChangeSelective) TALYX_WORKLOADS;
-BENCHMARK(BM_FirstEditAfterLoadSelective) TALYX_WORKLOADS->Iterations(5);
+BENCHMARK(BM_RecalcAfterOneChangeFullAfterOverflow) TALYX_WORKLOADS;
+BENCHMARK(BM_FirstEditAfterLoadFullAfterOverflow) TALYX_WORKLOADS->Iterations(5);
 BENCHMARK(BM_ProcessLoadAndQuit) TALYX_WORKLOADS->Iterations(5)->UseRealTime();
 
 }  // namespace

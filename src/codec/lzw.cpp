@@ -211,21 +211,6 @@ void clearDictionary(LzwReader* reader) {
   reader->previous = -1;
 }
 
-inline int firstOf(const LzwReader* reader, int code) { return code < 256 ? code : reader->first[code]; }
-inline int lengthOf(const LzwReader* reader, int code) { return code < 256 ? 1 : reader->length[code]; }
-
-// Writes the string of `code` into dst[0, length). Each string extends an
-// older code, so the walk back ends after exactly `length` steps: a chain
-// cannot loop or run deeper than the dictionary.
-inline void spell(const LzwReader* reader, int code, uint8_t* dst, int length) {
-  uint8_t* p = dst + length;
-  while (code >= 256) {
-    *--p = reader->suffix[code];
-    code = reader->prefix[code];
-  }
-  *--p = static_cast<uint8_t>(code);
-}
-
 // Every stream opens with a clear code.
 bool readOpening(LzwReader* reader) {
   int code = 0;
@@ -261,73 +246,156 @@ void lzwReaderStart(LzwReader* reader, ByteSource source) {
   reader->pendingEnd = 0;
 }
 
+namespace {
+
+// Code `added` is the string of `previous` and the byte.
+inline void addString(LzwReader* reader, int added, int previous, int byte) {
+  reader->prefix[added] = static_cast<uint16_t>(previous);
+  reader->suffix[added] = static_cast<uint8_t>(byte);
+  uint8_t* head = reader->head[added];
+  if (previous < 256) {
+    reader->first[added] = static_cast<uint8_t>(previous);
+    reader->length[added] = 2;
+    head[0] = static_cast<uint8_t>(previous);
+    head[1] = static_cast<uint8_t>(byte);
+    return;
+  }
+  int length = reader->length[previous];
+  reader->first[added] = reader->first[previous];
+  reader->length[added] = static_cast<uint16_t>(length + 1);
+  std::memcpy(head, reader->head[previous], kLzwHeadBytes);
+  if (length < kLzwHeadBytes) head[length] = static_cast<uint8_t>(byte);
+}
+
+}  // namespace
+
 size_t lzwRead(LzwReader* reader, uint8_t* out, size_t n) {
   size_t done = 0;
+  if (reader->pendingStart < reader->pendingEnd) {
+    size_t take = std::min(n, static_cast<size_t>(reader->pendingEnd - reader->pendingStart));
+    std::memcpy(out, reader->pending + reader->pendingStart, take);
+    reader->pendingStart += static_cast<int>(take);
+    done = take;
+  }
+  if (done == n || reader->damaged || reader->ended) return done;
+  if (!reader->started && !readOpening(reader)) return done;
+
+  // The coder's state lives in locals while codes are decoded: the output
+  // bytes may alias the record, which would otherwise be read anew after
+  // every byte written.
+  uint64_t bits = reader->bits;
+  int bitCount = reader->bitCount;
+  int width = reader->width;
+  int limit = reader->limit;
+  int nextCode = reader->nextCode;
+  int previous = reader->previous;
+  uint16_t* prefix = reader->prefix;
+  uint8_t* suffix = reader->suffix;
+  uint8_t* first = reader->first;
+  uint16_t* length = reader->length;
+  bool damaged = false;
   while (done < n) {
-    if (reader->pendingStart < reader->pendingEnd) {
-      size_t take = std::min(n - done, static_cast<size_t>(reader->pendingEnd - reader->pendingStart));
-      std::memcpy(out + done, reader->pending + reader->pendingStart, take);
-      reader->pendingStart += static_cast<int>(take);
-      done += take;
+    int code;
+    if (bitCount >= width) {
+      bitCount -= width;
+      code = static_cast<int>(bits >> bitCount & lowBits(width));
+    } else {
+      reader->bits = bits;
+      reader->bitCount = bitCount;
+      bool read = readCode(reader, width, &code);
+      bits = reader->bits;
+      bitCount = reader->bitCount;
+      if (!read) {
+        damaged = true;
+        break;
+      }
+    }
+    if (code < 256) {
+      if (previous >= 0) {
+        // A byte after a string: the writer made (previous string + byte).
+        if (nextCode >= kLzwCodeLimit) {
+          damaged = true;
+          break;
+        }
+        addString(reader, nextCode++, previous, code);
+        if (nextCode >= limit && width < kLzwMaxWidth) {
+          ++width;
+          limit = std::min(limit * 2, kLzwCodeLimit);
+        }
+      }
+      out[done++] = static_cast<uint8_t>(code);
+      previous = code;
       continue;
     }
-    if (reader->damaged || reader->ended) break;
-    if (!reader->started && !readOpening(reader)) break;
-
-    int code = 0;
-    if (!readCode(reader, reader->width, &code)) {
-      reader->damaged = true;
-      break;
-    }
     if (code == kLzwClear) {
-      clearDictionary(reader);
+      width = kLzwMinWidth;
+      limit = 512;
+      nextCode = kLzwFirstFree;
+      previous = -1;
       continue;
     }
     if (code == kLzwEnd) {
       reader->ended = true;
       break;
     }
-    if (reader->previous < 0) {
-      // Right after a clear the dictionary is empty: only a byte can come.
-      if (code > 255) {
-        reader->damaged = true;
-        break;
-      }
-      out[done++] = static_cast<uint8_t>(code);
-      reader->previous = code;
-      continue;
-    }
+    // Right after a clear the dictionary is empty: only a byte can come.
     // The writer clears a full dictionary, so a data code after the last
     // string, or one beyond the string the writer has just made, is damage.
-    if (reader->nextCode >= kLzwCodeLimit || code > reader->nextCode) {
-      reader->damaged = true;
+    if (previous < 0 || nextCode >= kLzwCodeLimit || code > nextCode) {
+      damaged = true;
       break;
     }
     // The writer made (previous string + first byte of this one) before it
     // sent this code; a code not yet known is that very string.
-    int previous = reader->previous;
-    int firstByte = code == reader->nextCode ? firstOf(reader, previous) : firstOf(reader, code);
-    int added = reader->nextCode++;
-    reader->prefix[added] = static_cast<uint16_t>(previous);
-    reader->suffix[added] = static_cast<uint8_t>(firstByte);
-    reader->first[added] = static_cast<uint8_t>(firstOf(reader, previous));
-    reader->length[added] = static_cast<uint16_t>(lengthOf(reader, previous) + 1);
-    if (reader->nextCode >= reader->limit && reader->width < kLzwMaxWidth) {
-      ++reader->width;
-      reader->limit = std::min(reader->limit * 2, kLzwCodeLimit);
+    int previousFirst = previous < 256 ? previous : first[previous];
+    int firstByte = code == nextCode ? previousFirst : first[code];
+    addString(reader, nextCode++, previous, firstByte);
+    if (nextCode >= limit && width < kLzwMaxWidth) {
+      ++width;
+      limit = std::min(limit * 2, kLzwCodeLimit);
     }
-    reader->previous = code;
+    previous = code;
 
-    int length = lengthOf(reader, code);
-    if (static_cast<size_t>(length) <= n - done) {
-      spell(reader, code, out + done, length);
-      done += static_cast<size_t>(length);
+    // Each string extends an older code, so the walk back ends after
+    // exactly `length` steps: a chain cannot loop or run deeper than the
+    // dictionary.
+    int stringLength = length[code];
+    uint8_t* dst;
+    size_t room = n - done;
+    if (static_cast<size_t>(stringLength) <= room) {
+      dst = out + done;
+      done += static_cast<size_t>(stringLength);
     } else {
-      spell(reader, code, reader->pending, length);
+      dst = reader->pending;
+      room = sizeof reader->pending;
       reader->pendingStart = 0;
-      reader->pendingEnd = length;
+      reader->pendingEnd = stringLength;
+    }
+    // The bytes behind the head down the chain, then the head.
+    int c = code;
+    uint8_t* p = dst + stringLength;
+    while (c >= 256 && length[c] > kLzwHeadBytes) {
+      *--p = suffix[c];
+      c = prefix[c];
+    }
+    if (room >= kLzwHeadBytes)
+      std::memcpy(dst, reader->head[c], kLzwHeadBytes);   // what lies behind the string is written again
+    else
+      std::memcpy(dst, reader->head[c], static_cast<size_t>(length[c]));
+    if (dst == reader->pending) {
+      size_t take = n - done;
+      std::memcpy(out + done, dst, take);
+      reader->pendingStart = static_cast<int>(take);
+      done = n;
     }
   }
+  reader->bits = bits;
+  reader->bitCount = bitCount;
+  reader->width = width;
+  reader->limit = limit;
+  reader->nextCode = nextCode;
+  reader->previous = previous;
+  if (damaged) reader->damaged = true;
   return done;
 }
 

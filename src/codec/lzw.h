@@ -106,6 +106,8 @@ bool lzwWriteStream(ByteSink sink, const uint8_t* bytes, size_t n);
 
 // --- Reader ---------------------------------------------------------------
 
+constexpr int kLzwHeadBytes = 16;
+
 struct LzwReader {
   ByteSource source{};
   bool started = false;    // the leading clear code has been read
@@ -122,11 +124,15 @@ struct LzwReader {
   uint8_t lastGroup[kLzwGroupBytes];
   long lastGroupBytes = 0;  // what the last read from the source gave
 
-  // The dictionary: each string is a shorter string plus one byte.
+  // The dictionary: each string is a shorter string plus one byte, and
+  // its first kLzwHeadBytes bytes (all of a shorter one) stand in `head`,
+  // so that most strings are copied in one step and only the bytes of a
+  // long one behind its head are found down the chain.
   uint16_t prefix[kLzwCodeLimit];
   uint8_t suffix[kLzwCodeLimit];
   uint8_t first[kLzwCodeLimit];
   uint16_t length[kLzwCodeLimit];
+  uint8_t head[kLzwCodeLimit][kLzwHeadBytes];
 
   // Bytes of the last string that the caller has not taken yet.
   uint8_t pending[kLzwCodeLimit];
@@ -135,7 +141,7 @@ struct LzwReader {
 };
 
 // Begins reading a stream at the source's position. The record takes
-// about 23 KB.
+// about 76 KB: keep it on the heap.
 void lzwReaderStart(LzwReader* reader, ByteSource source);
 // Delivers up to n bytes; fewer means the stream was damaged (`damaged`)
 // or ended before (`ended`). Asking for more than the stream holds is the

@@ -132,14 +132,20 @@ SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long lo
   constexpr const char* kReason = "the formula list is damaged";
   streamStart(in, source, at);
   std::vector<FormulaRecord> list;
-  std::string code;
+  list.reserve(1024);
   for (;;) {
-    int16_t column = 0, row = 0;
-    if (!streamInt16(in, &column) || !streamInt16(in, &row)) return streamFailure(in, kReason);
+    // Column, row and the code's length in one read.
+    uint8_t head[6];
+    if (!streamRead(in, head, 4)) return streamFailure(in, kReason);
+    int16_t column = getInt16(head), row = getInt16(head + 2);
     if (row < 0) break;
     if (column < 1 || column > kLastSheetColumn || row < 1 || row > kLastSheetRow) return damaged(kReason);
-    if (!streamString(in, &code)) return streamFailure(in, kReason);
-    list.push_back(FormulaRecord{column, row, std::vector<uint8_t>(code.begin(), code.end())});
+    if (!streamRead(in, head + 4, 2)) return streamFailure(in, kReason);
+    int16_t length = getInt16(head + 4);
+    if (length < 0) return streamFailure(in, kReason);
+    std::vector<uint8_t> code(static_cast<size_t>(length));
+    if (!streamRead(in, code.data(), code.size())) return streamFailure(in, kReason);
+    list.push_back(FormulaRecord{column, row, std::move(code)});
   }
   SectionResult r = finishSectionStream(in, kReason);
   if (r) *records = std::move(list);

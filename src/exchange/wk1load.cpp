@@ -471,11 +471,15 @@ void applyPending(const std::vector<PendingStore>& pending, DataFileResult& resu
 // Every typed-over mark of the worksheet goes before a retrieve applies
 // the file's own.
 void clearTypedOverMarks() {
-  WorksheetCellVisit visit;
-  visitWorksheetCellsStart(visit);
+  // Only the headers are read: the records' spans, page by page.
+  RecordSpanVisit visit;
+  visitRecordSpansStart(visit, CellRange{kFirstWorksheetColumn, 1, kLastWorksheetColumn, INT16_MAX});
   std::vector<CellAddress> marked;
-  while (visitWorksheetCellsNext(visit))
-    if (visit.record.header & kFormulaDetached) marked.push_back({int16_t(visit.column), int16_t(visit.row)});
+  const CellRecord* records;
+  int count;
+  while (visitRecordSpansNext(visit, &records, &count))
+    for (int i = 0; i < count; ++i)
+      if (records[i].header & kFormulaDetached) marked.push_back({int16_t(visit.column), records[i].row});
   for (CellAddress a : marked)
     if (findCell(a.column, a.row)) setHeader(CellHeader(store.currentHeader & ~kFormulaDetached));
 }

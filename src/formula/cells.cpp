@@ -232,6 +232,7 @@ bool storeAt(const StackEntry& value, int column, int row, int32_t slot) {
     return storeThroughCurrent(value, kind, column, row);
   }
   CellHeader header = headerFor(old, kind);
+  listWorksheetWrite(column, row);
   record->header = header;
   fillPayload(*record, value, kind);
   if (store.current == record) store.currentHeader = header;
@@ -322,7 +323,11 @@ bool openTarget(const uint8_t* operand, bool resolved, UnitTarget* target) {
 
 bool storeIntoTarget(const StackEntry& value, UnitTarget& target) {
   int32_t slot = target.layout == layoutCount ? target.slot : -1;
-  return storeAt(value, target.column, target.row, slot);
+  // A recalculation's own results are no writes behind its back.
+  if (recalcPassRunning) ++store.writes.paused;
+  bool stored = storeAt(value, target.column, target.row, slot);
+  if (recalcPassRunning) --store.writes.paused;
+  return stored;
 }
 
 bool storeValueInCell(const StackEntry& value, int column, int row) {

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "formula/internal.h"
@@ -17,7 +16,7 @@
 #include "vm/vm.h"
 
 bool decodedRecalcEnabled = true;
-bool selectiveAfterOverflow = false;
+bool selectiveAfterOverflow = true;
 DecodedProgram decodedProgram;
 
 namespace {
@@ -427,21 +426,117 @@ recover:
 
 constexpr uint32_t kNoCell = 0xFFFFFFFF;
 
+// A unit reading rows of a column through a range.
 struct RangeReader {
-  int firstColumn, lastColumn;   // 0-based, as the operand has them
-  int firstRow, lastRow;         // an open end reaches every row
+  int16_t firstRow, lastRow;     // an open end reaches every row
+  uint32_t unit;
+};
+
+// A cell and a unit: who reads it, or who computes it.
+struct CellUnit {
+  uint32_t cell;
   uint32_t unit;
 };
 
 struct ReaderIndex {
   uint32_t revision = 0, layout = 0;   // the decoding it was made from
   bool usable = false;                 // false: a unit writes other cells
-  std::unordered_map<uint32_t, std::vector<uint32_t>> readers;   // cell: its units in order
-  std::vector<RangeReader> ranges;
-  std::vector<std::vector<uint32_t>> rangesByColumn;             // into `ranges`
+  std::vector<CellUnit> readers;       // by cell, each cell's units in program order
+  std::vector<CellUnit> computing;     // the same for the units computing each cell
+  std::vector<std::vector<RangeReader>> rangesByColumn;   // columns - 1
   std::vector<uint8_t> always;         // per unit: evaluated whatever changed
 };
 ReaderIndex readerIndex;
+
+// What the index makes of each code, decided once.
+enum class IndexRead : uint8_t { kNothing, kCell, kResolved, kRange, kAlways };
+struct IndexStep {
+  IndexRead read;
+  uint8_t loads;          // bit r: loads range register r
+  bool readsRegister1;    // reads what range register 1 holds
+  bool refused;           // writes other cells, or reads three registers and criteria
+  uint8_t size;           // the step's bytes; 0: its operands tell
+};
+
+std::array<IndexStep, kPrimitiveCount> makeIndexSteps() {
+  std::array<IndexStep, kPrimitiveCount> steps{};
+  for (int code = 0; code < kPrimitiveCount; ++code) {
+    const PrimitiveInfo& info = primitiveTable[size_t(code)];
+    IndexStep& step = steps[size_t(code)];
+    switch (code) {
+      case kOpRange: case kOpRecordRange: case kOpRangeFromText: step.loads = 1u << 1; break;
+      case kOpRange2: case kOpRecordRange2: step.loads = 1u << 2; break;
+      case kOpRange3: case kOpRecordRange3: step.loads = 1u << 3; break;
+      case kOpRangeFromText2: step.loads = (1u << 1) | (1u << 2); break;
+      case kOpRangeFromText3: step.loads = (1u << 1) | (1u << 3); break;
+      default: break;
+    }
+    step.readsRegister1 = (code >= kOpSumRange && code <= kOpVarRange) || code == kOpVlookup ||
+                          code == kOpHlookup || code == kOpNpv || code == kOpIrr || code == kOpIndex ||
+                          code == kOpCols || code == kOpRows;
+    step.refused = code == kOpStoreCell || (code >= kOpDsum && code <= kOpDstd);
+    if (code == kOpIndirect || code == kOpRangeFromText || code == kOpRangeFromText2 ||
+        code == kOpRangeFromText3 || code == kOpRangeValueFromText || info.operand == Operand::kRecordCell ||
+        info.operand == Operand::kRecordRange || info.scan == Scan::kVolatile)
+      step.read = IndexRead::kAlways;
+    else if (info.scan == Scan::kCell)
+      step.read = IndexRead::kCell;
+    else if (info.scan == Scan::kResolved)
+      step.read = IndexRead::kResolved;
+    else if (info.scan == Scan::kRange)
+      step.read = IndexRead::kRange;
+    if (info.operand != Operand::kString && info.operand != Operand::kChoose && info.operand != Operand::kUnit) {
+      uint8_t none[8] = {};
+      step.size = uint8_t(std::max(0, stepBytes(code, none, sizeof none)));
+    }
+  }
+  return steps;
+}
+const std::array<IndexStep, kPrimitiveCount> kIndexSteps = makeIndexSteps();
+
+// Sorts by cell, keeping the order of the units of one cell: two counting
+// passes over the halves of the cell's key.
+void sortByCell(std::vector<CellUnit>& pairs) {
+  std::vector<CellUnit> other(pairs.size());
+  std::vector<uint32_t> counts(size_t(1) << 16);
+  for (int shift : {0, 16}) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const CellUnit& p : pairs) ++counts[(p.cell >> shift) & 0xFFFF];
+    uint32_t at = 0;
+    for (uint32_t& c : counts) {
+      uint32_t n = c;
+      c = at;
+      at += n;
+    }
+    for (const CellUnit& p : pairs) other[counts[(p.cell >> shift) & 0xFFFF]++] = p;
+    pairs.swap(other);
+  }
+}
+
+// The first entry of `pairs` (sorted by cell) at or above `cell`, looked
+// for a few steps on from `hint` first.
+size_t lowerBoundNear(const std::vector<CellUnit>& pairs, size_t hint, uint32_t cell) {
+  size_t low = 0, high = pairs.size();
+  if (hint < pairs.size() && pairs[hint].cell <= cell) {
+    for (size_t i = hint; i < pairs.size() && i < hint + 16; ++i)
+      if (pairs[i].cell >= cell) return i;
+    low = std::min(hint + 16, pairs.size());
+  } else if (hint < pairs.size()) {
+    high = hint;
+  }
+  auto at = std::lower_bound(pairs.begin() + ptrdiff_t(low), pairs.begin() + ptrdiff_t(high), cell,
+                             [](const CellUnit& p, uint32_t c) { return p.cell < c; });
+  return size_t(at - pairs.begin());
+}
+
+// The entries of `pairs` (sorted by cell) for one cell.
+std::pair<const CellUnit*, const CellUnit*> entriesOf(const std::vector<CellUnit>& pairs, uint32_t cell) {
+  auto first = std::lower_bound(pairs.begin(), pairs.end(), cell,
+                                [](const CellUnit& p, uint32_t c) { return p.cell < c; });
+  auto last = first;
+  while (last != pairs.end() && last->cell == cell) ++last;
+  return {pairs.data() + (first - pairs.begin()), pairs.data() + (last - pairs.begin())};
+}
 
 // The cell a reference names now; kNoCell when it names none.
 uint32_t cellKeyOf(const uint8_t* operand, bool resolved) {
@@ -474,21 +569,32 @@ bool buildReaderIndex() {
   size_t count = units.size();
   for (int block : decodedProgram.blocks)
     if (!(vmTable[block].flags & kBufferResident)) return false;
-  std::vector<uint32_t> targets(count, kNoCell);
-  std::unordered_map<uint32_t, uint32_t> lastComputing;   // cell: the last unit computing it
-  std::vector<std::vector<std::pair<int, uint32_t>>> targetRows(kLastWorksheetColumn);
+  std::vector<CellUnit> computing;   // by cell, then in program order
+  computing.reserve(count);
   for (size_t j = 0; j < count; ++j) {
     uint32_t key = cellKeyOf(unitOperands(units[j]), units[j].flags & kUnitResolvedTarget);
-    targets[j] = key;
-    if (key == kNoCell) continue;
-    lastComputing[key] = uint32_t(j);
-    targetRows[key >> 16].push_back({int(key & 0xFFFF), uint32_t(j)});
+    if (key != kNoCell) computing.push_back({key, uint32_t(j)});
   }
-  for (auto& rows : targetRows) std::sort(rows.begin(), rows.end());
+  sortByCell(computing);
+  uint64_t computedColumns[4] = {};   // columns - 1 holding a computed cell
+  for (const CellUnit& c : computing) computedColumns[c.cell >> 22] |= uint64_t(1) << ((c.cell >> 16) & 63);
+  // The last unit that computes the cell lies at or behind unit j.
+  // Where the last read of each column was found: reads follow one
+  // another down a column.
+  std::vector<size_t> readCursor(kLastWorksheetColumn, 0);
   auto computedAtOrBehind = [&](uint32_t key, size_t j) {
-    auto it = lastComputing.find(key);
-    return it != lastComputing.end() && it->second >= j;
+    size_t column = (key >> 16) & 0xFF;
+    if (!((computedColumns[column >> 6] >> (column & 63)) & 1)) return false;
+    size_t at = lowerBoundNear(computing, readCursor[column], key);
+    readCursor[column] = at;
+    bool found = false;
+    for (; at < computing.size() && computing[at].cell == key; ++at) found = computing[at].unit >= j;
+    return found;
   };
+  x.readers.reserve(count);
+  // Where the last range of each column began in `computing`: ranges
+  // follow one another down a column.
+  std::vector<size_t> rangeCursor(kLastWorksheetColumn, 0);
   x.always.assign(count, 0);
   x.rangesByColumn.resize(kLastWorksheetColumn);
   // The range registers outlive units: a unit must load what it reads, and
@@ -500,16 +606,15 @@ bool buildReaderIndex() {
     unsigned loaded = 0;   // bit r: register r loaded in this unit
     const uint8_t* op = unitOperands(unit);
     auto listed = [&](uint32_t key) {
-      std::vector<uint32_t>& list = x.readers[key];
-      if (list.empty() || list.back() != j) list.push_back(uint32_t(j));
+      // A cell read again by the same unit is listed once.
+      if (x.readers.empty() || x.readers.back().cell != key || x.readers.back().unit != j)
+        x.readers.push_back({key, uint32_t(j)});
     };
     auto reads = [&](uint32_t key) {
       if (key == kNoCell) return;
       listed(key);
       if (computedAtOrBehind(key, j)) x.always[j] = 1;
     };
-    // A noted change of its own cell is undone by its evaluation.
-    if (targets[j] != kNoCell) listed(targets[j]);
     int flags = readWord(op + 3);
     if (flags & kUnitSingleReference) {
       reads(cellKeyOf(op + 5, flags & kUnitSingleResolved));
@@ -519,55 +624,46 @@ bool buildReaderIndex() {
     const uint8_t* end = pc + unit.length;
     while (pc < end) {
       uint16_t code = readWord(pc) & (kPrimitiveCount - 1);
-      const PrimitiveInfo& info = primitiveTable[code];
+      const IndexStep step = kIndexSteps[code];
       const uint8_t* operand = pc + 2;
-      if (code == kOpStoreCell) return false;
-      unsigned loads = 0;
-      switch (code) {
-        case kOpRange: case kOpRecordRange: case kOpRangeFromText: loads = 1u << 1; break;
-        case kOpRange2: case kOpRecordRange2: case kOpRangeFromText2: loads = (1u << 1) | (1u << 2); break;
-        case kOpRange3: case kOpRecordRange3: case kOpRangeFromText3: loads = (1u << 1) | (1u << 3); break;
-        default: break;
+      if (step.refused) return false;
+      if (step.loads != 0) {
+        loaded |= step.loads;
+        for (int r = 1; r <= 3; ++r)
+          if (step.loads & (1u << r)) lastLoader[r] = j;
       }
-      if (code == kOpRange2 || code == kOpRecordRange2) loads = 1u << 2;
-      if (code == kOpRange3 || code == kOpRecordRange3) loads = 1u << 3;
-      loaded |= loads;
-      for (int r = 1; r <= 3; ++r)
-        if (loads & (1u << r)) lastLoader[r] = j;
-      bool readsRegister1 = (code >= kOpSumRange && code <= kOpVarRange) || code == kOpVlookup ||
-                            code == kOpHlookup || code == kOpNpv || code == kOpIrr ||
-                            code == kOpIndex || code == kOpCols || code == kOpRows;
-      if (readsRegister1 && !(loaded & (1u << 1))) return false;
-      if (code >= kOpDsum && code <= kOpDstd) return false;   // three registers and criteria
-      if (code == kOpIndirect || code == kOpRangeFromText || code == kOpRangeFromText2 ||
-          code == kOpRangeFromText3 || code == kOpRangeValueFromText ||
-          info.operand == Operand::kRecordCell || info.operand == Operand::kRecordRange ||
-          info.scan == Scan::kVolatile)
+      if (step.readsRegister1 && !(loaded & (1u << 1))) return false;
+      if (step.read == IndexRead::kAlways)
         x.always[j] = 1;
-      else if (info.scan == Scan::kCell)
+      else if (step.read == IndexRead::kCell)
         reads(cellKeyOf(operand, false));
-      else if (info.scan == Scan::kResolved)
+      else if (step.read == IndexRead::kResolved)
         reads(cellKeyOf(operand, true));
-      else if (info.scan == Scan::kRange) {
-        RangeReader r{operand[0], operand[1], readInt16(operand + 2), readInt16(operand + 4), uint32_t(j)};
+      else if (step.read == IndexRead::kRange) {
+        int firstColumn = operand[0], lastColumn = operand[1];   // 0-based, as the operand has them
+        RangeReader r{readInt16(operand + 2), readInt16(operand + 4), uint32_t(j)};
         if (r.lastRow <= 0) r.lastRow = 0x7FFF;
-        x.ranges.push_back(r);
-        for (int c = r.firstColumn; c <= r.lastColumn && c < kLastWorksheetColumn; ++c) {
-          x.rangesByColumn[size_t(c)].push_back(uint32_t(x.ranges.size() - 1));
+        for (int c = firstColumn; c <= lastColumn && c < kLastWorksheetColumn; ++c) {
+          x.rangesByColumn[size_t(c)].push_back(r);
           // A cell inside that a unit at or behind this one computes.
-          const std::vector<std::pair<int, uint32_t>>& rows = targetRows[size_t(c)];
-          auto at = std::lower_bound(rows.begin(), rows.end(), std::pair<int, uint32_t>{r.firstRow, 0});
-          for (; at != rows.end() && at->first <= r.lastRow; ++at)
-            if (at->second >= j) x.always[j] = 1;
+          int firstRow = std::max<int>(r.firstRow, 0);
+          if (r.lastRow < firstRow || !((computedColumns[c >> 6] >> (c & 63)) & 1)) continue;
+          uint32_t low = changedKey(c + 1, firstRow), high = changedKey(c + 1, r.lastRow);
+          size_t at = lowerBoundNear(computing, rangeCursor[size_t(c)], low);
+          rangeCursor[size_t(c)] = at;
+          for (; at < computing.size() && computing[at].cell <= high; ++at)
+            if (computing[at].unit >= j) x.always[j] = 1;
         }
       }
-      int size = stepBytes(code, operand, int(end - operand));
-      if (size <= 0) return false;
+      int size = step.size != 0 ? step.size : stepBytes(code, operand, int(end - operand));
+      if (size <= 0 || size > end - pc) return false;
       pc += size;
     }
   }
   for (int r = 1; r <= 3; ++r)
     if (lastLoader[r] < count) x.always[lastLoader[r]] = 1;
+  sortByCell(x.readers);
+  x.computing = std::move(computing);
   x.usable = true;
   return true;
 }
@@ -590,16 +686,16 @@ RunEnd runSelectiveFrom(size_t first) {
   std::unordered_set<uint32_t> changed;
   auto change = [&](uint32_t key) {
     if (key == kNoCell || !changed.insert(key).second) return;
-    auto it = x.readers.find(key);
-    if (it != x.readers.end())
-      for (uint32_t u : it->second) marked[u] = 1;
+    auto [reader, last] = entriesOf(x.readers, key);
+    for (; reader != last; ++reader) marked[reader->unit] = 1;
+    // A noted change of a computed cell is undone by its unit's evaluation.
+    auto [unit, end] = entriesOf(x.computing, key);
+    for (; unit != end; ++unit) marked[unit->unit] = 1;
     size_t column = key >> 16;
     int row = int(key & 0xFFFF);
     if (column >= x.rangesByColumn.size()) return;
-    for (uint32_t r : x.rangesByColumn[column]) {
-      const RangeReader& range = x.ranges[r];
+    for (const RangeReader& range : x.rangesByColumn[column])
       if (row >= range.firstRow && row <= range.lastRow) marked[range.unit] = 1;
-    }
   };
   for (uint32_t key : changedInPass) change(key);
 
@@ -645,6 +741,12 @@ RunEnd runSelectiveFrom(size_t first) {
       break;
     }
     change(cellKeyOf(op, unit.flags & kUnitResolvedTarget));
+    // The unit wrote a cell other than its own (a user routine did): who
+    // reads it is not known, and the rest goes in full.
+    if (!everyWriteNoted()) {
+      if (i + 1 < count) end = runDecodedFrom(i + 1);
+      break;
+    }
   }
   leaveRun(outer);
   return end;
@@ -664,7 +766,16 @@ bool decodedRunPossible() {
   return false;
 }
 
-RunEnd runDecodedProgram() { return runDecodedFrom(0); }
+RunEnd runDecodedProgram() {
+  RunEnd end = runDecodedFrom(0);
+  // The index of who reads what is made with the first full run after
+  // the program or the store's layout changed (at load, with the first
+  // calculation), so that the first edit finds it made.
+  if (end == RunEnd::kProgramEnd && selectiveAfterOverflow && decodingCurrent() &&
+      (readerIndex.revision != decodedProgram.revision || readerIndex.layout != decodedProgram.layout))
+    buildReaderIndex();
+  return end;
+}
 
 bool findDecodedUnit(int block, int offset, size_t* index) {
   const std::vector<DecodedUnit>& units = decodedProgram.units;
@@ -696,14 +807,16 @@ bool handOverToDecoded(const uint8_t* header, bool overflowed) {
   size_t index;
   if (offset < 0 || offset > kCodeBlockCapacity || !findDecodedUnit(block, int(offset), &index))
     return false;
-  if (overflowed && selectiveAfterOverflow) {
+  if (overflowed && selectiveAfterOverflow && everyWriteNoted()) {
     bool current = readerIndex.revision == decodedProgram.revision &&
                    readerIndex.layout == decodedProgram.layout;
     if (current ? readerIndex.usable : buildReaderIndex()) {
+      ++recalcStats.overflowIndexRuns;
       evaluator.end = runSelectiveFrom(index);
       return true;
     }
   }
+  if (overflowed) ++recalcStats.overflowFullRuns;
   evaluator.end = runDecodedFrom(index);
   return true;
 }

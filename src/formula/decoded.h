@@ -32,14 +32,15 @@
 // Host switch: false runs every recalculation through the plain
 // interpreter (the tests compare the two).
 extern bool decodedRecalcEnabled;
-// Host switch: when a scan's lists overflow, evaluate only the rest's
-// units that read a cell changed in the pass (found through an index of
-// the units that read each cell, walked in program order), those that
-// read what the index cannot see, and none else, instead of every unit.
-// The same values in the same order as evaluating every unit, as long as
-// every change of a cell outside recalculation is noted as a change; off
-// while a change made behind the engine's back must still be caught by
-// the overflow's full evaluation.
+// Host switch (on): when a scan's lists overflow, evaluate only the
+// rest's units that read a cell changed in the pass (found through an
+// index of the units that read each cell, walked in program order), those
+// that read what the index cannot see, and none else, instead of every
+// unit. The same values in the same order as evaluating every unit, as
+// long as every change of a cell since the last full evaluation was noted
+// as a change; the store lists the cells its writers change, and when one
+// of them was not noted (or a unit writes another cell during the pass)
+// the overflow evaluates every unit, as with the switch off.
 extern bool selectiveAfterOverflow;
 
 // One unit, 16 bytes: what its header says, decided once. Its steps are

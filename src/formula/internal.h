@@ -77,6 +77,14 @@ void noteEvaluatedUnit(const UnitTarget& unit);
 extern std::vector<uint32_t> changedInPass;
 // The lists overflowed during the run: every remaining unit is evaluated.
 bool changedListsOverflowed();
+// A recalculation pass is running: the results it stores are not listed
+// as the store's worksheet writes.
+extern bool recalcPassRunning;
+// Whether every worksheet cell written since the last full evaluation of
+// the whole program was noted as changed, none written in this pass by
+// anything but its units' results included: what lets a pass that
+// overflowed evaluate only the dependents of what changed.
+bool everyWriteNoted();
 // Counts every rewrite of the program's code (build, resolve, unresolve,
 // row passes), so that what was derived from the code knows when it is
 // out of date. Never 0.

@@ -61,7 +61,10 @@ const uint8_t* unitHeader(uint16_t code, const uint8_t* op) {
     evaluator.headerSeen = true;
     if (evaluator.mode == RunMode::kEvaluateThisUnit) {
       evaluator.mode = changedListsOverflowed() ? RunMode::kFull : RunMode::kScan;
-      if (evaluator.mode == RunMode::kFull && handOverToDecoded(op - 2, true)) return nullptr;
+      if (evaluator.mode == RunMode::kFull) {
+        if (handOverToDecoded(op - 2, true)) return nullptr;
+        ++recalcStats.overflowFullRuns;
+      }
     }
     if (evaluator.mode == RunMode::kScan) return scanFromHeader(op - 2);
   }

@@ -13,8 +13,31 @@ std::vector<uint32_t> changedInPass;
 RecalcState recalcState;
 RecalcStats recalcStats;
 RecalcHooks recalcHooks;
+bool recalcPassRunning = false;
 
 namespace {
+
+// A worksheet cell was written since the last full evaluation of the
+// whole program without being noted as changed, or that cannot be told
+// (a fresh engine).
+bool unnotedWrites = true;
+// The store's count of listed writes when the pass began.
+uint32_t writesAtPassStart = 0;
+
+// Takes the store's list of the cells written since the last pass: one
+// that is not among the noted cells (sorted) changed behind the lists'
+// back. In a pass that evaluates everything the lists hold nothing: any
+// write counts until that pass has reached the end.
+void takeListedWrites(bool everything) {
+  const WorksheetWrites& w = store.writes;
+  if (w.overflowed || (everything && w.count > 0)) unnotedWrites = true;
+  if (!everything) {
+    const uint32_t* noted = changedCells.addresses;
+    for (int i = 0; i < w.count && !unnotedWrites; ++i)
+      if (!std::binary_search(noted, noted + changedCells.count, w.cells[i])) unnotedWrites = true;
+  }
+  clearWorksheetWrites();
+}
 
 constexpr int kItemRecalcAutomatic = 1002;
 
@@ -50,7 +73,8 @@ RunEnd runPass() {
   resolveProgram();
   RunMode mode = RunMode::kScan;
   changedInPass.clear();
-  if (changedCells.count > kMaxChangedCells) {
+  bool everything = changedCells.count > kMaxChangedCells;
+  if (everything) {
     mode = RunMode::kFull;
     ++recalcStats.fullRuns;
   } else {
@@ -58,12 +82,18 @@ RunEnd runPass() {
     changedInPass.assign(changedCells.addresses, changedCells.addresses + changedCells.count);
     ++recalcStats.scanRuns;
   }
+  takeListedWrites(everything);
+  writesAtPassStart = store.writes.total;
   evaluator.mode = mode;
   RunEnd end = RunEnd::kBadCode;
   if (errorTrapOn()) {
+    recalcPassRunning = true;
     end = runRecalcProgram();
+    recalcPassRunning = false;
     errorTrapOff();
   }
+  // Every unit has been evaluated after every write before the pass.
+  if (everything && end == RunEnd::kProgramEnd) unnotedWrites = false;
   evaluator.mode = RunMode::kFull;
   changedCells.count = 0;
   return end;
@@ -88,6 +118,8 @@ void noteChangedCell(int column, int row) {
 void requestFullRecalc() { changedCells.count = kChangedEverything; }
 
 bool changedListsOverflowed() { return changedCells.count > kMaxChangedCells; }
+
+bool everyWriteNoted() { return !unnotedWrites && store.writes.total == writesAtPassStart; }
 
 void noteEvaluatedUnit(const UnitTarget& unit) {
   changedInPass.push_back(changedKey(unit.column, unit.row));
@@ -165,6 +197,8 @@ BuildReport startRecalculation(const FormulaList& list, CellAddress switchOverCe
 
 void recalcReset() {
   changedCells = ChangedCells{};
+  unnotedWrites = true;
+  recalcPassRunning = false;
   RecalcState fresh;
   recalcState = fresh;
   recalcStats = RecalcStats{};

@@ -6,7 +6,12 @@
 // recalculation evaluates: after at most 31 changed cells it scans the
 // program and evaluates only the units that read a changed cell, a cell
 // evaluated earlier in the same pass, or an always-recalculated function;
-// after more it evaluates everything. Never reorders the program.
+// after more it evaluates everything. When the lists overflow during a
+// scan, the rest of the program is evaluated through the decoded
+// program's index of who reads what (formula/decoded.h), as long as every
+// worksheet cell the store lists as written since the last evaluation of
+// everything was noted here; otherwise every unit of the rest. Never
+// reorders the program.
 //
 // The scan itself runs inside the evaluator's dispatch loop: a unit header
 // met in scan mode walks on over the code without evaluating it until a
@@ -54,6 +59,10 @@ struct RecalcStats {
   uint64_t unitsEvaluated = 0;   // results stored by program runs
   uint64_t fullRuns = 0;
   uint64_t scanRuns = 0;
+  // Scans whose lists overflowed: the rest evaluated through the index of
+  // who reads what, or every unit of the rest.
+  uint64_t overflowIndexRuns = 0;
+  uint64_t overflowFullRuns = 0;
 };
 extern RecalcStats recalcStats;
 

@@ -1,7 +1,7 @@
 // Code walks, the check of code from outside, and counted block locks.
 #include "formula/walker.h"
 
-#include <bitset>
+#include <algorithm>
 
 #include "vm/vm.h"
 
@@ -40,7 +40,19 @@ bool misplacedInExpression(int code, bool standalone) {
   return primitiveInfo(code).operand == Operand::kResolved;
 }
 
-using StepStarts = std::bitset<kBufferBytes + 1>;
+// Where steps start, one bit an offset; only the words the code reaches
+// are cleared.
+struct StepStarts {
+  uint64_t words[kBufferBytes / 64 + 1];
+  void clear(int length) { std::fill_n(words, size_t(length) / 64 + 1, uint64_t(0)); }
+  void set(int offset) { words[offset >> 6] |= uint64_t(1) << (offset & 63); }
+  bool operator[](size_t offset) const { return (words[offset >> 6] >> (offset & 63)) & 1; }
+};
+
+bool isJumpCode(int code) {
+  return code == kOpJump || code == kOpAndThen || code == kOpOrElse || code == kOpJumpIfFalse ||
+         code == kOpJumpBack || code == kOpChoose;
+}
 
 // A target is good when a step starts there; a unit's code may also jump
 // to its very end, where the next unit or the block's terminator stands.
@@ -55,8 +67,10 @@ bool goodTarget(long target, int length, bool standalone, const StepStarts& star
 CodeCheck checkExpression(const uint8_t* code, int length, bool standalone) {
   if (length < 0 || length > kBufferBytes) return CodeCheck::kTooLong;
   StepStarts starts;
+  starts.clear(length);
   int offset = 0;
   int last = -1;
+  bool jumps = false;
   while (offset < length) {
     if (length - offset < 2) return CodeCheck::kOverrun;
     int c = readWord(code + offset);
@@ -64,11 +78,13 @@ CodeCheck checkExpression(const uint8_t* code, int length, bool standalone) {
     if (misplacedInExpression(c, standalone)) return CodeCheck::kMisplaced;
     int n = operandBytes(c, code + offset + 2, length - offset - 2);
     if (n < 0) return CodeCheck::kOverrun;
-    starts[size_t(offset)] = true;
+    starts.set(offset);
+    jumps = jumps || isJumpCode(c);
     offset += 2 + n;
     last = c;
   }
   if (standalone && last != kOpExpressionEnd) return CodeCheck::kMisplaced;
+  if (!jumps) return CodeCheck::kOk;   // no targets to check
 
   for (offset = 0; offset < length;) {
     int c = readWord(code + offset);

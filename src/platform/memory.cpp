@@ -8,6 +8,8 @@
 // control blocks: a block of n paragraphs takes exactly n paragraphs.
 #include "platform/memory.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -129,3 +131,5 @@ uint8_t* segmentPointer(Segment segment) {
     return frameMemory + size_t{segment - kFrameSegment} * kParagraphBytes;
   return nullptr;
 }
+
+void releaseFreedHostMemory() { malloc_trim(0); }

@@ -35,3 +35,8 @@ uint32_t dosBlockCount();
 // The byte address of a segment of the arena or of the EMS page frame;
 // nullptr for a segment that is neither.
 uint8_t* segmentPointer(Segment segment);
+
+// Gives the host's heap memory that the engine has freed back to the
+// system (a large table dropped after loading), so that what is built
+// next does not add to the process's peak.
+void releaseFreedHostMemory();

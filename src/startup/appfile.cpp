@@ -327,6 +327,7 @@ AppResult loadSkeleton(StreamIn* in, long long at, long long* after) {
   startSkeleton(in, ownSource(), at);
   constexpr int32_t kBatch = 1024;
   SkeletonRecord batch[kBatch];
+  CellRecord records[kBatch];
   int pagesMade = -1;
   for (int32_t slot = first; slot < end;) {
     int32_t n = std::min(kBatch, end - slot);
@@ -337,8 +338,9 @@ AppResult loadSkeleton(StreamIn* in, long long at, long long* after) {
       if (!storeEnsurePages(lastPage)) return damaged(name);
       pagesMade = lastPage;
     }
-    for (int32_t i = 0; i < n; ++i, ++slot)
-      if (!writeSkeletonRecord(slot, batch[i].header, batch[i].row)) return damaged(name);
+    for (int32_t i = 0; i < n; ++i) records[i] = CellRecord{batch[i].header, batch[i].row, {}};
+    if (!writeSkeletonRecords(slot, records, n)) return damaged(name);
+    slot += n;
   }
   // The next record to be created goes to the page at the end.
   if (slotPageOf(end) > pagesMade && !storeEnsurePages(slotPageOf(end))) return damaged(name);

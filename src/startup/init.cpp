@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "data/choicelist.h"
@@ -439,6 +440,7 @@ void startFormulaEngine() {
   // The program holds the code now; the list's memory goes back before
   // the first recalculation needs more.
   clearFormulaList();
+  releaseFreedHostMemory();
   if (report.result == BuildResult::kDamagedUnit) {
     showMessageWithName(kMsgNotValidInput, run.appPath);
     fatalExit(1);

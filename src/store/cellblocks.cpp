@@ -117,6 +117,7 @@ bool createCells(int firstColumn, int firstRow, int lastColumn, int lastRow, Cel
   lowerReadOnly();
   if (!counted) return false;
   if (total == 0) return true;
+  listWorksheetWrites(firstColumn, firstRow, lastColumn, lastRow);
 
   storeUnresolveFor(firstColumn, lastColumn);
   storeClearCurrent();
@@ -156,6 +157,7 @@ bool deleteCells(int firstColumn, int firstRow, int lastColumn, int lastRow) {
     any = any || inside[c] < below[c];
   }
   if (!any) return true;
+  listWorksheetWrites(firstColumn, firstRow, lastColumn, lastRow);
 
   storeUnresolveFor(firstColumn, lastColumn);
   storeClearCurrent();
@@ -196,6 +198,7 @@ bool shiftRowsDown(int column, int first, int last) {
   int n = last - first + 1;
   int32_t start = columnStartSlot(column), end = columnStartSlot(column + 1);
   if (start >= end) return true;
+  listWorksheetWrites(column, 1, column, kLastRecordRow);   // every row below moves
   CellRecord record;
   if (!storeGetRecord(end - 1, &record)) return false;
   int lastEnd = recordEndRow(record);
@@ -220,6 +223,7 @@ bool shiftRowsUp(int column, int first, int last) {
   if (!validColumn(column) || !validRows(first, last)) return false;
   int n = last - first + 1;
   int32_t start = columnStartSlot(column), end = columnStartSlot(column + 1);
+  listWorksheetWrites(column, 1, column, kLastRecordRow);   // every row below moves
   int32_t at = storeLowerBound(start, end, first);
   if (at < storeLowerBound(at, end, last + 1)) {
     // Records left in the deleted rows would collide with those moving up.
@@ -247,6 +251,7 @@ bool shiftRowsUp(int column, int first, int last) {
 
 bool splitRun(int column, int row) {
   if (!findCell(column, row) || !isLabelRun(store.currentHeader)) return false;
+  listWorksheetWrite(column, row);   // the placeholder
   int32_t slot = slotIndexOf(store.currentPage, store.currentOffset);
   CellRecord run = *store.current;
   std::string text;

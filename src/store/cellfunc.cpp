@@ -255,10 +255,27 @@ CellRecord* storeSlotPointer(int page, int offset, bool writable) {
 
 bool writeSkeletonRecord(int32_t slot, CellHeader header, int16_t row) {
   if (slot < 0 || slot >= int32_t(store.storePages) * kSlotsPerPage) return false;
+  if (!store.writes.overflowed) overflowWorksheetWrites();
   CellRecord record{};
   record.header = header;
   record.row = row;
   return storePutRecord(slot, record);
+}
+
+bool writeSkeletonRecords(int32_t slot, const CellRecord* records, int32_t n) {
+  if (slot < 0 || n < 0 || int64_t(slot) + n > int64_t(store.storePages) * kSlotsPerPage) return false;
+  if (n > 0 && !store.writes.overflowed) overflowWorksheetWrites();
+  while (n > 0) {
+    int page = slotPageOf(slot);
+    int32_t take = std::min(n, int32_t(kSlotsPerPage) - slot % kSlotsPerPage);
+    uint8_t* memory = storePageForWrite(page);
+    if (memory == nullptr) return false;
+    std::memcpy(memory + slotOffsetOf(slot), records, size_t(take) * kSlotBytes);
+    slot += take;
+    records += take;
+    n -= take;
+  }
+  return true;
 }
 
 bool setTextAtSlot(int page, int offset, std::string_view text, int runCount) {
@@ -295,6 +312,51 @@ bool storeStart() {
   if (!storeEnsurePages(0) || !storeTextStart()) return false;
   setRangeNameSource(&storeRangeNames);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// The list of worksheet cells written
+
+void listWorksheetWrite(int column, int row) {
+  WorksheetWrites& w = store.writes;
+  if (w.paused > 0 || column < kFirstWorksheetColumn || column > kLastWorksheetColumn) return;
+  ++w.total;
+  if (w.overflowed) return;
+  uint32_t key = (uint32_t(column - 1) << 16) | uint32_t(row & 0xFFFF);
+  for (int i = w.count - 1; i >= 0; --i)
+    if (w.cells[i] == key) return;
+  if (w.count == kListedWrites) {
+    w.overflowed = true;
+    return;
+  }
+  w.cells[w.count++] = key;
+}
+
+void listWorksheetWrites(int firstColumn, int firstRow, int lastColumn, int lastRow) {
+  WorksheetWrites& w = store.writes;
+  if (w.paused > 0) return;
+  firstColumn = std::max(firstColumn, int(kFirstWorksheetColumn));
+  lastColumn = std::min(lastColumn, int(kLastWorksheetColumn));
+  if (firstColumn > lastColumn) return;
+  int64_t cells = int64_t(lastColumn - firstColumn + 1) * (lastRow - firstRow + 1);
+  if (cells > kListedWrites - w.count) {
+    overflowWorksheetWrites();
+    return;
+  }
+  for (int c = firstColumn; c <= lastColumn; ++c)
+    for (int r = firstRow; r <= lastRow; ++r) listWorksheetWrite(c, r);
+}
+
+void overflowWorksheetWrites() {
+  WorksheetWrites& w = store.writes;
+  if (w.paused > 0) return;
+  ++w.total;
+  w.overflowed = true;
+}
+
+void clearWorksheetWrites() {
+  store.writes.count = 0;
+  store.writes.overflowed = false;
 }
 
 void raiseReadOnly(int amount) { store.readOnly += amount; }
@@ -343,12 +405,36 @@ CellRecord* storeCurrentForWrite() {
   return store.current;
 }
 
+namespace {
+
+// The header bits whose change leaves the value a formula reads as it was
+// (only the always-recalculated cell functions read them): the protection
+// and pointer-stop marks, a style, a plain label's alignment, colour,
+// attribute and hidden marks, as long as the kind stays.
+CellHeader valueNeutralBits(CellHeader old, CellHeader now) {
+  CellHeader neutral = kProtectedMark | kPointerStopMark;
+  if (cellKind(old) != cellKind(now)) return neutral;
+  if (isPlainLabel(old))
+    return CellHeader(neutral | kLabelColourMark | kLabelAttributeMark | kLabelAlignmentMask | kLabelHidden);
+  return CellHeader(neutral | kStyleIndexMask);
+}
+
+}  // namespace
+
+void storeListCurrentWrite(const CellRecord& record) {
+  if (isLabelRun(record.header))
+    overflowWorksheetWrites();   // every row of the run
+  else
+    listWorksheetWrite(store.currentColumn, record.row);
+}
+
 bool setCurrentContent(const CellRecord& from, CellHeader mask) {
   CellRecord* record = storeCurrentForWrite();
   if (record == nullptr) return false;
   record->header = CellHeader((record->header & ~mask) | (from.header & mask));
   std::memcpy(record->payload, from.payload, sizeof record->payload);
   store.currentHeader = record->header;
+  storeListCurrentWrite(*record);
   return true;
 }
 
@@ -392,6 +478,8 @@ bool nextInColumn() {
 bool setHeader(CellHeader header) {
   CellRecord* record = storeCurrentForWrite();
   if (record == nullptr) return false;
+  if (((record->header ^ header) & ~valueNeutralBits(record->header, header)) != 0 || isLabelRun(header))
+    storeListCurrentWrite(*record);
   if (storeTextClass(record->header) != storeTextClass(header)) {
     CellRecord old = *record;
     storeFreeRecordText(old);
@@ -407,6 +495,7 @@ bool setHeader(CellHeader header) {
 bool setLong(int32_t value) {
   CellRecord* record = storeCurrentForWrite();
   if (record == nullptr) return false;
+  storeListCurrentWrite(*record);
   setPayloadLong(*record, value);
   return true;
 }
@@ -414,6 +503,7 @@ bool setLong(int32_t value) {
 bool setReal(double value) {
   CellRecord* record = storeCurrentForWrite();
   if (record == nullptr) return false;
+  storeListCurrentWrite(*record);
   setPayloadReal(*record, value);
   return true;
 }
@@ -673,11 +763,19 @@ bool storeCheck(std::string* problem) {
   int32_t end = storeEndSlot();
   if (end > 0 && slotPageOf(end - 1) >= store.storePages) return fail("end past the store pages");
   std::string text;
+  const uint8_t* memory = nullptr;   // the page of the slots being checked
+  int memoryPage = -1;
   for (int c = 0; c < kEndStoreColumn; ++c) {
     int lastEnd = 0;
     for (int32_t s = columnStartSlot(c); s < columnStartSlot(c + 1); ++s) {
+      // Reading a text may map other buffers: the page is asked for again after one.
+      if (slotPageOf(s) != memoryPage) {
+        memoryPage = slotPageOf(s);
+        memory = storePageForRead(memoryPage);
+      }
+      if (memory == nullptr) return fail("slot " + std::to_string(s) + " unreachable");
       CellRecord record;
-      if (!storeGetRecord(s, &record)) return fail("slot " + std::to_string(s) + " unreachable");
+      std::memcpy(&record, memory + slotOffsetOf(s), sizeof record);
       // The place is written out only for a problem: the check visits every record.
       auto failHere = [&](const char* what) {
         return fail("column " + std::to_string(c) + " row " + std::to_string(record.row) + what);
@@ -685,9 +783,10 @@ bool storeCheck(std::string* problem) {
       if (record.row <= lastEnd) return failHere(" out of order or overlapping");
       lastEnd = recordEndRow(record);
       if (isLabelRun(record.header) && payloadRunCount(record) < 1) return failHere(" run without rows");
-      if (isLabel(record.header) && valueState(record.header) == kValuePresent &&
-          !recordText(record, &text))
-        return failHere(" text unreadable");
+      if (isLabel(record.header) && valueState(record.header) == kValuePresent) {
+        if (!recordText(record, &text)) return failHere(" text unreadable");
+        memoryPage = -1;
+      }
     }
   }
   return true;

@@ -5,7 +5,8 @@
 //
 // Owns `store` (column directory, counters, style table, the layout block
 // as read, the current record, the insertion position, the text page ring,
-// the shared text area, the read-only counter) and the only code that
+// the shared text area, the read-only counter, the list of worksheet
+// cells written) and the only code that
 // changes the sequence. Everything else reads and writes cells through the
 // current record: findCell / seekCell position it, setHeader / setLong /
 // setReal / setCellText write into it. Uses store/model.h for the record
@@ -167,6 +168,24 @@ void setLayoutReal(int offset, double value);
 // ---------------------------------------------------------------------------
 // The store record
 
+// The worksheet cells (store columns 1..256) whose value the store's
+// writers changed since the list was last cleared: setHeader (unless only
+// bits no formula reads change: protection, pointer stop, the style, a
+// plain label's display marks), setLong, setReal, setCurrentContent,
+// setCellText, created and deleted cells.
+// Up to kListedWrites cells; more, a label run written, or rows shifted
+// make it overflow. The formula engine compares it with the cells it was
+// told of as changed, so that it knows when a cell changed behind its
+// back, and pauses it while it stores its own results.
+constexpr int kListedWrites = 31;
+struct WorksheetWrites {
+  uint32_t total;            // writes listed since the store started (never cleared)
+  int count;                 // cells in `cells`
+  bool overflowed;
+  int paused;                // > 0: nothing is listed
+  uint32_t cells[kListedWrites];   // column - 1 in the high half, the row in the low
+};
+
 struct CellStore {
   // Column directory: start page and offset of each store column 0..800.
   int16_t columnStartPage[kDirectoryEntries];
@@ -203,6 +222,7 @@ struct CellStore {
   int sharedFill;                       // next free byte in it
 
   int readOnly;                         // lookups mark nothing modified while > 0
+  WorksheetWrites writes;
 };
 extern CellStore store;
 
@@ -222,6 +242,13 @@ bool storeStart();
 // Forgets everything without calling the virtual memory (its buffers are
 // the virtual memory's to drop); for tests and restart before vmStart.
 void storeReset();
+
+// Lists a write of the worksheet cell (columns outside 1..256 are not
+// listed), or of every cell of the rectangle; clears the list.
+void listWorksheetWrite(int column, int row);
+void listWorksheetWrites(int firstColumn, int firstRow, int lastColumn, int lastRow);
+void overflowWorksheetWrites();
+void clearWorksheetWrites();
 
 // Read-only mode: a counting pass raises the counter by 4, a read-only
 // buffer access by 1.
@@ -409,6 +436,8 @@ inline CellRecord* residentSlotRecord(int32_t slot) {
 }
 // Writes header and row of the slot with that index (payload zeroed).
 bool writeSkeletonRecord(int32_t slot, CellHeader header, int16_t row);
+// The same for `n` whole records from `slot` on, a page at a time.
+bool writeSkeletonRecords(int32_t slot, const CellRecord* records, int32_t n);
 // The slot index of a store column's start and of the sequence's end.
 int32_t columnStartSlot(int column);
 int32_t storeEndSlot();
@@ -489,6 +518,8 @@ bool storeMakeCurrent(int32_t slot, int column);
 void storeClearCurrent();
 // The current record, writable; nullptr when none.
 CellRecord* storeCurrentForWrite();
+// Lists a write of the current record (`record`: its content now).
+void storeListCurrentWrite(const CellRecord& record);
 // Runs the unresolve hook when the columns touch the worksheet.
 void storeUnresolveFor(int firstColumn, int lastColumn);
 

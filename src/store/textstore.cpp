@@ -400,5 +400,6 @@ bool setCellText(std::string_view text, int runCount) {
   }
   *current = record;
   store.currentHeader = record.header;
+  storeListCurrentWrite(record);
   return ok;
 }

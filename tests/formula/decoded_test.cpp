@@ -165,7 +165,7 @@ class Decoded : public RecalcTest {
   }
   void TearDown() override {
     decodedRecalcEnabled = true;
-    selectiveAfterOverflow = false;
+    selectiveAfterOverflow = true;
     std::copy(std::begin(saved_), std::end(saved_), primitiveHandlers);
     RecalcTest::TearDown();
   }
@@ -208,10 +208,15 @@ class Decoded : public RecalcTest {
   }
 
   std::map<std::string, std::string> sources_;
+  // Per step of the last sheet: the overflows that took the index of who
+  // reads what.
+  std::vector<uint64_t> indexRuns_;
 
   // Loads the sheet afresh, recalculates in full, then after a few
   // changes, after more than the lists hold, and after changes whose
-  // dependents overflow the lists during the scan.
+  // dependents overflow the lists during the scan; then the same after an
+  // input written without being noted (which only the overflow's full
+  // evaluation sees), after more changes than the lists hold, and again.
   std::vector<std::vector<Content>> runSheet(unsigned seed, bool decoded, bool selective = false) {
     decodedRecalcEnabled = decoded;
     selectiveAfterOverflow = selective;
@@ -234,17 +239,25 @@ class Decoded : public RecalcTest {
     formulas.records = std::move(list);
     EXPECT_EQ(startRecalculation(formulas).result, BuildResult::kBuilt);
     std::vector<std::vector<Content>> steps;
-    recalculate();
-    steps.push_back(snapshot());
-    int changes[] = {1, 3, 40, 12, 1};
-    for (int i = 0; i < 5; ++i) {
-      setInputs(seed * 31 + unsigned(i), changes[i]);
+    indexRuns_.clear();
+    auto step = [&](void (*before)(unsigned), unsigned inputs) {
+      uint64_t runs = recalcStats.overflowIndexRuns;
+      if (before != nullptr) before(inputs);
       recalculate();
       steps.push_back(snapshot());
+      indexRuns_.push_back(recalcStats.overflowIndexRuns - runs);
+    };
+    step(nullptr, 0);
+    int changes[] = {1, 3, 40, 12, 1, -12, 40, 12};
+    for (unsigned i = 0; i < std::size(changes); ++i) {
+      static int count;
+      count = changes[i];
+      step([](unsigned inputs) {
+        if (count < 0) setNumber(name('E', 2 + 2 * int(inputs % 3)), 0.125);   // not noted
+        setInputs(inputs, count < 0 ? -count : count);
+      }, seed * 31 + i);
     }
-    requestFullRecalc();
-    recalculate();
-    steps.push_back(snapshot());
+    step([](unsigned) { requestFullRecalc(); }, 0);
     return steps;
   }
 };
@@ -254,6 +267,16 @@ TEST_F(Decoded, RandomSheetsGiveTheInterpretersValuesBitForBit) {
     std::vector<std::vector<Content>> plain = runSheet(seed, false);
     for (bool selective : {false, true}) {
     std::vector<std::vector<Content>> decoded = runSheet(seed, true, selective);
+    if (selective) {
+      // After the write that was not noted every overflow evaluates in
+      // full, until a recalculation has evaluated everything.
+      EXPECT_EQ(indexRuns_[6], 0u) << "seed " << seed;
+      // The sheets that neither store into other cells nor read a range
+      // register they did not load take the index past the overflow.
+      if (seed % 3 == 1) {
+        EXPECT_GT(indexRuns_[4] + indexRuns_[8], 0u) << "seed " << seed;
+      }
+    }
     ASSERT_EQ(plain.size(), decoded.size());
     for (size_t step = 0; step < plain.size(); ++step) {
       for (size_t i = 0; i < plain[step].size(); ++i) {
