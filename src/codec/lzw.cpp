@@ -271,6 +271,7 @@ inline void addString(LzwReader* reader, int added, int previous, int byte) {
 
 size_t lzwRead(LzwReader* reader, uint8_t* out, size_t n) {
   size_t done = 0;
+  if (n == 0) return 0;
   if (reader->pendingStart < reader->pendingEnd) {
     size_t take = std::min(n, static_cast<size_t>(reader->pendingEnd - reader->pendingStart));
     std::memcpy(out, reader->pending + reader->pendingStart, take);
