@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "macro/macrorows.h"
 #include "menus/dialogvars.h"
 #include "menus/keytables.h"
 #include "screen/screencmds.h"
@@ -40,25 +41,17 @@ bool boundByAddress(const MenuResource& resource, const MenuItem& item, CellAddr
   return addressIn(menuText(resource, item.text2), at);
 }
 
-// Row `row` after the edit; 0 when it was deleted.
-int movedRow(int row, bool inserted, int a, int b) {
-  const int n = b - a + 1;
-  if (row < a) return row;
-  if (inserted) return std::min(row + n, int(kLastSheetRow));
-  return row <= b ? 0 : row - n;
-}
-
 void followCells(bool inserted, int a, int b) {
   const size_t loaded = std::min(menuResource.loadedRecords, menuResource.items.size());
   for (size_t i = 0; i < menuResource.items.size(); ++i) {
     MenuItem& item = menuResource.items[i];
     if (isMacroItem(item)) {
-      if (hasMacroCell(item)) item.charClass = static_cast<int16_t>(movedRow(item.charClass, inserted, a, b));
+      if (hasMacroCell(item)) item.charClass = static_cast<int16_t>(rowAfterRowEdit(item.charClass, inserted, a, b));
       continue;
     }
     CellAddress at{};
     if (i >= loaded || !boundByAddress(menuResource, item, &at)) continue;
-    int row = movedRow(at.row, inserted, a, b);
+    int row = rowAfterRowEdit(at.row, inserted, a, b);
     if (row == at.row) continue;
     item.boundCellMoved = true;
     item.boundCell = CellAddress{at.column, static_cast<int16_t>(row)};
