@@ -9,6 +9,7 @@
 #include "macro/macrorows.h"
 #include "menus/dialogvars.h"
 #include "menus/keytables.h"
+#include "menus/macromenus.h"
 #include "screen/screencmds.h"
 #include "store/model.h"
 
@@ -60,15 +61,7 @@ void followCells(bool inserted, int a, int b) {
 
 // A table that no longer has rows is no table.
 void followTable(bool* set, CellRange* table, bool inserted, int a, int b) {
-  if (!*set) return;
-  if (inserted) {
-    adjustRangeForInsertedRows(*table, a, b);
-    if (table->firstRow > kLastSheetRow) table->firstRow = kLastSheetRow;
-    if (table->lastRow > kLastSheetRow) table->lastRow = kLastSheetRow;
-  } else if (!adjustRangeForDeletedRows(*table, a, b)) {
-    *set = false;
-    *table = CellRange{};
-  }
+  if (*set && !rangeFollowsRows(table, inserted, a, b)) *set = false;
 }
 
 void follow(bool inserted, int a, int b) {
@@ -77,6 +70,8 @@ void follow(bool inserted, int a, int b) {
   followTable(&keyTables.keyTableSet, &keyTables.keyTable, inserted, a, b);
   followTable(&keyTables.drillTableSet, &keyTables.drillTable, inserted, a, b);
   followTable(&screenCommandSettings.helpTableSet, &screenCommandSettings.helpTable, inserted, a, b);
+  formsFollowRows(inserted, a, b);
+  retainedMenusFollowRows(inserted, a, b);
 }
 
 // The text at a pool offset of the file's pool; "" outside it.
@@ -97,6 +92,18 @@ bool addText(std::vector<uint8_t>* pool, std::string_view text, int16_t* offset)
 }
 
 }  // namespace
+
+bool rangeFollowsRows(CellRange* range, bool inserted, int a, int b) {
+  if (inserted) {
+    adjustRangeForInsertedRows(*range, a, b);
+    if (range->firstRow > kLastSheetRow) range->firstRow = kLastSheetRow;
+    if (range->lastRow > kLastSheetRow) range->lastRow = kLastSheetRow;
+    return true;
+  }
+  if (adjustRangeForDeletedRows(*range, a, b)) return true;
+  *range = CellRange{};
+  return false;
+}
 
 void menusFollowInsertedRows(int a, int b) { follow(true, a, b); }
 

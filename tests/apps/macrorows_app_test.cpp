@@ -97,4 +97,117 @@ TEST_F(MacroRows, AMacroThatDeletesItsOwnRowEnds) {
   EXPECT_EQ(r.err, "");
 }
 
+// Compiles `source` (ROWSEDIT replaced by `rowsEdit`), runs it with the
+// keys typed, and expects it to end with the cells.
+void expectRun(const std::string& dir, std::string source, const std::string& rowsEdit, const std::string& keys,
+               const std::vector<Expect>& cells) {
+  source.replace(source.find("ROWSEDIT"), 8, rowsEdit);
+  ASSERT_TRUE(enginetest::compileApp(dir, source));
+  EngineResult r = enginetest::runHeadless(dir, keys, "", "APP.OVR");
+  EXPECT_EQ(r.exitCode, 0) << r.err << r.screen;
+  enginetest::expectCells(r.cells, cells);
+}
+
+// The menu M has a cascading item (Quit, "*SUB"), so {MENUCALL} keeps it
+// for showing again after the chosen item's subroutine; Rows edits rows.
+const char* const kMenuSource = R"([worksheet]
+used_area = "M40"
+
+[[styles]]
+name = "default"
+
+[names]
+M = "J10"
+SUB = "J14"
+
+[cells]
+J10 = "Add"
+K10 = "Rows"
+L10 = "Quit"
+J11 = "Add one"
+K11 = "Edit rows"
+L11 = "*SUB"
+J12 = "{LET K1,K1+1}"
+K12 = "ROWSEDIT"
+L12 = "{QUIT}"
+J14 = "Now"
+J15 = "Now"
+J16 = "{QUIT}"
+J20 = "mark"
+
+[[macros]]
+name = "\\0"
+at = "H2"
+lines = ["{MENUCALL M}{LET L1,9}"]
+)";
+
+TEST_F(MacroRows, AMenuKeptForShowingAgainFollowsTheRows) {
+  const struct {
+    const char* what;
+    const char* rowsEdit;
+    const char* keys;
+    std::vector<Expect> cells;
+  } cases[] = {
+      {"a row inserted above the menu: shown again where it went", "{CHARCODE 3088}A5~", "RA{ESC}",
+       {{"J11", "plain-label\t'Add"}, {"K1", "long\t1"}, {"L1", "long\t9"}, {"J21", "plain-label\t'mark"}}},
+      {"rows deleted above it", "{CHARCODE 3089}A5..A6~", "RA{ESC}",
+       {{"J8", "plain-label\t'Add"}, {"K1", "long\t1"}, {"L1", "long\t9"}, {"J18", "plain-label\t'mark"}}},
+      {"its descriptions' row deleted: not shown again, the macro reads on", "{CHARCODE 3089}A11~", "R",
+       {{"J11", "plain-label\t'{LET K1,K1+1}"}, {"K1", "(none)"}, {"L1", "long\t9"}, {"J19", "plain-label\t'mark"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectRun(dir_, kMenuSource, c.rowsEdit, c.keys, c.cells);
+  }
+}
+
+// The form over IN lets F7 run a key macro that edits rows and opens a
+// form over E1; Esc ends that one, and the outer form is back over IN
+// wherever its rows went, with the pointer on its first cell.
+const char* const kFormSource = R"([worksheet]
+used_area = "J40"
+
+[[styles]]
+name = "default"
+
+[[styles]]
+name = "in"
+input = true
+
+[names]
+IN = "A10..A12"
+INNER = "E1"
+CALLS = "A30..B30"
+
+[cells]
+A10 = { value = 0, style = "in" }
+A11 = { value = 0, style = "in" }
+A12 = { value = 0, style = "in" }
+E1 = { value = 0, style = "in" }
+A30 = "{F7}"
+B30 = "ROWSEDIT{FORM INNER}"
+
+[[macros]]
+name = "\\0"
+at = "H1"
+lines = ["{FORM IN,CALLS}{LET C1,1}"]
+)";
+
+TEST_F(MacroRows, AnOuterFormComesBackWhereItsRowsWent) {
+  const struct {
+    const char* what;
+    const char* rowsEdit;
+    std::vector<Expect> cells;
+  } cases[] = {
+      {"a row inserted above the form", "{CHARCODE 3088}A5~",
+       {{"A10", "(none)"}, {"A11", "long\t5"}, {"A12", "long\t0"}, {"C1", "long\t1"}}},
+      {"rows deleted above it", "{CHARCODE 3089}A5..A6~",
+       {{"A8", "long\t5"}, {"A9", "long\t0"}, {"A10", "long\t0"}, {"C1", "long\t1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectRun(dir_, kFormSource, c.rowsEdit, "{F7}{ESC}5~~", c.cells);
+  }
+}
+
 }  // namespace
