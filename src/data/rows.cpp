@@ -8,6 +8,7 @@
 
 #include "data/keptranges.h"
 #include "formula/program.h"
+#include "macro/macrorows.h"
 #include "menus/menurows.h"
 #include "screen/ready.h"
 #include "screen/window.h"
@@ -248,6 +249,7 @@ RowEdit insertRows(int a, int b) {
   adjustDataTables(true, rows);
   adjustInputRange(true, rows);
   menusFollowInsertedRows(a, b);
+  macroRowsInserted(a, b);
   inheritFormats(rows);
   adjustWindowLimits(true, rows);
   return RowEdit::kDone;
@@ -270,6 +272,7 @@ RowEdit deleteRows(int a, int b) {
   adjustDataTables(false, rows);
   adjustInputRange(false, rows);
   menusFollowDeletedRows(a, b);
+  macroRowsDeleted(a, b);
   sheet.lastRowInUse = int16_t(std::max(sheet.lastRowInUse - n, 1));
   adjustWindowLimits(false, rows);
   keepWindowsInSheet();

@@ -3,18 +3,20 @@
 // everything that names rows follows them: the recalculation program's
 // references and its units' target cells, the range names, the graphs',
 // the data commands' and the print ranges, the data table list, the input
-// range, the windows' row limits, and what the menus hold of rows (the
+// range, the windows' row limits, what the menus hold of rows (the
 // macro items' cells, the cells dialogs are bound to by address, the key,
-// drill-down and help tables). Inserted rows take the formats of their
+// drill-down and help tables), and the running macro's own positions (its
+// levels, loops and error trap). Inserted rows take the formats of their
 // neighbours, so that forms can grow.
 //
 // Owns nothing but the order of those steps. Changes the store through
 // its block operations and name tables, the program through the formula
 // passes (formula/program.h), the kept ranges through data/keptranges.h,
 // the data table list and the fixed rows through the layout block, the
-// pointer's limits and the windows' pointers through the screen, and the
-// menus through menus/menurows.h. Shows nothing: the commands (start-up)
-// give the messages and redraw.
+// pointer's limits and the windows' pointers through the screen, the
+// menus through menus/menurows.h, and the macro interpreter through
+// macro/macrorows.h. Shows nothing: the commands (start-up) give the
+// messages and redraw.
 #pragma once
 
 #include <cstdint>

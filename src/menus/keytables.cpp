@@ -11,6 +11,7 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
+#include "menus/menurows.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
 #include "screen/ready.h"
@@ -229,10 +230,10 @@ void buildFilter(const CellRange& range, int sign) {
 void applyForm(const FormLevel& f) {
   keyTables.keyTableSet = f.callSet;
   keyTables.keyTable = f.call;
-  pointerState.inputRangeOn = true;
+  pointerState.inputRangeOn = f.input.firstColumn >= 1;
   pointerState.inputRange = f.input;
   CellRange in = opened(f.input);
-  gotoCell(CellAddress{in.firstColumn, in.firstRow});
+  if (pointerState.inputRangeOn) gotoCell(CellAddress{in.firstColumn, in.firstRow});
   if (f.listSign != 0) buildFilter(f.list, f.listSign);
   else macro.filterCount = 0;
   repaintWindows();
@@ -398,6 +399,18 @@ bool formActive() { return g_forms.top >= 0; }
 
 void closeForms() {
   while (g_forms.top >= 0) endForm(false);   // the macro levels are ending anyway
+}
+
+void formsFollowRows(bool inserted, int a, int b) {
+  if (g_forms.top < 0) return;
+  for (int i = 0; i <= g_forms.top; ++i) {
+    FormLevel& f = g_forms.levels[i];
+    rangeFollowsRows(&f.input, inserted, a, b);
+    if (f.callSet && !rangeFollowsRows(&f.call, inserted, a, b)) f.callSet = false;
+    if (f.listSign != 0 && !rangeFollowsRows(&f.list, inserted, a, b)) f.listSign = 0;
+  }
+  if (g_forms.keyTableSet && !rangeFollowsRows(&g_forms.keyTable, inserted, a, b)) g_forms.keyTableSet = false;
+  if (g_forms.inputRangeOn && !rangeFollowsRows(&g_forms.inputRange, inserted, a, b)) g_forms.inputRangeOn = false;
 }
 
 bool registerKeyTableCommands() { return registerMacroCommands(kKeyTableCommands); }

@@ -64,6 +64,11 @@ void installKeyTableHooks();
 // Whether a {FORM} is active; closing every form (a macro that stops).
 bool formActive();
 void closeForms();
+// The ranges each open form keeps, and the settings the first one saved,
+// after rows a..b were inserted or deleted (menus/menurows.h): an outer
+// form whose input range went opens none when it is shown again; a call
+// table or key list that went is none.
+void formsFollowRows(bool inserted, int a, int b);
 
 // Registers {SETKEY}, {FORM}, {FORMBREAK}, {DRILLDOWN}, {DRILL} and the restriction commands.
 bool registerKeyTableCommands();

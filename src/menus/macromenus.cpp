@@ -7,6 +7,7 @@
 #include "macro/commands.h"
 #include "macro/interp.h"
 #include "macro/keycodes.h"
+#include "macro/macrorows.h"
 #include "menus/engine.h"
 #include "menus/menupaths.h"
 #include "menus/resource.h"
@@ -249,6 +250,14 @@ void showRetainedMenu(int handle) {
 }
 
 void dropRetainedMenus() { g_retained.clear(); }
+
+void retainedMenusFollowRows(bool inserted, int a, int b) {
+  for (Retained& kept : g_retained) {
+    if (!kept.used) continue;
+    if (!inserted && a <= kept.at.row + 2 && b >= kept.at.row) kept.used = false;
+    else kept.at.row = static_cast<int16_t>(rowAfterRowEdit(kept.at.row, inserted, a, b));
+  }
+}
 
 constexpr MacroCommandEntry kMenuMacroCommands[] = {
     {274, "MENUBRANCH", menuBranch},          // a macro menu; the choice's macro goes on

@@ -31,6 +31,10 @@
 void showRetainedMenu(int handle);
 // Every retained menu goes (all macros stop, {RESTART}).
 void dropRetainedMenus();
+// Rows a..b were inserted or deleted (menus/menurows.h): a retained menu
+// is built again where its rows went; one that lost any of its three rows
+// is not shown again, and its macro reads on as after Esc.
+void retainedMenusFollowRows(bool inserted, int a, int b);
 
 // The text of a label cell with its value ("" for any other cell), and
 // the texts of the label cells of a row from `at` to the right up to the

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "macro/macrorows.h"
 #include "menus/dialogvars.h"
 #include "menus/keytables.h"
+#include "menus/macromenus.h"
 #include "screen/screencmds.h"
 #include "store/model.h"
 
@@ -40,25 +42,17 @@ bool boundByAddress(const MenuResource& resource, const MenuItem& item, CellAddr
   return addressIn(menuText(resource, item.text2), at);
 }
 
-// Row `row` after the edit; 0 when it was deleted.
-int movedRow(int row, bool inserted, int a, int b) {
-  const int n = b - a + 1;
-  if (row < a) return row;
-  if (inserted) return std::min(row + n, int(kLastSheetRow));
-  return row <= b ? 0 : row - n;
-}
-
 void followCells(bool inserted, int a, int b) {
   const size_t loaded = std::min(menuResource.loadedRecords, menuResource.items.size());
   for (size_t i = 0; i < menuResource.items.size(); ++i) {
     MenuItem& item = menuResource.items[i];
     if (isMacroItem(item)) {
-      if (hasMacroCell(item)) item.charClass = static_cast<int16_t>(movedRow(item.charClass, inserted, a, b));
+      if (hasMacroCell(item)) item.charClass = static_cast<int16_t>(rowAfterRowEdit(item.charClass, inserted, a, b));
       continue;
     }
     CellAddress at{};
     if (i >= loaded || !boundByAddress(menuResource, item, &at)) continue;
-    int row = movedRow(at.row, inserted, a, b);
+    int row = rowAfterRowEdit(at.row, inserted, a, b);
     if (row == at.row) continue;
     item.boundCellMoved = true;
     item.boundCell = CellAddress{at.column, static_cast<int16_t>(row)};
@@ -67,15 +61,7 @@ void followCells(bool inserted, int a, int b) {
 
 // A table that no longer has rows is no table.
 void followTable(bool* set, CellRange* table, bool inserted, int a, int b) {
-  if (!*set) return;
-  if (inserted) {
-    adjustRangeForInsertedRows(*table, a, b);
-    if (table->firstRow > kLastSheetRow) table->firstRow = kLastSheetRow;
-    if (table->lastRow > kLastSheetRow) table->lastRow = kLastSheetRow;
-  } else if (!adjustRangeForDeletedRows(*table, a, b)) {
-    *set = false;
-    *table = CellRange{};
-  }
+  if (*set && !rangeFollowsRows(table, inserted, a, b)) *set = false;
 }
 
 void follow(bool inserted, int a, int b) {
@@ -84,6 +70,8 @@ void follow(bool inserted, int a, int b) {
   followTable(&keyTables.keyTableSet, &keyTables.keyTable, inserted, a, b);
   followTable(&keyTables.drillTableSet, &keyTables.drillTable, inserted, a, b);
   followTable(&screenCommandSettings.helpTableSet, &screenCommandSettings.helpTable, inserted, a, b);
+  formsFollowRows(inserted, a, b);
+  retainedMenusFollowRows(inserted, a, b);
 }
 
 // The text at a pool offset of the file's pool; "" outside it.
@@ -104,6 +92,18 @@ bool addText(std::vector<uint8_t>* pool, std::string_view text, int16_t* offset)
 }
 
 }  // namespace
+
+bool rangeFollowsRows(CellRange* range, bool inserted, int a, int b) {
+  if (inserted) {
+    adjustRangeForInsertedRows(*range, a, b);
+    if (range->firstRow > kLastSheetRow) range->firstRow = kLastSheetRow;
+    if (range->lastRow > kLastSheetRow) range->lastRow = kLastSheetRow;
+    return true;
+  }
+  if (adjustRangeForDeletedRows(*range, a, b)) return true;
+  *range = CellRange{};
+  return false;
+}
 
 void menusFollowInsertedRows(int a, int b) { follow(true, a, b); }
 

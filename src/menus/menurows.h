@@ -2,8 +2,10 @@
 // rows: the action cell of every macro item of `menuResource` (loaded or
 // added at run time: column in `value`, row in `charClass`), the cell of
 // each dialog control bound to one by its address, the key table and the
-// drill-down table of `keyTables`, and the help table that help reads
-// (screen/screencmds.h). Row insertion and deletion (data/rows.h) call
+// drill-down table of `keyTables`, the help table that help reads
+// (screen/screencmds.h), the ranges the open forms keep for showing again
+// (menus/keytables.h), and the {MENUCALL} menus kept for showing again
+// (menus/macromenus.h). Row insertion and deletion (data/rows.h) call
 // these beside their other followers.
 //
 // Owns nothing. Changes the records of `menuResource` and the ranges of
@@ -32,6 +34,10 @@ constexpr int16_t kNoMacroRow = 0;
 void menusFollowInsertedRows(int a, int b);
 // Rows a..b were deleted; reads sheet.lastRowInUse as it was before.
 void menusFollowDeletedRows(int a, int b);
+
+// A range after rows a..b were inserted (kept inside the sheet) or deleted;
+// false, with the range cleared, when its rows all went.
+bool rangeFollowsRows(CellRange* range, bool inserted, int a, int b);
 
 // `records` (the file's records, 24 bytes each, as many as the resource
 // loaded) and `pool` (the file's text pool) take each macro item's column
