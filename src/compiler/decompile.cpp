@@ -173,6 +173,10 @@ bool decompileUnit(const std::vector<uint8_t>& unit, const std::vector<AddInSpec
       return false;
     }
     CodeCell c = readCodeCell(unit.data() + kUnitHeaderBytes);
+    if (c.row < 1 || c.row > kLastSheetRow) {
+      *problem = kDeletedReferenceProblem;
+      return false;
+    }
     *text = cellNameText(c.column, c.row);
     return true;
   }

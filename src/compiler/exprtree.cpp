@@ -24,6 +24,19 @@ bool refuse(TreeReader& r, std::string why) {
   return false;
 }
 
+// Row edits leave what no formula text writes: a reference into deleted
+// rows (it gives ERR), a cell pushed past the last row, a range whose rows
+// were all deleted.
+bool rowsDeleted(const uint8_t* code, int offset, int size) {
+  int op = readWord(code + offset);
+  const uint8_t* operand = code + offset + 2;
+  if (op == kOpDeletedCell) return true;
+  Operand kind = size >= 5 && op >= 0 && op < kPrimitiveCount ? primitiveInfo(op).operand : Operand::kNone;
+  if (kind == Operand::kCell) return readCodeCell(operand).row > kLastSheetRow;
+  if (kind == Operand::kRange) return readInt16(operand + 2) < 1 || readInt16(operand + 2) > kLastSheetRow;
+  return false;
+}
+
 bool pop(TreeReader& r, std::vector<int>& stack, int* out) {
   if (stack.empty()) return refuse(r, "an operator finds too few operands");
   *out = stack.back();
@@ -260,6 +273,7 @@ bool readStep(TreeReader& r, int* at, int end, std::vector<int>& stack) {
   int size = stepBytes(code, op, end - offset - 2);
   if (size < 0) return refuse(r, "operands run past the end of the code");
   *at = offset + size;
+  if (rowsDeleted(r.code, offset, size)) return refuse(r, kDeletedReferenceProblem);
 
   switch (code) {
     case kOpReal:

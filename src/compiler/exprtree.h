@@ -57,6 +57,9 @@ struct ExprTree {
   int root = -1;
 };
 
+// The reason given for code that reads deleted rows (left by row edits).
+constexpr const char* kDeletedReferenceProblem = "a reference into deleted rows, which formula text cannot write";
+
 // Reads expression code (a unit's expression, or a stand-alone expression
 // with its final 508). False with a short reason when the code has a form
 // the reader does not know.
