@@ -1,0 +1,52 @@
+// The dump of records that only the engine's save writes: the formula code
+// records in the program's form and the file links' scratch entry are left
+// out (the compile and the engine make them again); the file-link table
+// and records of the band that moves with the rows are refused by name.
+#include <string>
+
+#include "talyxc_fixture.h"
+
+namespace {
+
+using talyxctest::compileText;
+using talyxctest::problems;
+
+class DumpSavedRecords : public talyxctest::FileTest {};
+
+TEST_F(DumpSavedRecords, EngineRecordsAreLeftOutOrRefusedByName) {
+  const struct {
+    const char* what;
+    CellSpec record;
+    const char* refusal;   // "": the dump compiles
+  } cases[] = {
+      {"a code record as the engine saves it", CellSpec{int16_t(formulaCodeColumn(2)), 1, kKindLong, {}, 0}, ""},
+      {"the file links' scratch entry", CellSpec{kFileLinkColumn, 99, kKindPlainLabel, "link", 0}, ""},
+      {"an entry of the file-link table", CellSpec{kFileLinkColumn, 100, kKindPlainLabel, "link", 0},
+       "store column 536 (the file-link table)"},
+      {"a record of the band that moves with the rows", CellSpec{kMovingBandFirst, 3, kKindLong, {}, 0},
+       "store column 263 (the band that moves with the rows)"},
+      {"a code record without a formula", CellSpec{int16_t(formulaCodeColumn(3)), 1, kKindLong, {}, 0},
+       "store column 539 (formula code records that match no formula of the list)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    talyxctest::Compiled compiled = compileText("[cells]\nA1 = 5\nB1 = \"+A1*2\"\n");
+    ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+    compiled.description.cells.push_back(c.record);
+    std::string app = dir_ + "/APP.OVR", error, text;
+    ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+    bool dumped = dumpApplicationFile(app, &text, &error);
+    if (*c.refusal != '\0') {
+      EXPECT_FALSE(dumped);
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(dumped) << error;
+    talyxctest::Compiled back = compileText(text);
+    ASSERT_TRUE(back.ok) << problems(back.errors) << text;
+    EXPECT_EQ(talyxctest::formulaOrder(back.description), "B1");
+    EXPECT_TRUE(back.description.formulaCodeRecords) << text;
+  }
+}
+
+}  // namespace
