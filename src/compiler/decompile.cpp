@@ -173,7 +173,12 @@ bool decompileUnit(const std::vector<uint8_t>& unit, const std::vector<AddInSpec
       return false;
     }
     CodeCell c = readCodeCell(unit.data() + kUnitHeaderBytes);
-    if (c.row < 1 || c.row > kLastSheetRow) {
+    // A single reference into deleted rows gives ERR.
+    if (c.row > kLastSheetRow) {
+      *text = primitiveInfo(kOpErr).name;
+      return true;
+    }
+    if (c.row < 1) {
       *problem = kDeletedReferenceProblem;
       return false;
     }

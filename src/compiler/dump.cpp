@@ -244,9 +244,15 @@ std::string cellText(Dumper& dm, const CellSpec& c, const Extras& extras) {
     else value = quoted(typed);
     if (k != kKindReal) kind = k == kKindLong ? "integer" : k == kKindStyledLabel ? "label" : "plain";
     // A formula typed over keeps the value typed (or sorted) into it in
-    // the data file; the source gives such a cell no starting value.
-    if ((h & kFormulaDetached) && initial && initial->kind != EntryKind::kEmpty)
-      dm.problems += cellNameText(c.storeColumn, c.row) + ": a value typed over its formula; ";
+    // the data file.
+    if ((h & kFormulaDetached) && initial && initial->kind != EntryKind::kEmpty) {
+      if (initial->kind == EntryKind::kText) fields.push_back("typed_over = " + quoted(initial->text));
+      else if (initial->kind == EntryKind::kLong || initial->kind == EntryKind::kReal)
+        fields.push_back("typed_over = " + entryText(*initial));
+      else if (!(initial->kind == EntryKind::kErr && state == kValueErr) &&
+               !(initial->kind == EntryKind::kNa && state == kValueNa))   // the state gives those
+        dm.problems += cellNameText(c.storeColumn, c.row) + ": a value typed over its formula that its state does not give; ";
+    }
     auto a = extras.arithmetic.find({c.storeColumn, c.row});
     if (a != extras.arithmetic.end()) fields.push_back(std::string("arithmetic = ") + (a->second ? "\"integer\"" : "\"real\""));
   } else {

@@ -1,8 +1,8 @@
 // The dump of an application the engine saved: the example saved after a
 // few keys, dumped with talyxc, the dump compiled again into a directory
 // of its own and both run headless: the cells and the screen are the same.
-// What the source cannot write after a save (a reference into deleted
-// rows, a value sorted over a formula) is refused, saying so.
+// What the source cannot write after a save (a menu item whose macro rows
+// were deleted) is refused, saying so.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -66,6 +66,12 @@ TEST_F(DumpSaved, TheDumpOfASavedApplicationRunsTheSame) {
       {"the budget after a row insertion and an entry in the new row", "BUDGET", "/AOIA12~{GOTO}B12~77~/V~R",
        {{"A13", "plain-label\t'Groceries"}, {"B12", "long\t77"}, {"A23", "plain-label\t'Total spending"},
         {"B23", "long\t2878"}}},
+      {"the budget after a row deletion: the summary's copy of the row reads ERR", "BUDGET", "/AODA12~/V~R",
+       {{"A12", "plain-label\t'Transport"}, {"A29", "err\t"}, {"B21", "long\t2376"}}},
+      {"the budget after Rank sorted the summary over its formulas", "BUDGET", "/AR/V~R",
+       {{"A29", "label\t'Groceries"}}},
+      {"the budget after a row deletion and Rank, ERR sorted over a formula", "BUDGET", "/AODA12~/AR/V~R",
+       {{"A27", "err\t"}}},
       {"the loan after an entry, a format and a column width", "LOAN", "20000~/LFC2~B4~/LW40~/S~R",
        {{"B4", "long\t20000"}}},
   };
@@ -96,9 +102,8 @@ TEST_F(DumpSaved, WhatTheSourceCannotWriteIsRefusedByName) {
     const char* keys;
     const char* said;
   } cases[] = {
-      {"Groceries deleted: the summary's copy of it reads a deleted row", "/AODA12~/V~R",
-       "A29: a reference into deleted rows, which formula text cannot write"},
-      {"Rank sorts values over the summary's formulas", "/AR/V~R", "A29: a value typed over its formula"},
+      {"the rows of the What-if macro deleted: its menu item runs nothing", "/AODA56..A57~/V~R",
+       "the menu item \"&What-if\" runs a macro outside the worksheet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

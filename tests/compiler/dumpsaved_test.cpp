@@ -49,4 +49,39 @@ TEST_F(DumpSavedRecords, EngineRecordsAreLeftOutOrRefusedByName) {
   }
 }
 
+// "typed_over" gives a typed-over formula the value the data file holds
+// for it; it belongs to formula cells and is a number or a text.
+TEST(TalyxcTypedOver, AFormulaTypedOverKeepsItsValueInTheDataFile) {
+  const struct {
+    const char* cell;
+    const char* error;   // "": compiles
+    EntryKind kind;
+  } cases[] = {
+      {"{ formula = \"+A1\", typed_over = 7 }", "", EntryKind::kReal},
+      {"{ formula = \"+A1\", kind = \"integer\", typed_over = 7 }", "", EntryKind::kLong},
+      {"{ formula = \"+A1\", kind = \"label\", typed_over = \"Rent\" }", "", EntryKind::kText},
+      {"{ formula = \"+A1\", detached = true, state = \"err\" }", "", EntryKind::kErr},
+      {"{ formula = \"+A1\", detached = true }", "", EntryKind::kEmpty},
+      {"{ value = 5, typed_over = 7 }", "\"typed_over\" belongs to formula cells", EntryKind::kEmpty},
+      {"{ formula = \"+A1\", typed_over = true }", "a cell holds a number", EntryKind::kEmpty},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    talyxctest::Compiled compiled = compileText(std::string("[cells]\nA1 = 5\nB1 = ") + c.cell + "\n");
+    if (*c.error != '\0') {
+      EXPECT_FALSE(compiled.ok);
+      EXPECT_NE(problems(compiled.errors).find(c.error), std::string::npos) << problems(compiled.errors);
+      continue;
+    }
+    ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+    const DataCell* typed = nullptr;
+    for (const DataCell& d : compiled.description.initialValues)
+      if (d.column == 2 && d.row == 1) typed = &d;
+    ASSERT_NE(typed, nullptr);
+    EXPECT_TRUE(typed->formulaDetached);
+    EXPECT_EQ(typed->value.kind, c.kind);
+    EXPECT_TRUE(talyxctest::cellAt(compiled.description, "B1")->header & kFormulaDetached);
+  }
+}
+
 }  // namespace
