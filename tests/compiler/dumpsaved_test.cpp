@@ -1,7 +1,9 @@
-// The dump of records that only the engine's save writes: the formula code
-// records in the program's form and the file links' scratch entry are left
-// out (the compile and the engine make them again); the file-link table
-// and records of the band that moves with the rows are refused by name.
+// The dump of what only the engine's save writes: the formula code records
+// in the program's form and the file links' scratch entry are left out
+// (the compile and the engine make them again); the file-link table and
+// records of the band that moves with the rows are refused by name; the
+// defaults recorded in the engine's settings words come back; and the
+// cell field "typed_over" that gives a typed-over formula its value.
 #include <string>
 
 #include "talyxc_fixture.h"
@@ -47,6 +49,24 @@ TEST_F(DumpSavedRecords, EngineRecordsAreLeftOutOrRefusedByName) {
     EXPECT_EQ(talyxctest::formulaOrder(back.description), "B1");
     EXPECT_TRUE(back.description.formulaCodeRecords) << text;
   }
+}
+
+// The defaults that the engine records in its own words of the settings
+// (the width, the punctuation, the directory) grow the block; the dump
+// gives them back with the block's length.
+TEST_F(DumpSavedRecords, TheEnginesRecordedDefaultsComeBack) {
+  talyxctest::Compiled compiled = compileText("[cells]\nA1 = 5\nB1 = \"+A1*2\"\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  ApplicationSettings& s = compiled.description.settings;
+  setSettingsWord(s, kSetDefaultColumnWidth, 12);
+  setSettingsWord(s, kSetDefaultPunctuation, 4);
+  setDefaultDirectorySetting(s, "/home/user/budgets");
+  std::string app = dir_ + "/APP.OVR", error, text;
+  ASSERT_TRUE(writeCompiledApplication(compiled.description, app, &error)) << error;
+  ASSERT_TRUE(dumpApplicationFile(app, &text, &error)) << error;
+  talyxctest::Compiled back = compileText(text);
+  ASSERT_TRUE(back.ok) << problems(back.errors) << text;
+  EXPECT_EQ(settingsFileImage(back.description.settings), settingsFileImage(s)) << text;
 }
 
 // "typed_over" gives a typed-over formula the value the data file holds
