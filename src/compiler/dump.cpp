@@ -879,6 +879,9 @@ std::string differingPartsText(const ReadApplication& app, const std::vector<uin
   if (a.layoutBase != b.layoutBase) parts.push_back("the layout block");
   if (settingsFileImage(a.settings) != settingsFileImage(b.settings)) parts.push_back("the settings");
   if (a.menuState != b.menuState) parts.push_back("the menu state");
+  if (a.textPool != b.textPool)
+    parts.push_back("the menu texts (the save left the old addresses of moved cells in the pool, the compile "
+                    "writes each text once)");
   if (parts.empty()) return " The sections lie in other places.";
   std::string out = " It differs in ";
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? "; " : "") + parts[i];
@@ -926,7 +929,9 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
   }
   Dumper dm{app, {}, {}, {}, {}, {}, {}, {}};
   std::string why;
-  if (!menuTreeFromRecords(app.description.menuRecords, app.description.textPool, &dm.menu, &dm.namedMenus, &why)) {
+  if (!menuTreeFromRecords(app.description.menuRecords, app.description.textPool, &dm.menu, &dm.namedMenus, &why) &&
+      !menuTreeFromSavedRecords(app.description.menuRecords, app.description.textPool, &dm.menu, &dm.namedMenus,
+                                &(why = std::string()))) {
     *error = "the file's menus have no source form: " + why;
     return false;
   }

@@ -55,6 +55,8 @@ struct SavedCase {
   const char* example;
   const char* keys;                // typed before and including the save
   std::vector<Expect> cells;       // of the saved application's next run
+  const char* then = "{GOTO}B11~123~";   // typed into both afterwards
+  std::vector<Expect> thenCells = {};      // of the recompiled application after those keys
 };
 
 TEST_F(DumpSaved, TheDumpOfASavedApplicationRunsTheSame) {
@@ -72,6 +74,9 @@ TEST_F(DumpSaved, TheDumpOfASavedApplicationRunsTheSame) {
        {{"A29", "label\t'Groceries"}}},
       {"the budget after a row deletion and Rank, ERR sorted over a formula", "BUDGET", "/AODA12~/AR/V~R",
        {{"A27", "err\t"}}},
+      {"the budget after a row insertion above the January dialog's cells, which follow", "BUDGET",
+       "/AOIA6~/V~R", {{"A7", "plain-label\t'Interest"}, {"B23", "long\t2801"}},
+       "/JR{BS 4}900~{HOME}~{ESC}", {{"B11", "long\t900"}, {"B23", "long\t2601"}}},
       {"the loan after an entry, a format and a column width", "LOAN", "20000~/LFC2~B4~/LW40~/S~R",
        {{"B4", "long\t20000"}}},
   };
@@ -90,9 +95,10 @@ TEST_F(DumpSaved, TheDumpOfASavedApplicationRunsTheSame) {
     EXPECT_EQ(after.cells, before.cells);
     EXPECT_EQ(after.screen, before.screen);
     // The recompiled application takes the same typing the same way.
-    EngineResult typedBefore = enginetest::runHeadless(saved_, "{GOTO}B11~123~", "", c.example);
-    EngineResult typedAfter = enginetest::runHeadless(again_, "{GOTO}B11~123~", "", c.example);
+    EngineResult typedBefore = enginetest::runHeadless(saved_, c.then, "", c.example);
+    EngineResult typedAfter = enginetest::runHeadless(again_, c.then, "", c.example);
     EXPECT_EQ(typedAfter.cells, typedBefore.cells);
+    enginetest::expectCells(typedAfter.cells, c.thenCells);
   }
 }
 

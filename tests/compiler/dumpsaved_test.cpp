@@ -5,6 +5,9 @@
 // defaults recorded in the engine's settings words come back; and the
 // cell field "typed_over" that gives a typed-over formula its value.
 #include <string>
+#include <vector>
+
+#include "compiler/menutree.h"
 
 #include "talyxc_fixture.h"
 
@@ -67,6 +70,36 @@ TEST_F(DumpSavedRecords, TheEnginesRecordedDefaultsComeBack) {
   talyxctest::Compiled back = compileText(text);
   ASSERT_TRUE(back.ok) << problems(back.errors) << text;
   EXPECT_EQ(settingsFileImage(back.description.settings), settingsFileImage(s)) << text;
+}
+
+// A save that moved a cell an item names writes its new address at the
+// pool's end and leaves the old one: the saved records read as the same
+// tree, while records of another shape are still refused.
+TEST(TalyxcSavedMenus, TextsMovedInThePoolReadAsTheSameTree) {
+  talyxctest::Compiled compiled = compileText(
+      "[[menu]]\nname = \"&Save\"\nhelp = \"Keep the figures\"\ncommand = \"save-data\"\n"
+      "[[menu]]\nname = \"&Quit\"\ncommand = \"quit\"\n");
+  ASSERT_TRUE(compiled.ok) << problems(compiled.errors);
+  std::vector<MenuRecordFields> records = compiled.description.menuRecords;
+  std::vector<uint8_t> pool = compiled.description.textPool;
+  ASSERT_GE(records.size(), 4u);
+  const std::string help = "Keep the figures";
+  records[2].text2 = int16_t(pool.size());
+  pool.insert(pool.end(), help.begin(), help.end());
+  pool.push_back(0);
+  std::vector<MenuTreeItem> tree;
+  std::vector<NamedMenu> named;
+  std::string why;
+  EXPECT_FALSE(menuTreeFromRecords(records, pool, &tree, &named, &why));
+  why.clear();
+  ASSERT_TRUE(menuTreeFromSavedRecords(records, pool, &tree, &named, &why)) << why;
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree[0].help, help);
+  EXPECT_EQ(tree[1].name, "&Quit");
+
+  records[3].type = 9;
+  EXPECT_FALSE(menuTreeFromSavedRecords(records, pool, &tree, &named, &why));
+  EXPECT_NE(why.find("type 9"), std::string::npos) << why;
 }
 
 // "typed_over" gives a typed-over formula the value the data file holds
