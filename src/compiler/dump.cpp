@@ -401,7 +401,11 @@ void menuText(Dumper& dm, const std::vector<MenuTreeItem>& list, const std::stri
       }
       case MenuItemKind::kMacro: {
         std::string cell = macroCellText(dm.app.description, item.macroColumn, item.macroRow);
-        if (cell.empty())
+        // Row 0: the engine's row edits deleted the macro's rows, and the
+        // item runs nothing.
+        if (cell.empty() && item.macroRow == 0)
+          dm.problems += "the menu item " + quoted(item.name) + " runs nothing (its macro's rows were deleted); ";
+        else if (cell.empty())
           dm.problems += "the menu item " + quoted(item.name) + " runs a macro outside the worksheet; ";
         *out += "macro = " + quoted(cell) + "\n\n";
         break;

@@ -77,6 +77,9 @@ TEST_F(DumpSaved, TheDumpOfASavedApplicationRunsTheSame) {
       {"the budget after a row insertion above the January dialog's cells, which follow", "BUDGET",
        "/AOIA6~/V~R", {{"A7", "plain-label\t'Interest"}, {"B23", "long\t2801"}},
        "/JR{BS 4}900~{HOME}~{ESC}", {{"B11", "long\t900"}, {"B23", "long\t2601"}}},
+      {"the budget after deleting Rent, whose January control then edits its variable only", "BUDGET",
+       "/AODA10~/V~R", {{"A10", "plain-label\t'Utilities"}}, "/JR{BS 4}900~{HOME}~{ESC}",
+       {{"A10", "plain-label\t'Utilities"}}},
       {"the loan after an entry, a format and a column width", "LOAN", "20000~/LFC2~B4~/LW40~/S~R",
        {{"B4", "long\t20000"}}},
   };
@@ -109,7 +112,9 @@ TEST_F(DumpSaved, WhatTheSourceCannotWriteIsRefusedByName) {
     const char* said;
   } cases[] = {
       {"the rows of the What-if macro deleted: its menu item runs nothing", "/AODA56..A57~/V~R",
-       "the menu item \"&What-if\" runs a macro outside the worksheet"},
+       "the menu item \"&What-if\" runs nothing (its macro's rows were deleted)"},
+      {"all the spending rows deleted: the totals' ranges are gone", "/AODA10..A21~/V~R",
+       "B10: a reference to rows that are gone, which formula text cannot write"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
