@@ -157,13 +157,19 @@ bool sortRecords(const std::vector<CellSpec>& records, ReadApplication& result, 
       size_t nameLength = c.text.size() - kGraphRecordBytes;
       d.graphNames.push_back(GraphNameSpec{c.text.substr(0, nameLength), c.text.substr(nameLength)});
     } else if (c.storeColumn >= kFormulaCodeColumnFirst && c.storeColumn <= kFormulaCodeColumnLast) {
+      // The compiler writes a code record as an empty plain label, the
+      // engine's save as the long record the program made of it; either
+      // comes again from its formula.
       ++codeRecords;
       bool matched = false;
       for (size_t i = 0; i < d.formulas.size(); ++i)
         if (!coded[i] && formulaCodeColumn(d.formulas[i].column) == c.storeColumn && d.formulas[i].row == c.row &&
-            c.header == kKindPlainLabel)
+            (c.header == kKindPlainLabel || c.header == kKindLong))
           coded[i] = matched = true;
+      result.engineCodeRecords = result.engineCodeRecords || (matched && c.header == kKindLong);
       if (!matched) result.otherRecords.push_back(c);
+    } else if (c.storeColumn == kFileLinkColumn && c.row == kLinkScratchRow) {
+      // The scratch entry of a file-link evaluation, made anew by the next.
     } else {
       result.otherRecords.push_back(c);
     }

@@ -17,10 +17,13 @@
 struct ReadApplication {
   ApplicationDescription description;
   // Records of store columns the source format has no words for (the
-  // tables beyond the worksheet other than the name tables and the
-  // formula code records).
+  // tables beyond the worksheet other than the name tables, the formula
+  // code records, in the compiler's form or in the engine's, and the
+  // file links' scratch entry, which a save keeps and the next link
+  // evaluation makes again).
   std::vector<CellSpec> otherRecords;
   bool formulaCodeRecordsComplete = true;   // one per formula, nothing else there
+  bool engineCodeRecords = false;           // in the form the engine's save writes
 };
 
 // False with a reason for a file that is damaged or uses what this reader

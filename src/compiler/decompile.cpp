@@ -173,6 +173,15 @@ bool decompileUnit(const std::vector<uint8_t>& unit, const std::vector<AddInSpec
       return false;
     }
     CodeCell c = readCodeCell(unit.data() + kUnitHeaderBytes);
+    // A single reference into deleted rows gives ERR.
+    if (c.row > kLastSheetRow) {
+      *text = primitiveInfo(kOpErr).name;
+      return true;
+    }
+    if (c.row < 1) {
+      *problem = kDeletedReferenceProblem;
+      return false;
+    }
     *text = cellNameText(c.column, c.row);
     return true;
   }

@@ -243,6 +243,16 @@ std::string cellText(Dumper& dm, const CellSpec& c, const Extras& extras) {
     if (isNumberText(typed) || typed.empty()) fields.push_back("formula = " + quoted(text));
     else value = quoted(typed);
     if (k != kKindReal) kind = k == kKindLong ? "integer" : k == kKindStyledLabel ? "label" : "plain";
+    // A formula typed over keeps the value typed (or sorted) into it in
+    // the data file.
+    if ((h & kFormulaDetached) && initial && initial->kind != EntryKind::kEmpty) {
+      if (initial->kind == EntryKind::kText) fields.push_back("typed_over = " + quoted(initial->text));
+      else if (initial->kind == EntryKind::kLong || initial->kind == EntryKind::kReal)
+        fields.push_back("typed_over = " + entryText(*initial));
+      else if (!(initial->kind == EntryKind::kErr && state == kValueErr) &&
+               !(initial->kind == EntryKind::kNa && state == kValueNa))   // the state gives those
+        dm.problems += cellNameText(c.storeColumn, c.row) + ": a value typed over its formula that its state does not give; ";
+    }
     auto a = extras.arithmetic.find({c.storeColumn, c.row});
     if (a != extras.arithmetic.end()) fields.push_back(std::string("arithmetic = ") + (a->second ? "\"integer\"" : "\"real\""));
   } else {
@@ -391,7 +401,11 @@ void menuText(Dumper& dm, const std::vector<MenuTreeItem>& list, const std::stri
       }
       case MenuItemKind::kMacro: {
         std::string cell = macroCellText(dm.app.description, item.macroColumn, item.macroRow);
-        if (cell.empty())
+        // Row 0: the engine's row edits deleted the macro's rows, and the
+        // item runs nothing.
+        if (cell.empty() && item.macroRow == 0)
+          dm.problems += "the menu item " + quoted(item.name) + " runs nothing (its macro's rows were deleted); ";
+        else if (cell.empty())
           dm.problems += "the menu item " + quoted(item.name) + " runs a macro outside the worksheet; ";
         *out += "macro = " + quoted(cell) + "\n\n";
         break;
@@ -836,6 +850,59 @@ std::string helpSection(const ApplicationDescription& d, const std::string& path
   return "\n[help]\ntext = " + quoted(text) + "\n";
 }
 
+// The parts of the file compiled from the dump that differ from the
+// dumped file's, for the note; a file the engine saved has its formula
+// code records in the program's form, which the compiler leaves to the
+// engine's loading, and so its sections lie elsewhere.
+std::string differingPartsText(const ReadApplication& app, const std::vector<uint8_t>& compiled) {
+  ReadApplication back;
+  std::string why;
+  if (!readApplicationBytes(compiled, &back, &why)) return {};
+  const ApplicationDescription& a = app.description;
+  const ApplicationDescription& b = back.description;
+  auto sameCells = [](const std::vector<CellSpec>& x, const std::vector<CellSpec>& y) {
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (x[i].storeColumn != y[i].storeColumn || x[i].row != y[i].row || x[i].header != y[i].header ||
+          x[i].text != y[i].text || x[i].runCount != y[i].runCount)
+        return false;
+    return true;
+  };
+  std::vector<std::string> parts;
+  if (app.engineCodeRecords)
+    parts.push_back("the formula code records (saved as the engine's program made them, compiled as empty labels "
+                    "that the engine's loading makes into the same)");
+  if (a.formulas.size() != b.formulas.size()) parts.push_back("the formula list");
+  for (size_t i = 0; i < a.formulas.size() && i < b.formulas.size(); ++i)
+    if (a.formulas[i].column != b.formulas[i].column || a.formulas[i].row != b.formulas[i].row ||
+        a.formulas[i].code != b.formulas[i].code) {
+      parts.push_back("the formula code of " + cellNameText(a.formulas[i].column, a.formulas[i].row));
+      break;
+    }
+  if (!sameCells(a.cells, b.cells)) parts.push_back("the cells");
+  if (a.layoutBase != b.layoutBase) parts.push_back("the layout block");
+  if (settingsFileImage(a.settings) != settingsFileImage(b.settings)) parts.push_back("the settings");
+  if (a.menuState != b.menuState) parts.push_back("the menu state");
+  if (a.textPool != b.textPool)
+    parts.push_back("the menu texts (the save left the old addresses of moved cells in the pool, the compile "
+                    "writes each text once)");
+  if (parts.empty()) return " The sections lie in other places.";
+  std::string out = " It differs in ";
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "; " : "") + parts[i];
+  return out + ".";
+}
+
+// What a store column beyond the worksheet holds, for the refusal.
+std::string storeTableText(int column) {
+  if (column >= kMovingBandFirst && column <= kMovingBandLast) return " (the band that moves with the rows)";
+  if (column >= kRegressionFirst && column <= kRegressionLast) return " (the regression's work matrix)";
+  if (column == kFileLinkColumn) return " (the file-link table)";
+  if (column >= kFormulaCodeColumnFirst && column <= kFormulaCodeColumnLast)
+    return " (formula code records that match no formula of the list)";
+  if (column == kChoiceListColumn) return " (the choice lists' scratch rows)";
+  return {};
+}
+
 std::string stampedName(const std::vector<uint8_t>& prefix) {
   std::string_view bytes(reinterpret_cast<const char*>(prefix.data()), prefix.size());
   size_t field = findStampField(bytes);
@@ -857,7 +924,7 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
   if (!readApplicationBytes(file, &app, error)) return false;
   if (!app.otherRecords.empty()) {
     *error = "the file has records in store column " + std::to_string(app.otherRecords[0].storeColumn) +
-             ", which the source format has no words for";
+             storeTableText(app.otherRecords[0].storeColumn) + ", which the source format has no words for";
     return false;
   }
   if (!showPassword && !settingsPassword(app.description.settings).empty()) {
@@ -866,7 +933,9 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
   }
   Dumper dm{app, {}, {}, {}, {}, {}, {}, {}};
   std::string why;
-  if (!menuTreeFromRecords(app.description.menuRecords, app.description.textPool, &dm.menu, &dm.namedMenus, &why)) {
+  if (!menuTreeFromRecords(app.description.menuRecords, app.description.textPool, &dm.menu, &dm.namedMenus, &why) &&
+      !menuTreeFromSavedRecords(app.description.menuRecords, app.description.textPool, &dm.menu, &dm.namedMenus,
+                                &(why = std::string()))) {
     *error = "the file's menus have no source form: " + why;
     return false;
   }
@@ -928,7 +997,7 @@ bool dumpApplicationFile(const std::string& path, std::string* text, std::string
     size_t at = 0;
     while (at < final.size() && at < want.size() && final[at] == want[at]) ++at;
     note = "# Note: compiling this source does not give the same file again; the first difference is at byte " +
-           std::to_string(at) + " of the application part.\n\n";
+           std::to_string(at) + " of the application part." + differingPartsText(app, final) + "\n\n";
   }
   *text = "# An application file as source (talyxc --dump).\n\n" + note + second +
           helpSection(app.description, path);

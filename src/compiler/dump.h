@@ -8,7 +8,9 @@
 // layout blocks that no field names, style words that no format gives)
 // is written as raw values, so the bytes survive the trip. The starting
 // values of the cells come from the initial data file beside the
-// application file, when there is one.
+// application file, when there is one. A file the engine saved dumps to a
+// source that compiles to a file that runs the same: its formula code
+// records are made again by the compile, in the compiler's form.
 #pragma once
 
 #include <string>

@@ -24,6 +24,18 @@ bool refuse(TreeReader& r, std::string why) {
   return false;
 }
 
+// Row edits leave what no formula text writes: a cell pushed past the last
+// row, a range whose rows were all deleted. (A reference into deleted rows
+// gives ERR, and reads as "@ERR".)
+bool rowsDeleted(const uint8_t* code, int offset, int size) {
+  int op = readWord(code + offset);
+  const uint8_t* operand = code + offset + 2;
+  Operand kind = size >= 5 && op >= 0 && op < kPrimitiveCount ? primitiveInfo(op).operand : Operand::kNone;
+  if (kind == Operand::kCell) return readCodeCell(operand).row > kLastSheetRow;
+  if (kind == Operand::kRange) return readInt16(operand + 2) < 1 || readInt16(operand + 2) > kLastSheetRow;
+  return false;
+}
+
 bool pop(TreeReader& r, std::vector<int>& stack, int* out) {
   if (stack.empty()) return refuse(r, "an operator finds too few operands");
   *out = stack.back();
@@ -260,6 +272,7 @@ bool readStep(TreeReader& r, int* at, int end, std::vector<int>& stack) {
   int size = stepBytes(code, op, end - offset - 2);
   if (size < 0) return refuse(r, "operands run past the end of the code");
   *at = offset + size;
+  if (rowsDeleted(r.code, offset, size)) return refuse(r, kDeletedReferenceProblem);
 
   switch (code) {
     case kOpReal:
@@ -281,6 +294,7 @@ bool readStep(TreeReader& r, int* at, int end, std::vector<int>& stack) {
     case kOpRange2:
     case kOpRange3: stack.push_back(rangeNode(r, op)); return true;
     case kOpRangeValue: stack.push_back(rangeNode(r, op, ExprKind::kRangeValue)); return true;
+    case kOpDeletedCell: stack.push_back(callNode(r, kOpErr, {})); return true;
     case kOpSpill:
     case kOpCloseParen:
     case kOpPlus: return true;

@@ -14,7 +14,8 @@
 // the operators that do not care). The fused forms, which the parser does
 // not emit but the code allows, are read as their push followed by the
 // operator. Code that fits none of these (short-circuit jumps, criteria
-// code) is refused.
+// code) is refused. What row edits leave behind reads as what it gives: a
+// reference into deleted rows as "@ERR".
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,11 @@ struct ExprTree {
   std::vector<ExprNode> nodes;
   int root = -1;
 };
+
+// The reason given for code that row edits left without a text: a cell
+// pushed past the last row, a range whose rows were all deleted. A
+// reference into deleted rows, which gives ERR, reads as "@ERR".
+constexpr const char* kDeletedReferenceProblem = "a reference to rows that are gone, which formula text cannot write";
 
 // Reads expression code (a unit's expression, or a stand-alone expression
 // with its final 508). False with a short reason when the code has a form

@@ -207,8 +207,13 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
   return false;
 }
 
-bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
-                         std::vector<MenuTreeItem>* top, std::vector<NamedMenu>* named, std::string* why) {
+namespace {
+
+// `textsInPlace`: the texts must lie where the source lays them out;
+// otherwise each record's texts must only read the same.
+bool treeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
+                     std::vector<MenuTreeItem>* top, std::vector<NamedMenu>* named, bool textsInPlace,
+                     std::string* why) {
   top->clear();
   named->clear();
   if (records.empty()) return true;
@@ -336,10 +341,23 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
   std::vector<uint8_t> againPool;
   std::string error;
   bool same = menuRecordsFromTree(tree, menus, &again, &againPool, &error) && again.size() == records.size() &&
-              againPool == pool;
+              (againPool == pool || !textsInPlace);
+  // A second text of 0 reads as the empty text.
+  auto textOf = [](const std::vector<uint8_t>& in, int16_t offset, bool second) {
+    std::string text;
+    if (second && offset == 0) return text;
+    for (size_t at = size_t(offset); offset >= 0 && at < in.size() && in[at] != 0; ++at) text += char(in[at]);
+    return text;
+  };
   for (size_t i = 0; same && i < records.size(); ++i) {
+    MenuRecordFields have = records[i];
+    if (!textsInPlace && textOf(pool, have.text, false) == textOf(againPool, again[i].text, false) &&
+        textOf(pool, have.text2, true) == textOf(againPool, again[i].text2, true)) {
+      have.text = again[i].text;
+      have.text2 = again[i].text2;
+    }
     uint8_t a[kMenuRecordBytes], b[kMenuRecordBytes];
-    packMenuRecord(records[i], a);
+    packMenuRecord(have, a);
     packMenuRecord(again[i], b);
     same = std::equal(a, a + kMenuRecordBytes, b);
     if (!same) *why = "menu record " + std::to_string(i) + " has fields or links this layout does not write";
@@ -351,6 +369,18 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
   *top = std::move(tree);
   *named = std::move(menus);
   return true;
+}
+
+}  // namespace
+
+bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
+                         std::vector<MenuTreeItem>* top, std::vector<NamedMenu>* named, std::string* why) {
+  return treeFromRecords(records, pool, top, named, true, why);
+}
+
+bool menuTreeFromSavedRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
+                              std::vector<MenuTreeItem>* top, std::vector<NamedMenu>* named, std::string* why) {
+  return treeFromRecords(records, pool, top, named, false, why);
 }
 
 const ControlTypeWord* controlTypeByWord(std::string_view word) {

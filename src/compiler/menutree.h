@@ -105,6 +105,13 @@ bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std
 bool menuTreeFromRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
                          std::vector<MenuTreeItem>* top, std::vector<NamedMenu>* named, std::string* why);
 
+// The same for the records of an application the engine saved after rows
+// moved the cells its items and controls name: each moved address is a
+// new text at the pool's end (the old one left behind), a deleted one the
+// empty text. The texts must read the same, wherever they lie.
+bool menuTreeFromSavedRecords(const std::vector<MenuRecordFields>& records, const std::vector<uint8_t>& pool,
+                              std::vector<MenuTreeItem>* top, std::vector<NamedMenu>* named, std::string* why);
+
 // The source's names of built-in commands ("quit" is 1138): 0 for a name
 // the table lacks; "" for a number without a name.
 int builtinCommandNumber(std::string_view name);

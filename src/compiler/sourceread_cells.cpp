@@ -81,7 +81,7 @@ bool plainValue(Reader& r, const toml::node& node, CellValue* v) {
 
 const std::vector<std::string_view> kCellFields = {
     "value",       "formula", "label",  "style",    "input",    "kind",   "state",         "hidden",
-    "colour_mark", "attribute_mark", "shared", "pointer_stop", "detached", "rows", "arithmetic"};
+    "colour_mark", "attribute_mark", "shared", "pointer_stop", "detached", "rows", "arithmetic", "typed_over"};
 
 // One cell from a value or an inline table.
 void readCell(Reader& r, int column, int row, const toml::node& node) {
@@ -136,6 +136,19 @@ void readCell(Reader& r, int column, int row, const toml::node& node) {
   if (t != nullptr) choiceField(r, *t, "state", {"present", "empty", "err", "na"}, &state);
   long rows = 1;
   bool hasRows = t != nullptr && integerField(r, *t, "rows", 2, 32000, &rows);
+  // A formula typed over: the value typed (or sorted) over it.
+  CellValue typedOver;
+  const toml::node* typedOverNode = t != nullptr ? t->get("typed_over") : nullptr;
+  if (typedOverNode != nullptr) {
+    if (v.kind != CellValue::kFormula) error(r, *typedOverNode, "\"typed_over\" belongs to formula cells");
+    if (typedOverNode->is_string()) {
+      std::string text;
+      if (stringOf(r, *typedOverNode, "\"typed_over\"", &text)) typedOver.kind = CellValue::kStyledLabel;
+      typedOver.value = textEntry(text);
+    } else {
+      plainValue(r, *typedOverNode, &typedOver);   // a number; anything else is refused there
+    }
+  }
   int arithmetic = 0;
   bool hasArithmetic = t != nullptr && choiceField(r, *t, "arithmetic", {"auto", "real", "integer"}, &arithmetic);
 
@@ -181,7 +194,7 @@ void readCell(Reader& r, int column, int row, const toml::node& node) {
   CellHeader marks = 0;
   if (!input) marks |= kProtectedMark;
   if (flag("pointer_stop")) marks |= kPointerStopMark;
-  if (flag("detached")) marks |= kFormulaDetached;
+  if (flag("detached") || typedOverNode != nullptr) marks |= kFormulaDetached;
   if (v.kind == CellValue::kFormula) marks |= kFormulaMark;
   if (state < 0) state = (v.kind == CellValue::kNumber || v.kind == CellValue::kStyledLabel ||
                           v.kind == CellValue::kPlainLabel)
@@ -209,9 +222,19 @@ void readCell(Reader& r, int column, int row, const toml::node& node) {
     r.app->formulas.push_back(
         SourceFormula{int16_t(column), int16_t(row), v.text, kModes[arithmetic], where});
     // A typed-over formula is the data file's to say: its mark there, and
-    // no value yet, so that loading the file keeps it typed over.
-    if (marks & kFormulaDetached)
-      d.initialValues.push_back(DataCell{int16_t(column), int16_t(row), specialEntry(EntryKind::kEmpty), true});
+    // the value typed over it (none yet unless "typed_over" gives it, or
+    // the state ERR or NA), so
+    // that loading the file keeps it typed over.
+    if (marks & kFormulaDetached) {
+      EntryValue typed = typedOver.kind == CellValue::kNone ? specialEntry(state == 2   ? EntryKind::kErr
+                                                                           : state == 3 ? EntryKind::kNa
+                                                                                        : EntryKind::kEmpty)
+                                                            : typedOver.value;
+      if (kind == 0 && typed.kind == EntryKind::kLong) typed = realEntry(double(typed.integer));
+      if (typed.kind == EntryKind::kText && size_t(style) < d.styles.size())
+        typed.alignment = LabelAlignment(d.styles[size_t(style)].attrWord & kLabelAlignmentMask);
+      d.initialValues.push_back(DataCell{int16_t(column), int16_t(row), typed, true});
+    }
     return;
   }
   EntryValue value = v.value;
