@@ -39,6 +39,7 @@
 
 #include "codec/appformat.h"
 #include "codec/appio.h"
+#include "codec/formularecords.h"
 #include "codec/menurecord.h"
 #include "store/model.h"
 #include "store/settings.h"
@@ -91,8 +92,10 @@ void appendAddInList(std::vector<uint8_t>& out, const std::vector<AddInRecord>& 
 void appendSectionStream(std::vector<uint8_t>& out, const std::vector<uint8_t>& payload, bool endCode = true);
 
 // The formula list, in file order (= recalculation order).
+SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at, FormulaRecords* records);
 SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at,
                               std::vector<FormulaRecord>* records);
+void appendFormulaRecord(std::vector<uint8_t>& payload, const FormulaUnit& unit);
 void appendFormulaRecord(std::vector<uint8_t>& payload, const FormulaRecord& record);
 void appendFormulaListEnd(std::vector<uint8_t>& payload);
 
