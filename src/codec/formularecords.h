@@ -68,6 +68,19 @@ struct FormulaRecords {
   Iterator begin() const { return Iterator{this, 0}; }
   Iterator end() const { return Iterator{this, entries.size()}; }
 
+  // Room for the list of a stream of `storedBytes` (0: unknown), taken
+  // before reading it so that the buffers never move while they fill:
+  // memory reserved and never written costs the host nothing.
+  void reserveForStream(long long storedBytes) {
+    // A stream of units shrinks to a fifth or less; the room is capped.
+    constexpr long long kMostBytes = 16 << 20;
+    long long expected = std::min(storedBytes * 16, kMostBytes);
+    if (expected <= 0) return;
+    bytes.reserve(size_t(expected));
+    // A record is at least its 6-byte head and a 7-byte unit header.
+    entries.reserve(size_t(expected / 13));
+  }
+
   void clear() {
     bytes.clear();
     entries.clear();

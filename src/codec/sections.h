@@ -92,7 +92,10 @@ void appendAddInList(std::vector<uint8_t>& out, const std::vector<AddInRecord>& 
 void appendSectionStream(std::vector<uint8_t>& out, const std::vector<uint8_t>& payload, bool endCode = true);
 
 // The formula list, in file order (= recalculation order).
-SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at, FormulaRecords* records);
+// `storedBytes`: the stream's size in the file if known (0 when not), to
+// size the buffers before reading.
+SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at, FormulaRecords* records,
+                              long long storedBytes = 0);
 SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at,
                               std::vector<FormulaRecord>* records);
 void appendFormulaRecord(std::vector<uint8_t>& payload, const FormulaUnit& unit);

@@ -127,10 +127,12 @@ SectionResult finishSectionStream(StreamIn* in, const char* reason, long long* e
   return kOk;
 }
 
-SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at, FormulaRecords* records) {
+SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at, FormulaRecords* records,
+                              long long storedBytes) {
   constexpr const char* kReason = "the formula list is damaged";
   streamStart(in, source, at);
   FormulaRecords list;
+  list.reserveForStream(std::min(storedBytes, source.size - at));
   for (;;) {
     // Column, row and the code's length in one read.
     uint8_t head[6];
