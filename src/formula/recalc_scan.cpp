@@ -174,8 +174,9 @@ void summarise(BlockSummary& s, const uint8_t* memory, const CodePosition& switc
   }
   // The program's end is no unit: only a switch-over unit forces the scan.
   if (block == switchOver.block && switchOver.offset < s.terminator) s.alwaysScan = true;
-  std::sort(s.addresses.begin(), s.addresses.end());
-  std::sort(s.handles.begin(), s.handles.end());
+  // Units down a column list their cells in order already.
+  if (!std::is_sorted(s.addresses.begin(), s.addresses.end())) std::sort(s.addresses.begin(), s.addresses.end());
+  if (!std::is_sorted(s.handles.begin(), s.handles.end())) std::sort(s.handles.begin(), s.handles.end());
   s.revision = programRevision();
 }
 
