@@ -39,6 +39,7 @@
 
 #include "codec/appformat.h"
 #include "codec/appio.h"
+#include "codec/formularecords.h"
 #include "codec/menurecord.h"
 #include "store/model.h"
 #include "store/settings.h"
@@ -91,8 +92,13 @@ void appendAddInList(std::vector<uint8_t>& out, const std::vector<AddInRecord>& 
 void appendSectionStream(std::vector<uint8_t>& out, const std::vector<uint8_t>& payload, bool endCode = true);
 
 // The formula list, in file order (= recalculation order).
+// `storedBytes`: the stream's size in the file if known (0 when not), to
+// size the buffers before reading.
+SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at, FormulaRecords* records,
+                              long long storedBytes = 0);
 SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at,
                               std::vector<FormulaRecord>* records);
+void appendFormulaRecord(std::vector<uint8_t>& payload, const FormulaUnit& unit);
 void appendFormulaRecord(std::vector<uint8_t>& payload, const FormulaRecord& record);
 void appendFormulaListEnd(std::vector<uint8_t>& payload);
 

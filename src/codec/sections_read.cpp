@@ -127,12 +127,12 @@ SectionResult finishSectionStream(StreamIn* in, const char* reason, long long* e
   return kOk;
 }
 
-SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at,
-                              std::vector<FormulaRecord>* records) {
+SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at, FormulaRecords* records,
+                              long long storedBytes) {
   constexpr const char* kReason = "the formula list is damaged";
   streamStart(in, source, at);
-  std::vector<FormulaRecord> list;
-  list.reserve(1024);
+  FormulaRecords list;
+  list.reserveForStream(std::min(storedBytes, source.size - at));
   for (;;) {
     // Column, row and the code's length in one read.
     uint8_t head[6];
@@ -143,12 +143,21 @@ SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long lo
     if (!streamRead(in, head + 4, 2)) return streamFailure(in, kReason);
     int16_t length = getInt16(head + 4);
     if (length < 0) return streamFailure(in, kReason);
-    std::vector<uint8_t> code(static_cast<size_t>(length));
-    if (!streamRead(in, code.data(), code.size())) return streamFailure(in, kReason);
-    list.push_back(FormulaRecord{column, row, std::move(code)});
+    if (!streamRead(in, list.append(column, row, size_t(length)), size_t(length))) return streamFailure(in, kReason);
   }
   SectionResult r = finishSectionStream(in, kReason);
   if (r) *records = std::move(list);
+  return r;
+}
+
+SectionResult readFormulaList(StreamIn* in, const SectionSource& source, long long at,
+                              std::vector<FormulaRecord>* records) {
+  FormulaRecords flat;
+  SectionResult r = readFormulaList(in, source, at, &flat);
+  if (!r) return r;
+  records->clear();
+  for (FormulaUnit unit : flat)
+    records->push_back(FormulaRecord{unit.column, unit.row, std::vector<uint8_t>(unit.code.begin(), unit.code.end())});
   return r;
 }
 

@@ -34,10 +34,14 @@ void appendSectionStream(std::vector<uint8_t>& out, const std::vector<uint8_t>& 
   lzwWriterFinish(writer.get());
 }
 
-void appendFormulaRecord(std::vector<uint8_t>& payload, const FormulaRecord& f) {
+void appendFormulaRecord(std::vector<uint8_t>& payload, const FormulaUnit& f) {
   appendInt16(payload, f.column);
   appendInt16(payload, f.row);
   appendString(payload, std::string_view(reinterpret_cast<const char*>(f.code.data()), f.code.size()));
+}
+
+void appendFormulaRecord(std::vector<uint8_t>& payload, const FormulaRecord& f) {
+  appendFormulaRecord(payload, FormulaUnit{f.column, f.row, UnitCode(f.code)});
 }
 
 void appendFormulaListEnd(std::vector<uint8_t>& payload) {

@@ -497,6 +497,11 @@ const std::array<IndexStep, kPrimitiveCount> kIndexSteps = makeIndexSteps();
 // Sorts by cell, keeping the order of the units of one cell: two counting
 // passes over the halves of the cell's key.
 void sortByCell(std::vector<CellUnit>& pairs) {
+  // The sort is stable: pairs already in order stay as they are (units
+  // that read or compute the cells in program order down a column).
+  if (std::is_sorted(pairs.begin(), pairs.end(),
+                     [](const CellUnit& a, const CellUnit& b) { return a.cell < b.cell; }))
+    return;
   std::vector<CellUnit> other(pairs.size());
   std::vector<uint32_t> counts(size_t(1) << 16);
   for (int shift : {0, 16}) {

@@ -7,13 +7,10 @@
 // nothing else.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "codec/appformat.h"   // FormulaRecord: one record as the file has it
+#include "codec/formularecords.h"   // the records, flat
 
 struct FormulaList {
-  std::vector<FormulaRecord> records;   // file order = recalculation order
+  FormulaRecords records;   // file order = recalculation order
 };
 extern FormulaList formulaList;
 

@@ -379,11 +379,7 @@ bool programFormulaList(FormulaList* list) {
     CodeCell target = readCodeCell(step.at + 2);
     if (target.row < 1 || target.row > kLastSheetRow) return;
     int bytes = kUnitHeaderBytes + (readWord(step.at + 5) & kUnitLengthMask);
-    FormulaRecord record;
-    record.column = int16_t(target.column);
-    record.row = int16_t(target.row);
-    record.code.assign(step.at, step.at + bytes);
-    list->records.push_back(std::move(record));
+    std::copy(step.at, step.at + bytes, list->records.append(target.column, target.row, size_t(bytes)));
   });
   return true;
 }

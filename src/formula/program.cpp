@@ -77,7 +77,7 @@ BuildReport buildProgram(const FormulaList& list, CellAddress switchOverCell) {
   RecordCursor cursor;
   if (!startBlock(b)) return failBuild(b, BuildResult::kNoMemory, -1, CodeCheck::kOk);
   for (size_t i = 0; i < list.records.size(); ++i) {
-    const FormulaRecord& formula = list.records[i];
+    FormulaUnit formula = list.records[i];
     int bytes = 0;
     CodeCheck check = checkUnit(formula.code.data(), int(formula.code.size()), &bytes);
     if (check == CodeCheck::kOk &&

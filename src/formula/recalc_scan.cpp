@@ -103,9 +103,14 @@ struct BlockSummary {
   int rangeFirstRow = 0, rangeLastRow = 0;
 };
 
-std::vector<BlockSummary>& summaries() {
+// The summary of a block (0..kBufferCount - 1). Code blocks are taken
+// from the top buffer numbers down, so the table counts from the top and
+// grows as far as the blocks asked for, not to every buffer there could be.
+BlockSummary& summaryOf(int block) {
   static std::vector<BlockSummary> all;
-  return all;
+  size_t index = size_t(kLastBufferNumber - block);
+  if (all.size() <= index) all.resize(index + 1);
+  return all[index];
 }
 
 void addRange(BlockSummary& s, const uint8_t* operand) {
@@ -169,8 +174,9 @@ void summarise(BlockSummary& s, const uint8_t* memory, const CodePosition& switc
   }
   // The program's end is no unit: only a switch-over unit forces the scan.
   if (block == switchOver.block && switchOver.offset < s.terminator) s.alwaysScan = true;
-  std::sort(s.addresses.begin(), s.addresses.end());
-  std::sort(s.handles.begin(), s.handles.end());
+  // Units down a column list their cells in order already.
+  if (!std::is_sorted(s.addresses.begin(), s.addresses.end())) std::sort(s.addresses.begin(), s.addresses.end());
+  if (!std::is_sorted(s.handles.begin(), s.handles.end())) std::sort(s.handles.begin(), s.handles.end());
   s.revision = programRevision();
 }
 
@@ -194,9 +200,7 @@ bool blockMayHit(const BlockSummary& s) {
 // block's terminator when nothing in the block can hit.
 const uint8_t* passOverBlock(int block, const uint8_t* base, const uint8_t* pc) {
   if (evaluator.stopAfterUnit || block < 0 || block >= kBufferCount) return pc;
-  std::vector<BlockSummary>& all = summaries();
-  if (all.empty()) all.resize(size_t(kBufferCount));
-  BlockSummary& s = all[size_t(block)];
+  BlockSummary& s = summaryOf(block);
   if (s.revision != programRevision()) summarise(s, base, recalcProgram.switchOver, block);
   if (s.alwaysScan || s.terminator < pc - base || blockMayHit(s)) return pc;
   return base + s.terminator;
@@ -212,12 +216,10 @@ const uint8_t* evaluateFrom(const uint8_t* header, RunMode mode) {
 }  // namespace
 
 void summariseProgramBlocks() {
-  std::vector<BlockSummary>& all = summaries();
-  if (all.empty()) all.resize(size_t(kBufferCount));
   for (int block : recalcProgram.blocks) {
     // Only blocks in place: reaching the others would page.
     if (block < 0 || block >= kBufferCount || !(vmTable[block].flags & kBufferResident)) continue;
-    BlockSummary& s = all[size_t(block)];
+    BlockSummary& s = summaryOf(block);
     if (s.revision != programRevision())
       summarise(s, vmTable[block].address, recalcProgram.switchOver, block);
   }

@@ -382,7 +382,11 @@ AppResult loadLabelTexts(StreamIn* in, long long at) {
 AppResult loadFormulaList(StreamIn* in) {
   FormulaList list;
   long long at = appFile.base + appFile.directory.formulaOffset;
-  AppResult r = reported(readFormulaList(in, ownSource(), at, &list.records), run.appPath);
+  // The title screen's stream follows the list's in the files this
+  // system writes, so the distance is the list's stored size; it only
+  // sizes the list's buffers.
+  long long stored = appFile.directory.titleOffset - appFile.directory.formulaOffset;
+  AppResult r = reported(readFormulaList(in, ownSource(), at, &list.records, stored), run.appPath);
   if (r != AppResult::kOk) return r;
   formulaList = std::move(list);
   return AppResult::kOk;

@@ -97,7 +97,7 @@ bool writeProgramFormulasAndTitle(FileHandle in, FileSink* sink, long long base,
   FormulaList list;
   if (!programFormulaList(&list)) return false;
   std::vector<uint8_t> payload;
-  for (const FormulaRecord& f : list.records) appendFormulaRecord(payload, f);
+  for (FormulaUnit f : list.records) appendFormulaRecord(payload, f);
   appendFormulaListEnd(payload);
   if (!copyRange(in, 0, base + d->formulaOffset, sink) || !sinkStream(sink, payload)) return false;
   *titleAt = sink->position;
