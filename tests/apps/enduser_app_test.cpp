@@ -1,0 +1,24 @@
+// The two example applications used as a user at the keyboard uses them:
+// what the screen says after a command that hands the keyboard back while
+// its macro waits, and after the answers a user may give to prompts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apps/engine_files.h"
+
+namespace {
+
+using enginetest::BudgetTest;
+using enginetest::EngineResult;
+
+std::string firstLine(const std::string& screen) { return screen.substr(0, screen.find('\n')); }
+
+TEST_F(BudgetTest, TheEntryFormShowsTheCellItWaitsOn) {
+  // The form's macro waits for the user on the month of the new entry:
+  // the cell line names that cell before the first key is typed.
+  EngineResult r = talyx("/e");
+  EXPECT_EQ(firstLine(r.screen).rfind("B54:", 0), 0u) << r.screen << r.err;
+}
+
+}  // namespace
