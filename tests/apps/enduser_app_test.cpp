@@ -21,4 +21,14 @@ TEST_F(BudgetTest, TheEntryFormShowsTheCellItWaitsOn) {
   EXPECT_EQ(firstLine(r.screen).rfind("B54:", 0), 0u) << r.screen << r.err;
 }
 
+TEST_F(BudgetTest, RetrieveListsTheDataFilesOfItsPattern) {
+  // The prompt names *.BGT: an empty answer lists those files, and Enter
+  // on the first of them loads it again over the typed 1.
+  EngineResult list = talyx("1~/r~");
+  EXPECT_NE(list.screen.find("BUDGET.BGT"), std::string::npos) << list.screen << list.err;
+  EngineResult r = talyx("1~/r~~");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(firstLine(r.screen), "B5: U Value: 3200") << r.screen;
+}
+
 }  // namespace
