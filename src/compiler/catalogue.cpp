@@ -211,7 +211,7 @@ const CatalogueMessage kMessages[] = {
     {387, "Cannot rename the old file to a backup"},
     {390, "Mouse delay (-1 to 500): "},
     {393, "Cannot delete the running application"},
-    {400, "F2 Help  Tab Next  Enter OK  Esc Cancel"},
+    {400, "F1 Help  Tab Next  Enter OK  Esc Cancel"},
     {401, "Please wait"},
     {402, "Shown"},
     {403, "Hidden"},

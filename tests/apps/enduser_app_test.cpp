@@ -31,4 +31,11 @@ TEST_F(BudgetTest, RetrieveListsTheDataFilesOfItsPattern) {
   EXPECT_EQ(firstLine(r.screen), "B5: U Value: 3200") << r.screen;
 }
 
+TEST_F(BudgetTest, TheDialogsHintNamesTheKeyThatOpensHelp) {
+  EngineResult dialog = talyx("/j");
+  EXPECT_NE(dialog.screen.find("F1 Help"), std::string::npos) << dialog.screen;
+  EngineResult help = talyx("/j{F1}");
+  EXPECT_NE(enginetest::helpHeading(help.screen), "") << help.screen << help.err;
+}
+
 }  // namespace
