@@ -10,6 +10,7 @@
 namespace {
 
 using enginetest::BudgetTest;
+using enginetest::LoanTest;
 using enginetest::EngineResult;
 
 std::string firstLine(const std::string& screen) { return screen.substr(0, screen.find('\n')); }
@@ -37,5 +38,15 @@ TEST_F(BudgetTest, TheDialogsHintNamesTheKeyThatOpensHelp) {
   EngineResult help = talyx("/j{F1}");
   EXPECT_NE(enginetest::helpHeading(help.screen), "") << help.screen << help.err;
 }
+
+// Quit after a typed figure offers No and Yes; the highlighted No's line
+// says what the question is.
+void expectQuitQuestion(const EngineResult& r) {
+  EXPECT_NE(r.screen.find("No Yes"), std::string::npos) << r.screen << r.err;
+  EXPECT_NE(r.screen.find("Leave without saving"), std::string::npos) << r.screen;
+}
+
+TEST_F(BudgetTest, QuitAfterATypedFigureSaysWhatItAsks) { expectQuitQuestion(talyx("1~/q")); }
+TEST_F(LoanTest, QuitAfterClearSaysWhatItAsks) { expectQuitQuestion(talyx("/c/q")); }
 
 }  // namespace
