@@ -49,4 +49,17 @@ void expectQuitQuestion(const EngineResult& r) {
 TEST_F(BudgetTest, QuitAfterATypedFigureSaysWhatItAsks) { expectQuitQuestion(talyx("1~/q")); }
 TEST_F(LoanTest, QuitAfterClearSaysWhatItAsks) { expectQuitQuestion(talyx("/c/q")); }
 
+TEST_F(LoanTest, TheLayoutPromptsSayWhatTheyAskFor) {
+  // The engine's own prompts have a text of their own when the
+  // application gives none.
+  struct Case {
+    const char* keys;
+    const char* prompt;
+  };
+  for (const Case& c : {Case{"/lw", "Column width (1 to 240):"}, Case{"/lff", "Number of decimals (0 to 15):"}}) {
+    EngineResult r = talyx(c.keys);
+    EXPECT_NE(r.screen.find(c.prompt), std::string::npos) << c.keys << "\n" << r.screen;
+  }
+}
+
 }  // namespace
