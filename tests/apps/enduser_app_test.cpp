@@ -62,4 +62,16 @@ TEST_F(LoanTest, TheLayoutPromptsSayWhatTheyAskFor) {
   }
 }
 
+// The help says where the inputs are: the underscores and dots of the
+// input cells show only while a cell is empty.
+TEST_F(BudgetTest, TheIncomeHelpSaysWhereTheAmountsGo) {
+  EngineResult r = talyx("{F1}");
+  EXPECT_EQ(enginetest::helpHeading(r.screen), "INCOME") << r.screen;
+  EXPECT_NE(r.screen.find("into the month's cell"), std::string::npos) << r.screen;
+}
+TEST_F(LoanTest, TheHelpSaysWhereTheInputsAre) {
+  EngineResult r = talyx("{CTRL-F1}");
+  EXPECT_NE(r.screen.find("input cells of column B"), std::string::npos) << r.screen << r.err;
+}
+
 }  // namespace
