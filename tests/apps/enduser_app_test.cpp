@@ -74,4 +74,15 @@ TEST_F(LoanTest, TheHelpSaysWhereTheInputsAre) {
   EXPECT_NE(r.screen.find("input cells of column B"), std::string::npos) << r.screen << r.err;
 }
 
+TEST_F(BudgetTest, TheExportsOrientationPromptSaysWhatEachLetterWrites) {
+  // C writes each row of the range as a tuple: 20 rows of 15 columns.
+  EngineResult asked = talyx("/aeOUT~A3..O22~");
+  EXPECT_NE(asked.screen.find("Tuples: each column (R) or each row (C)?"), std::string::npos) << asked.screen;
+  EngineResult r = talyx("/aeOUT~A3..O22~c~");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string dif = enginetest::readAll(dir_ + "/OUT.DIF");
+  EXPECT_NE(dif.find("VECTORS\n0,15\n"), std::string::npos) << dif.substr(0, 80);
+  EXPECT_NE(dif.find("TUPLES\n0,20\n"), std::string::npos) << dif.substr(0, 80);
+}
+
 }  // namespace
