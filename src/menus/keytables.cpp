@@ -11,6 +11,7 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
+#include "platform/screen.h"
 #include "menus/menurows.h"
 #include "screen/paint.h"
 #include "screen/panel.h"
@@ -298,6 +299,10 @@ int form(const CommandCall& call) {
   g_forms.levels[++g_forms.top] = f;
   applyForm(f);
   if (macroRunning()) macro.inputFlags |= kFormWaits;
+  // The user is waited for before the main loop shows the screen again:
+  // the pointer's new cell shows now.
+  updateCellLine();
+  screenFlush();
   return kKeyDone;
 }
 

@@ -5,6 +5,7 @@
 
 #include "exchange/wk1.h"
 #include "formula/recalc.h"
+#include "menus/fileselect.h"
 #include "platform/files.h"
 #include "screen/entry.h"
 #include "screen/paint.h"
@@ -46,6 +47,13 @@ std::string dataPattern() { return run.dataFileExtension.empty() ? "*" : "*." + 
 // data-file extension is added to a name without one.
 std::string askFileName(int number, std::string_view initial = {}) {
   std::string text;
+  if (initial.empty()) {
+    // Nothing to offer: the file selector, whose empty answer lists the
+    // files of the pattern the prompt names.
+    std::string_view pattern = run.dataFileExtension.empty() ? std::string_view("*") : run.dataFileExtension;
+    if (!selectFile(pattern, "", promptWithPattern(number, dataPattern()), &text)) return {};
+    return text;
+  }
   if (!askTextWithPrompt(promptWithPattern(number, dataPattern()), EditKind::kAnswer, &text, 0, initial))
     return {};
   while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -992,7 +992,7 @@ int legend(int number) {
   g_graph.series = s;
   GraphRecord g = currentGraph();
   std::string text;
-  std::string prompt = panelMessageText(kMsgLegend) + char('A' + s);
+  std::string prompt = panelMessageText(kMsgLegend) + char('A' + s) + ": ";
   if (!askShortText(prompt, kGraphLegendBytes, g.legends[size_t(s)], &text)) return kResultStay;
   g.legends[size_t(s)] = text;
   setCurrentGraph(g);

@@ -286,7 +286,7 @@ TEST_F(MenuEngineProgram, TheLoanCalculatorQuitsThroughItsMenu) {
   r = runEngine("5~/Q", "LOAN.OVR");
   ASSERT_GE(r.rows.size(), 3u);
   EXPECT_EQ(r.rows[1], "No Yes");
-  EXPECT_EQ(r.rows[2], "Back to the loan calculator");
+  EXPECT_EQ(r.rows[2], "Leave without saving the values typed? No: back to the calculator");
   r = runEngine("5~/QN6~/QY7~", "LOAN.OVR");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.cells.find("B4\tlong\t6\n"), std::string::npos) << r.cells;

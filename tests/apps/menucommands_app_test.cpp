@@ -121,7 +121,7 @@ TEST_F(MenuCommandsEngine, CommandsChangeWhatIsStored) {
       {"the source of a copy stays", "{CHARCODE 5093}A1..A2~D1~", "A2", "plain-label\t'left"},
       {"transposed: the row becomes a column", "{CHARCODE 5094}A1..B1~D3~", "D4", "real\t2469"},
       {"a transposed target over its source copies nothing", "{CHARCODE 5094}A1..B2~B1~", "B2", "(none)",
-       "message 242"},
+       "The target overlaps the range to transpose"},
       {"a moved label", "{CHARCODE 5274}A2~A3~", "A3", "label\t'left"},
       {"leaves its source", "{CHARCODE 5274}A2~A3~", "A2", "empty\t"},
       {"a move onto itself keeps the cells", "{CHARCODE 5274}A1..A2~A1~", "A2", "plain-label\t'left"},

@@ -261,6 +261,16 @@ TEST_F(TerminalRunTest, TheCmdIndicatorGoesWhenTheMacroEnds) {
   keys("C-c");
 }
 
+TEST_F(TerminalRunTest, AFormThatWaitsForTheUserShowsItsCellAtOnce) {
+  // The macro's form takes the pointer to H1 and waits: the terminal shows
+  // it there before the user types anything.
+  writeMacroApplication("FORM.OVR", "{FORM H1}");
+  start({"FORM"});
+  std::string shown;
+  EXPECT_TRUE(waitForText("H1:", &shown)) << shown;
+  keys("C-c");
+}
+
 TEST_F(TerminalRunTest, TheShellOfSystemGetsTheTerminalAndTheEngineTakesItBack) {
   // The interrupt key typed for a command reaches the engine too, which
   // neither ends nor takes it for a break of its macro.
