@@ -71,6 +71,10 @@ void reportThroughMessagePath(const std::string& text) {
 }
 
 int breakRequest() { return breakFlag(); }
+namespace {
+int g_breaksDelivered = 0;
+}  // namespace
+int breaksDelivered() { return g_breaksDelivered; }
 void setBreakRequest(int value) { setBreakFlag(value); }
 
 // ---- the key ring ---------------------------------------------------------------
@@ -351,6 +355,7 @@ int handleBreak() {
     // With no macro the break is the key 3 alone; the consumers cancel on it.
     setBreakRequest(kBreakNone);
   }
+  ++g_breaksDelivered;
   return kKeyBreakRequest;
 }
 

@@ -249,6 +249,10 @@ bool trapMessage(const std::string& text);
 // Break handling of the fetch: gives the code to deliver (3), or 0 when
 // the request was refused or was already handled.
 int handleBreak();
+// How many breaks the fetch has delivered since the engine started: a
+// menu that sees the count change while one of its commands or dialogs
+// ran knows that the break cancelled them, and closes as well.
+int breaksDelivered();
 // The application's break setting and {BREAKOFF} together.
 bool breaksHonoured();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
 #include "menus/boxes.h"
@@ -500,6 +501,7 @@ int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left) {
   for (bool going = true; going;) {
     screenFlush();
     int key = nextKey();
+    int breaksBefore = breaksDelivered();
     Level& level = run.levels[run.depth - 1];
     bool boxed = level.look == Look::kBox;
     switch (key) {
@@ -553,7 +555,9 @@ int runMenuOrDialogAt(int32_t first, const MenuPath* start, MenuPath* left) {
         break;
       }
     }
-    if (run.depth == 0) going = false;
+    // A break that cancelled a command's prompt or a dialog abandons the
+    // whole menu, as a break in the menu itself does.
+    if (run.depth == 0 || breaksDelivered() != breaksBefore) going = false;
   }
   if (chosen >= 0 && left) {
     left->depth = run.depth;

@@ -22,6 +22,7 @@
 #include "startup/filecommands.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/prompt.h"
 #include "store/cellentry.h"
 #include "store/cellfunc.h"
 #include "store/stylewords.h"
@@ -43,16 +44,24 @@ constexpr int kNumberField = 25;
 
 enum class Orientation { kColumns, kRows, kCancelled };
 
-// "R" or Enter: each tuple a column; "C": each tuple a row; Esc cancels;
-// any other answer beeps and asks again.
+// One key: "R" or Enter: each tuple a column; "C": each tuple a row; Esc
+// or Ctrl-Break cancels; any other key beeps and asks again.
 Orientation askOrientation(int message) {
+  std::string question = panelMessageText(message);
   for (;;) {
-    std::string answer;
-    if (!askTextWithPrompt(panelMessageText(message), EditKind::kAnswer, &answer)) return Orientation::kCancelled;
-    char c = answer.empty() ? 'R' : answer[0];
-    if (c == 'r' || c == 'R') return Orientation::kColumns;
-    if (c == 'c' || c == 'C') return Orientation::kRows;
-    errorBeep();
+    int key = askOneKey(question);
+    switch (key) {
+      case kKeyEnter:
+      case 'r':
+      case 'R': return Orientation::kColumns;
+      case 'c':
+      case 'C': return Orientation::kRows;
+      case kKeyEsc:
+      case kKeyBreakRequest:
+      case kKeyBreak:
+      case kKeyScriptEnd: return Orientation::kCancelled;
+      default: errorBeep();
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 #include "startup/commands.h"
 #include "startup/init.h"
 #include "startup/messages.h"
+#include "startup/prompt.h"
 #include "store/cellentry.h"
 #include "store/cellfunc.h"
 #include "store/intl.h"
@@ -160,21 +161,6 @@ int changeDirectoryCommand(int number) {
 }
 
 // ---- erasing a file ---------------------------------------------------------------------
-
-// One key for a question on the panel's prompt line.
-int askOneKey(const std::string& question) {
-  int row = screenLayout.panel.top + 1;
-  uint8_t colour = colourAttribute(kColourPanel);
-  screenFill(ScreenRect{row, 0, row, kScreenColumns - 1}, ' ', colour);
-  screenWrite(row, 0, question, colour);
-  screenSetCursor(row, std::min(int(question.size()), kScreenColumns - 1));
-  screenFlush();
-  int key = kKeyNone;
-  do key = nextKey();
-  while (key == kKeyNone || key == kKeyDone);
-  repaintPanel();
-  return key;
-}
 
 int eraseFile(int number) {
   std::string pattern = number == 1034 ? "WK?" : number == 1035 ? "PRN" : number == 1036 ? "PIC" : run.dataFileExtension;

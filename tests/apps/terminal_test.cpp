@@ -415,4 +415,34 @@ TEST_F(TerminalRunTest, AClickOnANameOfTheFileListPicksIt) {
   keys("C-c");
 }
 
+#ifdef TALYX_EXAMPLES_DIR
+// Ctrl-Break in a prompt of a command run from the menu, or in a dialog of
+// the menu, abandons the whole menu; Esc goes back to the menu.
+TEST_F(TerminalRunTest, CtrlBreakInACommandsPromptClosesTheMenu) {
+  enginetest::copyExample(dir_, "BUDGET");
+  struct Case {
+    const char* keys;       // typed after the slash
+    const char* question;   // the prompt they leave open
+    const char* key;
+    const char* mode;
+  } cases[] = {
+      {"A E", "DIF file:", "C-c", "READY"},   // Analyse, Export
+      {"A E", "DIF file:", "Escape", "MENU"},
+      {"A E OUT Enter", "Range to export", "C-c", "READY"},
+      {"J", "January's income and rent", "C-c", "READY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.question) + " " + c.key);
+    start({"BUDGET"});
+    std::string shown;
+    ASSERT_TRUE(waitForText("READY", &shown)) << shown;
+    keys("/ " + std::string(c.keys));
+    ASSERT_TRUE(waitForText(c.question, &shown)) << shown;
+    keys(c.key);
+    EXPECT_TRUE(waitForText(std::string(c.mode) + "\n", &shown)) << shown;
+    stop();
+  }
+}
+#endif
+
 }  // namespace
