@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/datatable.h"
 #include "data/keptranges.h"
 #include "formula/program.h"
 #include "macro/macrorows.h"
@@ -85,67 +86,32 @@ void adjustRangeNames(KeptRangeRule rule, const Rows& rows) {
   for (const std::string& name : gone) removeRangeName(name);
 }
 
-// The data table list: entry 1 the main table, 2..count the further ones,
-// five arrays of words indexed by the entry.
-constexpr int kMaxDataTables = 10;
-
-int tableWord(int base, int entry) { return layoutWord(base + 2 * entry); }
-void setTableWord(int base, int entry, int value) { setLayoutWord(base + 2 * entry, int16_t(value)); }
-
-int dataTableCount() {
-  int count = layoutWord(kLayoutDataTableCount);
-  return count >= 1 && count <= kMaxDataTables ? count : 1;
-}
-
-CellRange dataTableRange(int entry) {
-  return CellRange{int16_t(tableWord(kLayoutDataTableFirstColumn, entry)),
-                   int16_t(tableWord(kLayoutDataTableFirstRow, entry)),
-                   int16_t(tableWord(kLayoutDataTableLastColumn, entry)),
-                   int16_t(tableWord(kLayoutDataTableLastRow, entry))};
-}
-
-void setDataTableRange(int entry, const CellRange& r) {
-  setTableWord(kLayoutDataTableFirstColumn, entry, r.firstColumn);
-  setTableWord(kLayoutDataTableFirstRow, entry, r.firstRow);
-  setTableWord(kLayoutDataTableLastColumn, entry, r.lastColumn);
-  setTableWord(kLayoutDataTableLastRow, entry, r.lastRow);
-}
-
-// A further table leaves the list: the later ones move up, and the
-// current table stays the same table (none when it was this one).
-void removeDataTable(int entry, int* count) {
-  constexpr int kArrays[] = {kLayoutDataTableFirstColumn, kLayoutDataTableFirstRow, kLayoutDataTableKind,
-                             kLayoutDataTableLastColumn, kLayoutDataTableLastRow};
-  for (int i = entry; i < *count; ++i)
-    for (int base : kArrays) setTableWord(base, i, tableWord(base, i + 1));
-  for (int base : kArrays) setTableWord(base, *count, 0);
-  --*count;
-  setLayoutWord(kLayoutDataTableCount, int16_t(*count));
-  int current = layoutWord(kLayoutCurrentDataTable);
-  if (current == entry) setLayoutWord(kLayoutCurrentDataTable, 0);
-  else if (current > entry) setLayoutWord(kLayoutCurrentDataTable, int16_t(current - 1));
-}
-
+// The data table list: a main table whose range became invalid is
+// cleared; a further one leaves the list, and the current table stays the
+// same table (none when it was this one).
 void adjustDataTables(bool inserted, const Rows& rows) {
-  int count = dataTableCount();
-  for (int entry = 1; entry <= count;) {
-    CellRange r = dataTableRange(entry);
+  for (int entry = 1; entry <= dataTableCount();) {
+    DataTable t;
+    dataTableAt(entry, &t);
+    CellRange& r = t.range;
     if (r.firstColumn == 0) {
       ++entry;
       continue;
     }
     if (inserted) {
-      if (insertedInto(&r, rows)) setDataTableRange(entry, r);
+      if (insertedInto(&r, rows)) setDataTableAt(entry, t);
     } else {
       switch (deletedFrom(&r, rows)) {
         case RangeFate::kSame: break;
-        case RangeFate::kChanged: setDataTableRange(entry, r); break;
+        case RangeFate::kChanged: setDataTableAt(entry, t); break;
         case RangeFate::kCleared:
-          if (entry == 1) {
-            setTableWord(kLayoutDataTableKind, 1, 0);
-            setDataTableRange(1, CellRange{});
+          if (entry == kMainDataTable) {
+            setDataTableAt(kMainDataTable, DataTable{});
           } else {
-            removeDataTable(entry, &count);
+            int current = currentDataTable();
+            removeDataTable(entry);
+            if (current == entry) setCurrentDataTable(0);
+            else if (current > entry) setCurrentDataTable(current - 1);
             continue;   // the entry that moved up is looked at next
           }
           break;
