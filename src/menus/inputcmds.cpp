@@ -9,7 +9,6 @@
 #include "macro/interp.h"
 #include "macro/keycodes.h"
 #include "macro/nextkey.h"
-#include "menus/engine.h"
 #include "menus/fileselect.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -387,12 +386,10 @@ int carryOutReplaceAnswer(const std::string& path, int answer) {
 
 namespace {
 
-// The application's "FER" question (a pop-up at column 27 of the top row
-// while pull-down menus are in use); the panel line asks when the
-// application has none.
+// The question the engine wires in (the application's "FER" menu); the
+// panel line asks without it, or when the application has no such menu.
 int askReplace(const std::string& path) {
-  if (inputHooks.replaceQuestion) return inputHooks.replaceQuestion(path);
-  int answer = menuSettings.pullDown ? askNamedResource("FER", 27, 0) : askNamedResource("FER");
+  int answer = inputHooks.replaceQuestion ? inputHooks.replaceQuestion(path) : -1;
   return answer >= 0 ? answer : askReplaceOnPanel(path);
 }
 

@@ -35,10 +35,11 @@ struct InputHooks {
   // it is not held, message 51 is shown and false given. True for every
   // other name.
   bool (*letGoOfRunFile)(const std::string& fullPath);
-  // The replace question for an existing file: 1045 replace, 1046 back
-  // up, anything else cancels. Null: the application's "FER" menu asks,
-  // or, when it has none, the panel line with the file's name and a
-  // question mark, taking R (replace), B (back up) or Esc.
+  // The replace question for an existing file (the application's "FER"
+  // menu): 1045 replace, 1046 back up, anything else cancels. Null, or -1
+  // for an application without that menu: the panel line asks with the
+  // file's name and a question mark, taking R (replace), B (back up) or
+  // Esc.
   int (*replaceQuestion)(const std::string& fullPath);
 };
 extern InputHooks inputHooks;

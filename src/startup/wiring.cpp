@@ -117,6 +117,12 @@ void installMacroCommands() {
   if (!registerScreenCommands()) assertionFailed("MACRO", 6);
 }
 
+namespace {
+// {FEXISTREPL}'s question: the application's "FER" menu, as saving asks;
+// -1 when it has none, so that the panel line asks.
+int fileReplaceQuestion(const std::string&) { return namedMenu != nullptr ? namedMenu("FER") : -1; }
+}  // namespace
+
 void installMacroInterpreter() {
   installMacroCommands();
   evaluatorHooks.callUserRoutine = callUserRoutineOfFormula;
@@ -145,6 +151,7 @@ void installMacroInterpreter() {
   installKeyTableHooks();
   macroHooks.closeForms = closeForms;
   inputHooks.letGoOfRunFile = letGoOfRunFile;
+  inputHooks.replaceQuestion = fileReplaceQuestion;
 }
 
 namespace {
