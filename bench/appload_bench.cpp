@@ -18,6 +18,7 @@
 #include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
+#include "bench_app.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ void quietBox(const std::string&) {}
 const std::string& applicationPath() {
   static std::string path;
   if (!path.empty()) return path;
-  char pattern[] = "/tmp/talyx-appload-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  path = std::string(pattern) + "/BIG.OVR";
   ApplicationDescription d;
   d.styles.push_back(StyleSpec{});
   d.cells.reserve(static_cast<size_t>(kColumns) * kRows);
@@ -42,11 +40,7 @@ const std::string& applicationPath() {
       else d.cells.push_back(realCell(c, r));
     }
   }
-  std::string error;
-  if (!writeApplicationFile(d, path, &error)) {
-    std::fprintf(stderr, "cannot build the application: %s\n", error.c_str());
-    std::abort();
-  }
+  path = benchapp::writeBenchApplication(d, "BIG.OVR");
   return path;
 }
 

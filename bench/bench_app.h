@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,21 @@
 namespace benchapp {
 
 inline void quietBox(const std::string&) {}
+
+// Writes the application `d` into a new temporary directory as `name`
+// (for example "TABLE.OVR") and gives its path; a benchmark that cannot
+// build its application stops.
+inline std::string writeBenchApplication(const ApplicationDescription& d, const std::string& name) {
+  char pattern[] = "/tmp/talyx-bench-XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  std::string path = std::string(pattern) + "/" + name;
+  std::string error;
+  if (!writeApplicationFile(d, path, &error)) {
+    std::fprintf(stderr, "cannot build %s: %s\n", name.c_str(), error.c_str());
+    std::abort();
+  }
+  return path;
+}
 
 // A fresh engine, memory, store, functions and parser, then the application at
 // `path`; messages are swallowed. False when it did not load.

@@ -39,9 +39,6 @@ std::string applicationPath(bool formulas) {
   static std::string paths[2];
   std::string& path = paths[formulas ? 1 : 0];
   if (!path.empty()) return path;
-  char pattern[] = "/tmp/talyx-datacmds-bench-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  path = std::string(pattern) + (formulas ? "/RECALC.OVR" : "/LET.OVR");
   ApplicationDescription d;
   d.styles.push_back(StyleSpec{});
   if (formulas) {
@@ -66,11 +63,7 @@ std::string applicationPath(bool formulas) {
                     {"TAB", CellRange{1, 1, 2, 2}}};
   }
   d.writeDataFile = false;
-  std::string error;
-  if (!writeApplicationFile(d, path, &error)) {
-    std::fprintf(stderr, "cannot build the application: %s\n", error.c_str());
-    std::abort();
-  }
+  path = benchapp::writeBenchApplication(d, formulas ? "RECALC.OVR" : "LET.OVR");
   return path;
 }
 

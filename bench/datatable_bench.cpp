@@ -34,9 +34,6 @@ constexpr int kInputs = 1000;
 std::string applicationPath() {
   static std::string path;
   if (!path.empty()) return path;
-  char pattern[] = "/tmp/talyx-datatable-bench-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  path = std::string(pattern) + "/TABLE.OVR";
   ApplicationDescription d;
   d.styles.push_back(StyleSpec{});
   d.cells.push_back(realCell(1, 1));
@@ -49,11 +46,7 @@ std::string applicationPath() {
   d.formulas.push_back(benchapp::doubledPlusOneUnit(5, 1, 2, kFormulas));
   for (int row = 2; row <= kInputs + 1; ++row) d.cells.push_back(realCell(5, row));
   d.writeDataFile = false;
-  std::string error;
-  if (!writeApplicationFile(d, path, &error)) {
-    std::fprintf(stderr, "cannot build the application: %s\n", error.c_str());
-    std::abort();
-  }
+  path = benchapp::writeBenchApplication(d, "TABLE.OVR");
   return path;
 }
 

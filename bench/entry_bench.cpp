@@ -49,9 +49,6 @@ constexpr int kRows = 32000;
 std::string applicationPath() {
   static std::string path;
   if (!path.empty()) return path;
-  char pattern[] = "/tmp/talyx-entry-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  path = std::string(pattern) + "/ENTRY.OVR";
   ApplicationDescription d;
   d.styles.push_back(StyleSpec{});
   for (int i = 0; i < kUnits; ++i) {
@@ -62,11 +59,7 @@ std::string applicationPath() {
     d.formulas.push_back(benchapp::doubledPlusOneUnit(column, row, inputColumn, row));
   }
   d.writeDataFile = false;
-  std::string error;
-  if (!writeApplicationFile(d, path, &error)) {
-    std::fprintf(stderr, "cannot build the application: %s\n", error.c_str());
-    std::abort();
-  }
+  path = benchapp::writeBenchApplication(d, "ENTRY.OVR");
   return path;
 }
 

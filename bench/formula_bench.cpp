@@ -43,6 +43,7 @@
 #include "startup/reset.h"
 #include "store/cellfunc.h"
 #include "vm/vm.h"
+#include "bench_app.h"
 
 namespace {
 
@@ -229,9 +230,6 @@ std::string workloadPath(int which, bool withData = false) {
   static std::string paths[2][5];
   std::string& path = paths[withData][which];
   if (!path.empty()) return path;
-  char pattern[] = "/tmp/talyx-formula-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  path = std::string(pattern) + "/W" + std::to_string(which + 1) + ".OVR";
   Workload w = which == 0   ? chainWorkload()
                : which == 1 ? sumWorkload()
                : which == 2 ? mixWorkload()
@@ -243,11 +241,7 @@ std::string workloadPath(int which, bool withData = false) {
   workloadSizes[which].cells = double(d.cells.size());
   workloadSizes[which].codeBytes = 0;
   for (const FormulaRecord& f : d.formulas) workloadSizes[which].codeBytes += double(f.code.size());
-  std::string error;
-  if (!writeApplicationFile(d, path, &error)) {
-    std::fprintf(stderr, "cannot build workload %d: %s\n", which + 1, error.c_str());
-    std::abort();
-  }
+  path = benchapp::writeBenchApplication(d, "W" + std::to_string(which + 1) + ".OVR");
   return path;
 }
 

@@ -49,9 +49,6 @@ constexpr int kStepsPerPass = 4;   // the loop step, {DOWN}, {IF}, {UP}
 std::string applicationPath() {
   static std::string path;
   if (!path.empty()) return path;
-  char pattern[] = "/tmp/talyx-macro-bench-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  path = std::string(pattern) + "/LOOP.OVR";
   ApplicationDescription d;
   d.styles.push_back(StyleSpec{});
   d.cells.push_back(realCell(3, 1));   // the counter
@@ -59,11 +56,7 @@ std::string applicationPath() {
   d.cells.push_back(plainLabelCell(8, 10, "{DOWN}{IF C1>0}{UP}"));
   d.rangeNames = {{"LOOP", CellRange{8, 1, 8, 1}}, {"BODY", CellRange{8, 10, 8, 10}}};
   d.writeDataFile = false;
-  std::string error;
-  if (!writeApplicationFile(d, path, &error)) {
-    std::fprintf(stderr, "cannot build the application: %s\n", error.c_str());
-    std::abort();
-  }
+  path = benchapp::writeBenchApplication(d, "LOOP.OVR");
   return path;
 }
 

@@ -30,9 +30,6 @@ constexpr int kFormulaColumns = 4;   // B..E
 std::string applicationPath() {
   static std::string path;
   if (!path.empty()) return path;
-  char pattern[] = "/tmp/talyx-rows-bench-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  path = std::string(pattern) + "/ROWS.OVR";
   ApplicationDescription d;
   d.styles.push_back(StyleSpec{});
   for (int column = 1; column <= 1 + kFormulaColumns; ++column)
@@ -44,11 +41,7 @@ std::string applicationPath() {
   d.worksheet.lastColumnInUse = 1 + kFormulaColumns;
   d.worksheet.lastRowInUse = kRows + 10;
   d.writeDataFile = false;
-  std::string error;
-  if (!writeApplicationFile(d, path, &error)) {
-    std::fprintf(stderr, "cannot build the application: %s\n", error.c_str());
-    std::abort();
-  }
+  path = benchapp::writeBenchApplication(d, "ROWS.OVR");
   return path;
 }
 

@@ -40,19 +40,12 @@ std::vector<Row> rows() {
 std::string applicationPath() {
   static std::string path;
   if (!path.empty()) return path;
-  char pattern[] = "/tmp/talyx-sort-bench-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  path = std::string(pattern) + "/SORT.OVR";
   ApplicationDescription d;
   d.styles.push_back(StyleSpec{});
   for (int column = 1; column <= 3; ++column)
     for (int row = 1; row <= kRows; ++row) d.cells.push_back(realCell(column, row));
   d.writeDataFile = false;
-  std::string error;
-  if (!writeApplicationFile(d, path, &error)) {
-    std::fprintf(stderr, "cannot build the application: %s\n", error.c_str());
-    std::abort();
-  }
+  path = benchapp::writeBenchApplication(d, "SORT.OVR");
   return path;
 }
 
