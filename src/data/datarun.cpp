@@ -6,6 +6,7 @@
 
 #include "macro/nextkey.h"
 #include "screen/panel.h"
+#include "screen/ready.h"
 #include "store/cellfunc.h"
 #include "store/settings.h"
 
@@ -49,5 +50,14 @@ bool prepareRangeColumn(int column, const CellRange& range, bool labelLock) {
     std::string text;
     if (!cellText(&text) || !splitRun(column, row) || !setCellText(text)) return false;
   }
+  return true;
+}
+
+bool askStoredRange(int message, int offset, CellRange* answer) {
+  CellRange previous{}, given{};
+  bool had = storedRange(offset, &previous);
+  if (!promptRange(message, &given, had ? &previous : nullptr)) return false;
+  storeRange(offset, given);
+  *answer = given;
   return true;
 }

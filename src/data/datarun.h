@@ -1,7 +1,7 @@
 // What the data commands share: the ranges they keep in the store layout
-// block, cell protection held off while a command runs, whether the user
-// is at the keyboard, and a range made records of its own before its
-// records' contents are worked on.
+// block and the prompt that asks for one of them, cell protection held off
+// while a command runs, whether the user is at the keyboard, and a range
+// made records of its own before its records' contents are worked on.
 #pragma once
 
 #include "store/cellentry.h"
@@ -16,6 +16,9 @@ constexpr int kDataStay = 2;
 // first column is 0 (not set) or it lies outside the sheet.
 bool storedRange(int offset, CellRange* range);
 void storeRange(int offset, const CellRange& range);
+// Asks for a range, offering the one kept at `offset` when it is set, and
+// keeps the answer there. False when cancelled (`answer` untouched).
+bool askStoredRange(int message, int offset, CellRange* answer);
 
 // Cell protection is off while the guard lives and as it was after.
 struct ProtectionOff {

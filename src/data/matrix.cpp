@@ -168,17 +168,6 @@ namespace {
 int rowsOf(const CellRange& r) { return r.lastRow - r.firstRow + 1; }
 int columnsOf(const CellRange& r) { return r.lastColumn - r.firstColumn + 1; }
 
-// Asks for a range, offering the one kept at `offset`, and keeps the
-// answer. False when cancelled.
-bool askMatrix(int message, int offset, CellRange* range) {
-  CellRange previous{}, answer{};
-  bool had = storedRange(offset, &previous);
-  if (!promptRange(message, &answer, had ? &previous : nullptr)) return false;
-  storeRange(offset, answer);
-  *range = answer;
-  return true;
-}
-
 // The output block of `rows` x `columns` from the first cell of `output`;
 // false when it would pass the sheet's edge.
 bool outputBlock(const CellRange& output, int rows, int columns, CellRange* block) {
@@ -215,12 +204,12 @@ EntryValue copiedValue(int column, int row) {
 int invertCommand(int) {
   CellRange matrix{}, output{}, block{};
   for (;;) {
-    if (!askMatrix(kMsgMatrixToInvert, kLayoutInvertInput, &matrix)) return kDataStay;
+    if (!askStoredRange(kMsgMatrixToInvert, kLayoutInvertInput, &matrix)) return kDataStay;
     if (rowsOf(matrix) != columnsOf(matrix)) {
       showPanelMessage(kMsgNotSquare);
       return kDataClose;
     }
-    if (askMatrix(kMsgMatrixOutput, kLayoutInvertOutput, &output)) break;
+    if (askStoredRange(kMsgMatrixOutput, kLayoutInvertOutput, &output)) break;
   }
   int n = rowsOf(matrix);
   if (!rangeIsNumeric(matrix)) {
@@ -250,11 +239,11 @@ int multiplyCommand(int) {
   for (int step = 0; step < 3;) {
     switch (step) {
       case 0:
-        if (!askMatrix(kMsgFirstMatrix, kLayoutMultiplyFirst, &first)) return kDataStay;
+        if (!askStoredRange(kMsgFirstMatrix, kLayoutMultiplyFirst, &first)) return kDataStay;
         step = 1;
         break;
-      case 1: step = askMatrix(kMsgSecondMatrix, kLayoutMultiplySecond, &second) ? 2 : 0; break;
-      default: step = askMatrix(kMsgMatrixOutput, kLayoutMultiplyOutput, &output) ? 3 : 0; break;
+      case 1: step = askStoredRange(kMsgSecondMatrix, kLayoutMultiplySecond, &second) ? 2 : 0; break;
+      default: step = askStoredRange(kMsgMatrixOutput, kLayoutMultiplyOutput, &output) ? 3 : 0; break;
     }
   }
   if (columnsOf(first) != rowsOf(second)) {

@@ -405,9 +405,8 @@ int setQueryRange(int number) {
   int message = number == kQuerySetInput ? kMsgQueryInput
                 : number == kQuerySetCriteria ? kMsgQueryCriteria
                                               : kMsgQueryOutput;
-  CellRange previous{}, answer{};
-  bool had = storedRange(offset, &previous);
-  if (promptRange(message, &answer, had ? &previous : nullptr)) storeRange(offset, answer);
+  CellRange answer{};
+  askStoredRange(message, offset, &answer);
   return kDataStay;
 }
 

@@ -44,9 +44,8 @@ constexpr Label kLabels[] = {
 };
 
 int askRange(int message, int offset) {
-  CellRange previous{}, answer{};
-  bool had = storedRange(offset, &previous);
-  if (promptRange(message, &answer, had ? &previous : nullptr)) storeRange(offset, answer);
+  CellRange answer{};
+  askStoredRange(message, offset, &answer);
   return kDataStay;
 }
 
