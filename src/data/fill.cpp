@@ -48,12 +48,11 @@ bool askStoredNumber(int message, int offset) {
   return true;
 }
 
+// The range kept at `offset`, read back as the layout block keeps it
+// (top-left corner first).
 bool askRange(int message, int offset, CellRange* range) {
-  CellRange previous{}, answer{};
-  bool had = storedRange(offset, &previous);
-  if (!promptRange(message, &answer, had ? &previous : nullptr)) return false;
-  storeRange(offset, answer);
-  return storedRange(offset, range);
+  CellRange answer{};
+  return askStoredRange(message, offset, &answer) && storedRange(offset, range);
 }
 
 // The value a cell holds as a number for the distribution.

@@ -305,9 +305,8 @@ int createFormatLine() {
 }
 
 int setParseRange(int offset, int message) {
-  CellRange previous{}, answer{};
-  bool had = storedRange(offset, &previous);
-  if (promptRange(message, &answer, had ? &previous : nullptr)) storeRange(offset, answer);
+  CellRange answer{};
+  askStoredRange(message, offset, &answer);
   requestFullRecalc();
   recalcAfterChange();
   return kDataStay;
