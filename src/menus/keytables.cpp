@@ -411,11 +411,11 @@ void formsFollowRows(bool inserted, int a, int b) {
   for (int i = 0; i <= g_forms.top; ++i) {
     FormLevel& f = g_forms.levels[i];
     rangeFollowsRows(&f.input, inserted, a, b);
-    if (f.callSet && !rangeFollowsRows(&f.call, inserted, a, b)) f.callSet = false;
+    tableFollowsRows(&f.callSet, &f.call, inserted, a, b);
     if (f.listSign != 0 && !rangeFollowsRows(&f.list, inserted, a, b)) f.listSign = 0;
   }
-  if (g_forms.keyTableSet && !rangeFollowsRows(&g_forms.keyTable, inserted, a, b)) g_forms.keyTableSet = false;
-  if (g_forms.inputRangeOn && !rangeFollowsRows(&g_forms.inputRange, inserted, a, b)) g_forms.inputRangeOn = false;
+  tableFollowsRows(&g_forms.keyTableSet, &g_forms.keyTable, inserted, a, b);
+  tableFollowsRows(&g_forms.inputRangeOn, &g_forms.inputRange, inserted, a, b);
 }
 
 bool registerKeyTableCommands() { return registerMacroCommands(kKeyTableCommands); }

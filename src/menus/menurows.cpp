@@ -59,17 +59,12 @@ void followCells(bool inserted, int a, int b) {
   }
 }
 
-// A table that no longer has rows is no table.
-void followTable(bool* set, CellRange* table, bool inserted, int a, int b) {
-  if (*set && !rangeFollowsRows(table, inserted, a, b)) *set = false;
-}
-
 void follow(bool inserted, int a, int b) {
   if (a < 1 || b < a) return;
   followCells(inserted, a, b);
-  followTable(&keyTables.keyTableSet, &keyTables.keyTable, inserted, a, b);
-  followTable(&keyTables.drillTableSet, &keyTables.drillTable, inserted, a, b);
-  followTable(&screenCommandSettings.helpTableSet, &screenCommandSettings.helpTable, inserted, a, b);
+  tableFollowsRows(&keyTables.keyTableSet, &keyTables.keyTable, inserted, a, b);
+  tableFollowsRows(&keyTables.drillTableSet, &keyTables.drillTable, inserted, a, b);
+  tableFollowsRows(&screenCommandSettings.helpTableSet, &screenCommandSettings.helpTable, inserted, a, b);
   formsFollowRows(inserted, a, b);
   retainedMenusFollowRows(inserted, a, b);
 }
@@ -103,6 +98,10 @@ bool rangeFollowsRows(CellRange* range, bool inserted, int a, int b) {
   if (adjustRangeForDeletedRows(*range, a, b)) return true;
   *range = CellRange{};
   return false;
+}
+
+void tableFollowsRows(bool* set, CellRange* table, bool inserted, int a, int b) {
+  if (*set && !rangeFollowsRows(table, inserted, a, b)) *set = false;
 }
 
 void menusFollowInsertedRows(int a, int b) { follow(true, a, b); }

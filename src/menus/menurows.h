@@ -38,6 +38,9 @@ void menusFollowDeletedRows(int a, int b);
 // A range after rows a..b were inserted (kept inside the sheet) or deleted;
 // false, with the range cleared, when its rows all went.
 bool rangeFollowsRows(CellRange* range, bool inserted, int a, int b);
+// The same for a table that may be set: one that no longer has rows is
+// no table.
+void tableFollowsRows(bool* set, CellRange* table, bool inserted, int a, int b);
 
 // `records` (the file's records, 24 bytes each, as many as the resource
 // loaded) and `pool` (the file's text pool) take each macro item's column

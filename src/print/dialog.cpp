@@ -25,11 +25,14 @@ int variableOf(int32_t record) {
   return menuResource.items[size_t(record)].value;
 }
 
-std::string borderTextOf(PrintRangeField field) {
-  CellRange r = printRangeSetting(appSettings, field);
-  if (!printRangeIsSet(r)) return {};
-  return field == PrintRangeField::kBorderRows ? rangeText(CellRange{1, r.firstRow, 1, r.lastRow})
-                                               : rangeText(CellRange{r.firstColumn, 1, r.lastColumn, 1});
+PrintRangeField borderField(bool rows) { return rows ? PrintRangeField::kBorderRows : PrintRangeField::kBorderColumns; }
+
+// The border text the dialog keeps for the rows or for the columns.
+std::string& keptBorderText(bool rows) { return rows ? printState.borderRowsText : printState.borderColumnsText; }
+
+// A border range's text with column A (the rows) or row 1 (the columns).
+std::string borderText(const CellRange& r, bool rows) {
+  return rangeText(rows ? CellRange{1, r.firstRow, 1, r.lastRow} : CellRange{r.firstColumn, 1, r.lastColumn, 1});
 }
 
 void fetchPrintVariable(int index) {
@@ -38,13 +41,14 @@ void fetchPrintVariable(int index) {
   switch (v->special) {
     case Special::kFileName: setDialogText(index, printState.printFileName); return;
     case Special::kBorderColumns:
-      printState.borderColumnsText = borderTextOf(PrintRangeField::kBorderColumns);
-      setDialogText(index, printState.borderColumnsText);
+    case Special::kBorderRows: {
+      bool rows = v->special == Special::kBorderRows;
+      CellRange r = printRangeSetting(appSettings, borderField(rows));
+      std::string& kept = keptBorderText(rows);
+      kept = printRangeIsSet(r) ? borderText(r, rows) : std::string();
+      setDialogText(index, kept);
       return;
-    case Special::kBorderRows:
-      printState.borderRowsText = borderTextOf(PrintRangeField::kBorderRows);
-      setDialogText(index, printState.borderRowsText);
-      return;
+    }
     case Special::kNone: break;
   }
   switch (v->kind) {
@@ -58,10 +62,9 @@ void fetchPrintVariable(int index) {
 // A border text typed in the dialog: its part of the border range, and
 // the text as the dialog keeps it; an empty text clears that part.
 void storeBorder(std::string_view typed, bool rows) {
-  PrintRangeField field = rows ? PrintRangeField::kBorderRows : PrintRangeField::kBorderColumns;
   if (typed.empty()) {
-    setPrintRangeSetting(appSettings, field, CellRange{0, 0, 0, 0});
-    (rows ? printState.borderRowsText : printState.borderColumnsText).clear();
+    setPrintRangeSetting(appSettings, borderField(rows), CellRange{0, 0, 0, 0});
+    keptBorderText(rows).clear();
     return;
   }
   if (rows) setBorderRowsText(typed);
@@ -150,7 +153,7 @@ bool borderRangeText(std::string_view typed, bool rows, std::string* text, CellR
   CellRange r{};
   if (!parseRange(typed, &r)) return false;
   if (read) *read = r;
-  *text = rangeText(rows ? CellRange{1, r.firstRow, 1, r.lastRow} : CellRange{r.firstColumn, 1, r.lastColumn, 1});
+  *text = borderText(r, rows);
   return true;
 }
 
