@@ -108,9 +108,8 @@ bool askPrintText(int message, int defaultPrefix, PrintText field, std::string* 
 void rebuildBorderTexts() {
   CellRange c = printRangeSetting(S(), PrintRangeField::kBorderColumns);
   CellRange r = printRangeSetting(S(), PrintRangeField::kBorderRows);
-  printState.borderColumnsText =
-      printRangeIsSet(c) ? rangeText(CellRange{c.firstColumn, 1, c.lastColumn, 1}) : std::string();
-  printState.borderRowsText = printRangeIsSet(r) ? rangeText(CellRange{1, r.firstRow, 1, r.lastRow}) : std::string();
+  printState.borderColumnsText = printRangeIsSet(c) ? borderText(c, false) : std::string();
+  printState.borderRowsText = printRangeIsSet(r) ? borderText(r, true) : std::string();
 }
 
 // ---------------------------------------------------------------------------

@@ -30,11 +30,6 @@ PrintRangeField borderField(bool rows) { return rows ? PrintRangeField::kBorderR
 // The border text the dialog keeps for the rows or for the columns.
 std::string& keptBorderText(bool rows) { return rows ? printState.borderRowsText : printState.borderColumnsText; }
 
-// A border range's text with column A (the rows) or row 1 (the columns).
-std::string borderText(const CellRange& r, bool rows) {
-  return rangeText(rows ? CellRange{1, r.firstRow, 1, r.lastRow} : CellRange{r.firstColumn, 1, r.lastColumn, 1});
-}
-
 void fetchPrintVariable(int index) {
   const Variable* v = printdialog::variableAt(index);
   if (v == nullptr) return;
@@ -147,6 +142,10 @@ bool printFileNameText(std::string_view typed, std::string* name) {
   if (!valid) return false;
   *name = out;
   return true;
+}
+
+std::string borderText(const CellRange& r, bool rows) {
+  return rangeText(rows ? CellRange{1, r.firstRow, 1, r.lastRow} : CellRange{r.firstColumn, 1, r.lastColumn, 1});
 }
 
 bool borderRangeText(std::string_view typed, bool rows, std::string* text, CellRange* read) {

@@ -146,6 +146,9 @@ bool setPrintFileNameText(std::string_view typed);
 // rebuilt with row 1 or column A, false when it does not read.
 bool printFileNameText(std::string_view typed, std::string* name);
 bool borderRangeText(std::string_view typed, bool rows, std::string* text, CellRange* read);
+// A border range's text with column A (the rows) or row 1 (the columns),
+// as the dialog and the border prompts keep it.
+std::string borderText(const CellRange& r, bool rows);
 // The print dialog: its variables (codec/printdialog.h) claimed from
 // the dialog engine and its validations put into their numbers; false
 // when the dialog engine refused one.
