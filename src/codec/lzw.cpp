@@ -254,14 +254,12 @@ inline void addString(LzwReader* reader, int added, int previous, int byte) {
   reader->suffix[added] = static_cast<uint8_t>(byte);
   uint8_t* head = reader->head[added];
   if (previous < 256) {
-    reader->first[added] = static_cast<uint8_t>(previous);
     reader->length[added] = 2;
     head[0] = static_cast<uint8_t>(previous);
     head[1] = static_cast<uint8_t>(byte);
     return;
   }
   int length = reader->length[previous];
-  reader->first[added] = reader->first[previous];
   reader->length[added] = static_cast<uint16_t>(length + 1);
   std::memcpy(head, reader->head[previous], kLzwHeadBytes);
   if (length < kLzwHeadBytes) head[length] = static_cast<uint8_t>(byte);
@@ -292,7 +290,6 @@ size_t lzwRead(LzwReader* reader, uint8_t* out, size_t n) {
   int previous = reader->previous;
   uint16_t* prefix = reader->prefix;
   uint8_t* suffix = reader->suffix;
-  uint8_t* first = reader->first;
   uint16_t* length = reader->length;
   bool damaged = false;
   while (done < n) {
@@ -348,8 +345,8 @@ size_t lzwRead(LzwReader* reader, uint8_t* out, size_t n) {
     }
     // The writer made (previous string + first byte of this one) before it
     // sent this code; a code not yet known is that very string.
-    int previousFirst = previous < 256 ? previous : first[previous];
-    int firstByte = code == nextCode ? previousFirst : first[code];
+    int previousFirst = previous < 256 ? previous : reader->head[previous][0];
+    int firstByte = code == nextCode ? previousFirst : reader->head[code][0];
     addString(reader, nextCode++, previous, firstByte);
     if (nextCode >= limit && width < kLzwMaxWidth) {
       ++width;

@@ -127,10 +127,10 @@ struct LzwReader {
   // The dictionary: each string is a shorter string plus one byte, and
   // its first kLzwHeadBytes bytes (all of a shorter one) stand in `head`,
   // so that most strings are copied in one step and only the bytes of a
-  // long one behind its head are found down the chain.
+  // long one behind its head are found down the chain; a string's first
+  // byte is its head's first.
   uint16_t prefix[kLzwCodeLimit];
   uint8_t suffix[kLzwCodeLimit];
-  uint8_t first[kLzwCodeLimit];
   uint16_t length[kLzwCodeLimit];
   uint8_t head[kLzwCodeLimit][kLzwHeadBytes];
 
@@ -141,7 +141,7 @@ struct LzwReader {
 };
 
 // Begins reading a stream at the source's position. The record takes
-// about 76 KB: keep it on the heap.
+// about 72 KB: keep it on the heap.
 void lzwReaderStart(LzwReader* reader, ByteSource source);
 // Delivers up to n bytes; fewer means the stream was damaged (`damaged`)
 // or ended before (`ended`). Asking for more than the stream holds is the

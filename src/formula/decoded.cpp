@@ -583,13 +583,14 @@ bool buildReaderIndex() {
   sortByCell(computing);
   uint64_t computedColumns[4] = {};   // columns - 1 holding a computed cell
   for (const CellUnit& c : computing) computedColumns[c.cell >> 22] |= uint64_t(1) << ((c.cell >> 16) & 63);
+  auto columnComputed = [&](size_t column) { return ((computedColumns[column >> 6] >> (column & 63)) & 1) != 0; };
   // The last unit that computes the cell lies at or behind unit j.
   // Where the last read of each column was found: reads follow one
   // another down a column.
   std::vector<size_t> readCursor(kLastWorksheetColumn, 0);
   auto computedAtOrBehind = [&](uint32_t key, size_t j) {
     size_t column = (key >> 16) & 0xFF;
-    if (!((computedColumns[column >> 6] >> (column & 63)) & 1)) return false;
+    if (!columnComputed(column)) return false;
     size_t at = lowerBoundNear(computing, readCursor[column], key);
     readCursor[column] = at;
     bool found = false;
@@ -652,7 +653,7 @@ bool buildReaderIndex() {
           x.rangesByColumn[size_t(c)].push_back(r);
           // A cell inside that a unit at or behind this one computes.
           int firstRow = std::max<int>(r.firstRow, 0);
-          if (r.lastRow < firstRow || !((computedColumns[c >> 6] >> (c & 63)) & 1)) continue;
+          if (r.lastRow < firstRow || !columnComputed(size_t(c))) continue;
           uint32_t low = changedKey(c + 1, firstRow), high = changedKey(c + 1, r.lastRow);
           size_t at = lowerBoundNear(computing, rangeCursor[size_t(c)], low);
           rangeCursor[size_t(c)] = at;

@@ -328,7 +328,7 @@ void adjustProgramForInsertedRows(int a, int b) {
 namespace {
 
 // Each unit header of the program, unresolved first; `visit` gets the
-// header's step.
+// header's step and the unit's bytes, header and expression.
 template <typename Visit>
 void visitUnitHeaders(Visit visit) {
   unresolveProgram();
@@ -337,9 +337,10 @@ void visitUnitHeaders(Visit visit) {
   CodeStep step;
   while (programWalkNext(walk, &step)) {
     if (!isUnitHeader(step.code)) continue;
-    visit(step);
+    int bytes = kUnitHeaderBytes + (readWord(step.at + 5) & kUnitLengthMask);
+    visit(step, bytes);
     // On to what follows the unit: its expression holds no header.
-    walk.offset = int(step.at - walk.memory) + kUnitHeaderBytes + (readWord(step.at + 5) & kUnitLengthMask);
+    walk.offset = int(step.at - walk.memory) + bytes;
   }
   programWalkStop(walk);
 }
@@ -350,7 +351,7 @@ void moveUnitTargets(NewRow newRow) {
   if (!recalcProgram.exists) return;
   recalcProgram.rowsMoved = true;
   noteProgramRewritten();
-  visitUnitHeaders([&](const CodeStep& step) {
+  visitUnitHeaders([&](const CodeStep& step, int) {
     CodeCell target = readCodeCell(step.at + 2);
     if (target.row < 1 || target.row > kLastSheetRow) return;
     int row = newRow(target.row);
@@ -375,10 +376,9 @@ void moveUnitTargetsForDeletedRows(int a, int b) {
 bool programFormulaList(FormulaList* list) {
   if (!recalcProgram.exists) return false;
   list->records.clear();
-  visitUnitHeaders([&](const CodeStep& step) {
+  visitUnitHeaders([&](const CodeStep& step, int bytes) {
     CodeCell target = readCodeCell(step.at + 2);
     if (target.row < 1 || target.row > kLastSheetRow) return;
-    int bytes = kUnitHeaderBytes + (readWord(step.at + 5) & kUnitLengthMask);
     std::copy(step.at, step.at + bytes, list->records.append(target.column, target.row, size_t(bytes)));
   });
   return true;
